@@ -1,0 +1,195 @@
+#include "Script.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+#include "EventLine.h"
+
+namespace corvilen {
+
+namespace {
+
+constexpr std::string_view kSignatureLine =
+    "; this sript was generated with Corvilen DO NOT CHANGE BY HAND !!!";
+constexpr std::string_view kActiveGeneralFont =
+    "Style: MainB,Arial,14,&HE0E0E0,65280,65535,&HFFFFFF,0,-1,1,0,0,5,16,16,40,0,0";
+constexpr std::string_view kCommentedGeneralFont =
+    ";Style: MainB,Arial,14,&HE0E0E0,65280,65535,&HFFFFFF,0,-1,1,0,0,5,16,16,40,0,0";
+constexpr std::string_view kScriptExtension = ".ssa";
+
+QString toQString(const std::filesystem::path& path) {
+  return QString::fromStdU16String(path.u16string());
+}
+
+std::string reason(const QFileDevice& file) { return file.errorString().toStdString(); }
+
+std::string writeFailure(const QFileDevice& file) {
+  return errno != 0 ? std::string(std::strerror(errno)) : reason(file);
+}
+
+// Empty when the file's data reached the disk, else the system's reason.
+std::string syncToDisk(QFileDevice& file) {
+#ifdef Q_OS_UNIX
+  if (::fsync(file.handle()) != 0) return std::strerror(errno);
+#else
+  Q_UNUSED(file);
+#endif
+  return {};
+}
+
+[[noreturn]] void failWrite(const std::filesystem::path& path, const std::string& why) {
+  throw FileError("Cannot write " + path.string() + ": " + why);
+}
+
+}  // namespace
+
+std::string_view signatureLine() { return kSignatureLine; }
+
+const Lines& headerTemplate() {
+  // Blank header lines are a single space, never empty.
+  static const Lines kHeader{
+      std::string(kSignatureLine),
+      ";" + std::string(64, '-'),
+      " ",
+      "[total video length]",
+      "0.00:00:00",
+      " ",
+      "[Script Info]",
+      "PlayResY: 480",
+      " ",
+      "[V4 Styles]",
+      "Style: MainB,Diploma,14,65535,65280,65535,0,0,-1,1,2,4,1,16,16,16,0,0",
+      "Style: MainT,Arial,14,65535,65280,65535,0,0,0,1,2,4,5,16,16,16,0,0",
+      std::string(kCommentedGeneralFont),
+      // Five hex digits is how the Karaoke style has always been written.
+      "Style: Karaoke,Arial,14,&HE0E0E0,65280,65535,&HFFFFF,0,-1,1,0,0,5,16,16,40,0,0",
+      " ",
+      "[Events]",
+      std::string(columnCommentLine()),
+  };
+  return kHeader;
+}
+
+bool hasSignature(const Lines& lines) { return !lines.empty() && lines.front() == kSignatureLine; }
+
+SplitScript splitScript(Lines lines) {
+  SplitScript split;
+  const auto headerEnd = lines.begin() + static_cast<std::ptrdiff_t>(
+                                             std::min(kHeaderLineCount, lines.size()));
+  split.header.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(headerEnd));
+  split.events.assign(std::make_move_iterator(headerEnd), std::make_move_iterator(lines.end()));
+  return split;
+}
+
+Lines mergeScript(const Lines& header, const Lines& events) {
+  Lines merged;
+  merged.reserve(header.size() + events.size());
+  merged.insert(merged.end(), header.begin(), header.end());
+  merged.insert(merged.end(), events.begin(), events.end());
+  return merged;
+}
+
+Lines parseLines(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  Lines lines;
+  std::size_t lineStart = 0;
+  for (std::size_t position = 0; position < bytes.size(); ++position) {
+    const char character = bytes[position];
+    if (character != '\r' && character != '\n') continue;
+    lines.emplace_back(bytes.substr(lineStart, position - lineStart));
+    if (character == '\r' && position + 1 < bytes.size() && bytes[position + 1] == '\n') ++position;
+    lineStart = position + 1;
+  }
+  if (lineStart < bytes.size()) lines.emplace_back(bytes.substr(lineStart));
+  return lines;
+}
+
+std::string serializeLines(const Lines& lines) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+Lines readLines(const std::filesystem::path& path) {
+  QFile file(toQString(path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FileError("Cannot read " + path.string() + ": " + reason(file));
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw FileError("Cannot read " + path.string() + ": " + reason(file));
+  }
+  return parseLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+void writeLines(const std::filesystem::path& path, const Lines& lines) {
+  // The content goes to a temporary file beside the target and is renamed over
+  // it only once complete, so a failure never leaves half a script.
+  QSaveFile file(toQString(path));
+  if (!file.open(QIODevice::WriteOnly)) failWrite(path, reason(file));
+  const std::string bytes = serializeLines(lines);
+  // Qt reports a short write without a reason; the system's errno has it.
+  errno = 0;
+  std::string why;
+  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+      static_cast<qint64>(bytes.size())) {
+    why = writeFailure(file);
+  } else if (!file.flush()) {
+    // commit() would overlook this failed flush of Qt's write buffer.
+    why = writeFailure(file);
+  } else {
+    // commit() ignores a failed sync, which would put a cut-off script in
+    // place of the old one.
+    why = syncToDisk(file);
+  }
+  if (!why.empty()) {
+    file.cancelWriting();
+    failWrite(path, why);
+  }
+  if (!file.commit()) failWrite(path, reason(file));
+}
+
+Lines newScriptLines() {
+  Lines lines = headerTemplate();
+  lines.push_back(templateLine(TemplateEnd::FiveSeconds));
+  return lines;
+}
+
+std::string newScriptFileName(std::string_view chosenName) {
+  // A name that already carries the extension keeps it once.
+  const bool hasExtension =
+      chosenName.size() >= kScriptExtension.size() &&
+      std::equal(kScriptExtension.begin(), kScriptExtension.end(),
+                 chosenName.end() - static_cast<std::ptrdiff_t>(kScriptExtension.size()),
+                 [](char expected, char actual) {
+                   return expected == std::tolower(static_cast<unsigned char>(actual));
+                 });
+  std::string name(chosenName);
+  if (!hasExtension) name += kScriptExtension;
+  return name;
+}
+
+std::string_view generalFontLine(GeneralFont form) {
+  return form == GeneralFont::Commented ? kCommentedGeneralFont : kActiveGeneralFont;
+}
+
+GeneralFont readGeneralFont(std::string_view line) {
+  return !line.empty() && line.front() == ';' ? GeneralFont::Commented : GeneralFont::Active;
+}
+
+}  // namespace corvilen

@@ -1,0 +1,62 @@
+// The script file: header block, signature, split and merge, reading and
+// writing 8-bit lines, the new-script template and the general font setting.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvilen {
+
+using Lines = std::vector<std::string>;
+
+inline constexpr std::size_t kHeaderLineCount = 17;
+inline constexpr std::size_t kGeneralFontLine = 12;
+
+std::string_view signatureLine();
+// The 17 header lines of a new script, in order.
+const Lines& headerTemplate();
+
+// True when there is a first line and it equals the signature line exactly.
+bool hasSignature(const Lines& lines);
+
+struct SplitScript {
+  Lines header;  // the first 17 lines (all of them when there are fewer)
+  Lines events;  // the lines from index 17 on
+};
+SplitScript splitScript(Lines lines);
+Lines mergeScript(const Lines& header, const Lines& events);
+
+// CR LF, lone LF and lone CR all end a line; a line end at the very end adds
+// no empty line; everything from the first NUL byte on is ignored.
+Lines parseLines(std::string_view bytes);
+// Every line followed by CR LF, the last one included.
+std::string serializeLines(const Lines& lines);
+
+// Thrown when a script cannot be read or written; what() names the path and
+// the system's reason.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+Lines readLines(const std::filesystem::path& path);
+// Replaces the file atomically: a failed or interrupted write leaves the
+// previous file whole. Throws FileError.
+void writeLines(const std::filesystem::path& path, const Lines& lines);
+
+// The header template followed by the 0:00:05.00 template line.
+Lines newScriptLines();
+// The chosen name with ".ssa" appended, unless it already ends in ".ssa" in
+// any letter case.
+std::string newScriptFileName(std::string_view chosenName);
+
+enum class GeneralFont { Commented, Active };
+std::string_view generalFontLine(GeneralFont form);
+// Commented when the line's first character is ";", active otherwise.
+GeneralFont readGeneralFont(std::string_view line);
+
+}  // namespace corvilen

@@ -1,0 +1,27 @@
+// The digit carry of the time code editors.
+#pragma once
+
+#include <array>
+
+#include "EventLine.h"
+
+namespace corvilen {
+
+// Spinner range of each digit, hours first. The ones of minutes and seconds
+// reach 10 and their tens 6 only as overflow values that the carry removes.
+inline constexpr std::array<int, kTimeDigitCount> kTimeDigitMax{9, 6, 10, 6, 10, 9, 9};
+
+using TimeDigits = std::array<int, kTimeDigitCount>;
+
+struct CarryResult {
+  TimeDigits digits;
+  // The step would have carried into the hours at 9: the time would jump
+  // back by almost an hour, so the step is refused.
+  bool refused = false;
+};
+
+// One carry pass: second ones, second tens, minute ones, minute tens, in this
+// order. Tenths and hundredths take no part.
+CarryResult carryPass(TimeDigits digits);
+
+}  // namespace corvilen

@@ -1,0 +1,49 @@
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace corvilen {
+
+void QtDialogs::warning(QWidget* parent, const QString& text, const QString& caption) {
+  QMessageBox::warning(parent, caption, text, QMessageBox::Ok);
+}
+
+void QtDialogs::error(QWidget* parent, const QString& text) {
+  QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+}
+
+QString QtDialogs::openFileName(QWidget* parent, const QString& filter) {
+  return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+}
+
+QString QtDialogs::saveFileName(QWidget* parent, const QString& filter) {
+  // The name is taken as typed: no extension added, no question about an
+  // existing file; New script checks that itself.
+  return QFileDialog::getSaveFileName(parent, QString(), QString(), filter, nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
+}
+
+UnappliedChoice QtDialogs::askApplyChanges(QWidget* parent) {
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                  "Apply changes to script?", QMessageBox::NoButton, parent);
+  QPushButton* apply = box.addButton("Apply", QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton("Discard", QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);
+  box.setDefaultButton(apply);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == apply) return UnappliedChoice::Apply;
+  if (box.clickedButton() == discard) return UnappliedChoice::Discard;
+  return UnappliedChoice::Cancel;
+}
+
+int QtDialogs::showModal(QDialog* dialog) { return dialog->exec(); }
+
+void QtDialogs::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+}  // namespace corvilen

@@ -1,0 +1,46 @@
+// Every message box and file dialog of the windows goes through here, so that
+// tests can answer them.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+class QDialog;
+class QWidget;
+
+namespace corvilen {
+
+enum class UnappliedChoice { Apply, Discard, Cancel };
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // A modal box with a warning icon and one OK button.
+  virtual void warning(QWidget* parent, const QString& text, const QString& caption) = 0;
+  // The standard error box for an error that no operation handles itself.
+  virtual void error(QWidget* parent, const QString& text) = 0;
+  // The chosen file's full path; an empty string when the user cancels.
+  virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
+  virtual QString saveFileName(QWidget* parent, const QString& filter) = 0;
+  // "Apply changes to script?" with Apply, Discard and Cancel.
+  virtual UnappliedChoice askApplyChanges(QWidget* parent) = 0;
+  // Shows a window modally; its result is the dialog's.
+  virtual int showModal(QDialog* dialog) = 0;
+  // Hands a mailto: link or a web page to the desktop; a failure is not reported.
+  virtual void openUrl(const QUrl& url) = 0;
+};
+
+// The real boxes and dialogs.
+class QtDialogs : public Dialogs {
+ public:
+  void warning(QWidget* parent, const QString& text, const QString& caption) override;
+  void error(QWidget* parent, const QString& text) override;
+  QString openFileName(QWidget* parent, const QString& filter) override;
+  QString saveFileName(QWidget* parent, const QString& filter) override;
+  UnappliedChoice askApplyChanges(QWidget* parent) override;
+  int showModal(QDialog* dialog) override;
+  void openUrl(const QUrl& url) override;
+};
+
+}  // namespace corvilen

@@ -1,0 +1,101 @@
+#include "DisplayList.h"
+
+#include <QMouseEvent>
+
+#include "CodePage.h"
+#include "Errors.h"
+
+namespace corvilen {
+
+int DisplayListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : count();
+}
+
+QVariant DisplayListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count()) return {};
+  return toDisplay(entries_[static_cast<std::size_t>(index.row())]);
+}
+
+const std::string& DisplayListModel::at(int index) const {
+  if (index < 0 || index >= count()) throw ListIndexError(index);
+  return entries_[static_cast<std::size_t>(index)];
+}
+
+void DisplayListModel::set(int index, std::string entry) {
+  if (index < 0 || index >= count()) throw ListIndexError(index);
+  entries_[static_cast<std::size_t>(index)] = std::move(entry);
+  const QModelIndex changed = this->index(index);
+  emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void DisplayListModel::insert(int index, std::string entry) {
+  if (index < 0 || index > count()) throw ListIndexError(index);
+  beginInsertRows(QModelIndex(), index, index);
+  entries_.insert(entries_.begin() + index, std::move(entry));
+  endInsertRows();
+}
+
+void DisplayListModel::append(std::string entry) { insert(count(), std::move(entry)); }
+
+void DisplayListModel::remove(int index) {
+  if (index < 0 || index >= count()) throw ListIndexError(index);
+  beginRemoveRows(QModelIndex(), index, index);
+  entries_.erase(entries_.begin() + index);
+  endRemoveRows();
+}
+
+void DisplayListModel::reset(std::vector<std::string> entries) {
+  beginResetModel();
+  entries_ = std::move(entries);
+  endResetModel();
+}
+
+TListBox::TListBox(QWidget* parent) : QListView(parent) {
+  setModel(&model_);
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setContextMenuPolicy(Qt::PreventContextMenu);
+  // Rows that move under the current index while the model changes are not
+  // the user's choice.
+  auto quiet = [this] { settingFromCode_ = true; };
+  auto loud = [this] { settingFromCode_ = false; };
+  connect(&model_, &QAbstractItemModel::rowsAboutToBeInserted, this, quiet);
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, loud);
+  connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, quiet);
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, loud);
+  connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, quiet);
+  connect(&model_, &QAbstractItemModel::modelReset, this, loud);
+}
+
+int TListBox::ItemIndex() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+void TListBox::setItemIndex(int index) {
+  settingFromCode_ = true;
+  if (index >= 0 && index < model_.count()) {
+    const QModelIndex target = model_.index(index);
+    selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+    scrollTo(target);
+  } else {
+    selectionModel()->clear();
+  }
+  settingFromCode_ = false;
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event) {
+  emit mouseDown(event->button(), event->position().toPoint());
+  // Only the left button selects; the right button's selection belongs to
+  // the mouse-down handler.
+  if (event->button() == Qt::LeftButton) QListView::mousePressEvent(event);
+}
+
+void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  if (!settingFromCode_ && current.isValid()) emit userSelected();
+}
+
+}  // namespace corvilen

@@ -1,0 +1,56 @@
+// The event type selector: subtitle, scroll text, banner.
+#include "EventLine.h"
+#include "Unit1.h"
+
+using namespace corvilen;
+
+namespace {
+// The defaults a type's parameters take when the type is chosen.
+constexpr const char* kDefaultSpeed = "30";
+constexpr const char* kDefaultY1 = "000";
+constexpr const char* kDefaultY2 = "050";
+}  // namespace
+
+void TForm1::RadioButton13MouseUp(Qt::MouseButton) {}
+
+void TForm1::checkTypeButton(EventType type) {
+  RadioButton13->setChecked(type == EventType::Subtitle);
+  RadioButton11->setChecked(type == EventType::Scroll);
+  RadioButton12->setChecked(type == EventType::Banner);
+}
+
+void TForm1::showTypeControls(EventType type, const std::string& line, bool defaults) {
+  const bool speed = type != EventType::Subtitle;
+  const bool box = type == EventType::Scroll;
+  const auto text = [&](Field field, const char* fallback) {
+    return QString::fromLatin1(defaults ? std::string(fallback) : readField(line, field));
+  };
+  StaticText8->setEnabled(speed);
+  Edit1->setEnabled(speed);
+  Edit1->setText(!speed ? QString()
+                        : text(box ? columns::kScrollSpeed : columns::kBannerSpeed, kDefaultSpeed));
+  UpDown15->setEnabled(speed);
+  StaticText9->setEnabled(box);
+  StaticText10->setEnabled(box);
+  Edit3->setEnabled(box);
+  Edit3->setText(box ? text(columns::kScrollY1, kDefaultY1) : QString());
+  UpDown16->setEnabled(box);
+  StaticText11->setEnabled(box);
+  Edit4->setEnabled(box);
+  Edit4->setText(box ? text(columns::kScrollY2, kDefaultY2) : QString());
+  UpDown17->setEnabled(box);
+}
+
+void TForm1::enablePositionButtons(EventType type) {
+  // A scroll text offers only the top row, a banner only the left column.
+  static constexpr std::array<bool, 8> kScroll{true, true, true, false, false, false, false, false};
+  static constexpr std::array<bool, 8> kBanner{true, false, false, true, true, false, false, false};
+  for (std::size_t i = 0; i < positionButtons.size(); ++i) {
+    const bool enabled = type == EventType::Subtitle || (type == EventType::Scroll ? kScroll[i] : kBanner[i]);
+    positionButtons[i]->setEnabled(enabled);
+  }
+}
+
+std::string TForm1::currentTypeTag() const {
+  return ListBox3->items().at(ListBox3->ItemIndex()).substr(0, kTypeTagLength);
+}

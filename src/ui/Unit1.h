@@ -1,0 +1,345 @@
+// The main window: the shared state of the open script, every control of the
+// design under its own name, and the handlers the controls run. The member
+// functions are spread over several files, one topic each:
+//   Unit1.cpp            construction, controls, menus and their bindings
+//   LockState.cpp        start-up, lock flag, always on top, exit, about
+//   ScriptCommands.cpp   Open, New script, Apply to script, unapplied changes
+//   EventSelection.cpp   loading the current event into the controls
+//   TimeEditors.cpp      the start and end time digits
+//   Attributes.cpp       position radio buttons and the four combo boxes
+//   EventType.cpp        subtitle, scroll text, banner
+//   SpecialSettings.cpp  speed, Y1 and Y2
+//   TextEditor.cpp       text transfer and tag highlighting
+//   TagCommands.cpp      the inline tag examples
+//   EventList.cpp        new, insert, delete, duplicate, right-click, chaining
+#pragma once
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Codes.h"
+#include "Dialogs.h"
+#include "DisplayList.h"
+#include "Script.h"
+#include "TagExamples.h"
+#include "VclControls.h"
+
+class TForm2;
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // --- seam ---------------------------------------------------------------
+  corvilen::Dialogs& dialogs() { return *dialogs_; }
+  void setDialogs(std::unique_ptr<corvilen::Dialogs> dialogs);
+  // The About window that About... shows; created on first use when the
+  // program's main block has not handed one over.
+  void setAboutWindow(TForm2* form);
+  TForm2* aboutWindow();
+
+  // Opens the script at path exactly as Open does once its dialog has
+  // returned that path (the program's command-line argument).
+  void openScript(const QString& path);
+
+  // Runs a handler as the outermost one: an error it lets pass is shown in
+  // the standard error box and the program goes on.
+  void guarded(const std::function<void()>& handler);
+
+  // The 71 entries whose enabled state the lock flag sets, in order.
+  std::vector<QObject*> lockControlSet() const;
+
+  // True when the header block or the event list differ from what was last
+  // read from or written to the script file.
+  bool hasUnappliedChanges() const;
+
+  // --- handlers (names and behaviour of the design) -----------------------
+  void FormShow();
+  void SpeedButton1Click();  // Open
+  void SpeedButton2Click();  // New script
+  void Button1Click();       // Apply to script
+  void Exit1Click();
+  void About1Click();
+  void CheckBox1Click();
+  void ButtonSperreClick();
+  void ListBox3Click();
+  void ListBox3MouseDown(Qt::MouseButton button, QPoint position);
+  void UpDown1Click();
+  void UpDown8Click();
+  void RadioButton1Click();
+  void ComboBox1Click();
+  void RadioButton9Click();
+  void RadioButton13MouseUp(Qt::MouseButton button);
+  bool Edit1KeyPress(QChar key);  // true when the key goes into the edit
+  void Edit1Exit();
+  void Edit3Exit();
+  void Edit4Exit();
+  void UpDown15Click();
+  void UpDown16Click();
+  void UpDown17Click();
+  void RichEdit1KeyUp();
+  void Button5Click();  // text transfer
+  void Refresh1Click();  // tag highlighting
+  void Withe1Click();
+  void Black1Click();
+  void Red1Click();
+  void Green1Click();
+  void Blue1Click();
+  void Gra1Click();
+  void Yellow1Click();
+  void Fondsize1Click();
+  void Karaoke1Click();
+  void Italics1Click();
+  void Bold1Click();
+  void Button2Click();  // New event
+  void Insertevent1Click();
+  void Button4Click();
+  void DeleteEevent1Click();
+  void Button3Click();
+  void Duplicateevent1Click();
+  void Settimeasp1Click();
+
+  // --- shared state -------------------------------------------------------
+  corvilen::WorkingList ListBox1;  // event list; ItemIndex is the current event
+  corvilen::WorkingList ListBox2;  // header block
+  std::string Edit2 = "Puffer f\xFCr Memo1";  // scratch buffer of the text transfer
+
+  // The current attribute codes.
+  std::string PositionCode;
+  std::string ColorCode;
+  std::string SizeCode;
+  std::string EmphasisCode;
+  std::string FontCode;
+  std::string TypeTag;
+
+  int ReopenFlag = 0;
+  int LockFlag = 0;
+
+  // --- controls -----------------------------------------------------------
+  QToolButton* SpeedButton1 = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QLabel* StaticText4 = nullptr;  // path bar
+
+  QGroupBox* GroupBox1 = nullptr;  // " Starting Time "
+  QGroupBox* GroupBox2 = nullptr;  // " Text position "
+  QGroupBox* GroupBox3 = nullptr;  // " Ending time "
+  QGroupBox* GroupBox4 = nullptr;  // " General settings "
+  QGroupBox* GroupBox5 = nullptr;  // " Events "
+  QGroupBox* GroupBox6 = nullptr;  // " Text "
+  QGroupBox* GroupBox7 = nullptr;  // " Event type "
+  QGroupBox* GroupBox8 = nullptr;  // " Special settings for scroll text and banner "
+
+  corvilen::TListBox* ListBox3 = nullptr;  // display list
+  corvilen::TRichEdit* RichEdit1 = nullptr;
+
+  QLabel* StaticText1 = nullptr;   // "Fond color"
+  QLabel* StaticText2 = nullptr;   // start time ":" after the hours
+  QLabel* StaticText3 = nullptr;   // start time ":" after the minutes
+  QLabel* StaticText5 = nullptr;   // "Fond size"
+  QLabel* StaticText6 = nullptr;   // "Fond style"
+  QLabel* StaticText7 = nullptr;   // "Fond type"
+  QLabel* StaticText8 = nullptr;   // "Speed"
+  QLabel* StaticText9 = nullptr;   // "Box dimension Y1= begin Y2= end"
+  QLabel* StaticText10 = nullptr;  // "Y1="
+  QLabel* StaticText11 = nullptr;  // "Y2="
+  QLabel* StaticText12 = nullptr;  // start time "." after the seconds
+  QLabel* StaticText13 = nullptr;  // end time ":" after the hours
+  QLabel* StaticText14 = nullptr;  // hint above the text editor
+  QLabel* StaticText15 = nullptr;  // hint above the event list
+  QLabel* StaticText17 = nullptr;  // end time ":" after the minutes
+  QLabel* StaticText19 = nullptr;  // end time "." after the seconds
+
+  QLabel* StartStunde = nullptr;
+  QLabel* StartMinutenA = nullptr;
+  QLabel* StartMinutenB = nullptr;
+  QLabel* StartSekundenA = nullptr;
+  QLabel* StartSekundenB = nullptr;
+  QLabel* StartZehntel = nullptr;
+  QLabel* StartHundertstel = nullptr;
+  QLabel* EndStunde = nullptr;
+  QLabel* EndMinutenA = nullptr;
+  QLabel* EndMinutenB = nullptr;
+  QLabel* EndSekundenA = nullptr;
+  QLabel* EndSekundenB = nullptr;
+  QLabel* EndZehntel = nullptr;
+  QLabel* EndHundertstel = nullptr;
+
+  corvilen::TRadioButton* RadioButton1 = nullptr;
+  corvilen::TRadioButton* RadioButton2 = nullptr;
+  corvilen::TRadioButton* RadioButton3 = nullptr;
+  corvilen::TRadioButton* RadioButton4 = nullptr;
+  corvilen::TRadioButton* RadioButton5 = nullptr;
+  corvilen::TRadioButton* RadioButton6 = nullptr;
+  corvilen::TRadioButton* RadioButton7 = nullptr;
+  corvilen::TRadioButton* RadioButton8 = nullptr;
+  corvilen::TRadioButton* RadioButton9 = nullptr;   // "Fond shadow + outline"
+  corvilen::TRadioButton* RadioButton10 = nullptr;  // "Plane Font"
+  corvilen::TTypeRadioButton* RadioButton11 = nullptr;  // "Scroll text"
+  corvilen::TTypeRadioButton* RadioButton12 = nullptr;  // "Banner"
+  corvilen::TTypeRadioButton* RadioButton13 = nullptr;  // "Subtitle"
+
+  corvilen::TEdit* Edit1 = nullptr;  // speed
+  corvilen::TEdit* Edit3 = nullptr;  // Y1
+  corvilen::TEdit* Edit4 = nullptr;  // Y2
+
+  // UpDown1..UpDown7 start digits, UpDown8..UpDown14 end digits.
+  corvilen::TUpDown* UpDown1 = nullptr;
+  corvilen::TUpDown* UpDown2 = nullptr;
+  corvilen::TUpDown* UpDown3 = nullptr;
+  corvilen::TUpDown* UpDown4 = nullptr;
+  corvilen::TUpDown* UpDown5 = nullptr;
+  corvilen::TUpDown* UpDown6 = nullptr;
+  corvilen::TUpDown* UpDown7 = nullptr;
+  corvilen::TUpDown* UpDown8 = nullptr;
+  corvilen::TUpDown* UpDown9 = nullptr;
+  corvilen::TUpDown* UpDown10 = nullptr;
+  corvilen::TUpDown* UpDown11 = nullptr;
+  corvilen::TUpDown* UpDown12 = nullptr;
+  corvilen::TUpDown* UpDown13 = nullptr;
+  corvilen::TUpDown* UpDown14 = nullptr;
+  corvilen::TUpDown* UpDown15 = nullptr;  // speed, attached to Edit1
+  corvilen::TUpDown* UpDown16 = nullptr;  // Y1, attached to Edit3
+  corvilen::TUpDown* UpDown17 = nullptr;  // Y2, attached to Edit4
+
+  QPushButton* Button1 = nullptr;  // "Apply to script"
+  QPushButton* Button2 = nullptr;  // "New event"
+  QPushButton* Button3 = nullptr;  // "Duplicate event"
+  QPushButton* Button4 = nullptr;  // "Delete event"
+
+  corvilen::TComboBox* ComboBox1 = nullptr;  // color
+  corvilen::TComboBox* ComboBox2 = nullptr;  // size
+  corvilen::TComboBox* ComboBox3 = nullptr;  // emphasis
+  corvilen::TComboBox* ComboBox4 = nullptr;  // font
+
+  // Grouped views of the controls above, in the order of the time code
+  // (hours first) and of the position codes (RadioButton1 first).
+  std::array<QLabel*, 7> startDigits{};
+  std::array<QLabel*, 7> endDigits{};
+  std::array<corvilen::TUpDown*, 7> startSpinners{};
+  std::array<corvilen::TUpDown*, 7> endSpinners{};
+  std::array<corvilen::TRadioButton*, 8> positionButtons{};
+
+  // --- menus --------------------------------------------------------------
+  QMenu* File1 = nullptr;
+  QAction* Open1 = nullptr;
+  QAction* Newscript1 = nullptr;
+  QAction* Applytoscript1 = nullptr;
+  QAction* Exit1 = nullptr;
+  QMenu* Edit5 = nullptr;
+  QAction* Deleteevent1 = nullptr;
+  QAction* Duplicateevent2 = nullptr;
+  QAction* Newevente1 = nullptr;
+  QAction* Settimeaspreviousendingtime1 = nullptr;
+  QMenu* Insert1 = nullptr;
+  QMenu* Fondcolor2 = nullptr;
+  QAction* White1 = nullptr;
+  QAction* Black2 = nullptr;
+  QAction* Red2 = nullptr;
+  QAction* Green2 = nullptr;
+  QAction* Blue2 = nullptr;
+  QAction* Gray1 = nullptr;
+  QAction* Yellow2 = nullptr;
+  QAction* Fondsitze1 = nullptr;
+  QAction* Karaoke2 = nullptr;
+  QAction* Italics2 = nullptr;
+  QAction* Bold2 = nullptr;
+  QMenu* Help1 = nullptr;
+  QAction* About1 = nullptr;
+
+  QMenu* PopupMenu1 = nullptr;  // context menu of ListBox3
+  QAction* NewEvent1 = nullptr;
+  QAction* Insertevent1 = nullptr;
+  QAction* DeleteEevent1 = nullptr;
+  QAction* Duplicateevent1 = nullptr;
+  QAction* Settimeasp1 = nullptr;
+
+  QMenu* PopupMenu2 = nullptr;  // context menu of RichEdit1
+  QMenu* Fondcolor1 = nullptr;
+  QAction* Withe1 = nullptr;
+  QAction* Black1 = nullptr;
+  QAction* Red1 = nullptr;
+  QAction* Green1 = nullptr;
+  QAction* Blue1 = nullptr;
+  QAction* Gra1 = nullptr;
+  QAction* Yellow1 = nullptr;
+  QAction* Fondsize1 = nullptr;
+  QAction* Karaoke1 = nullptr;
+  QAction* Italics1 = nullptr;
+  QAction* Bold1 = nullptr;
+  QAction* N1 = nullptr;  // separator
+  QAction* Refresh1 = nullptr;
+
+  // Filters of the two file dialogs.
+  static const QString OpenDialog1Filter;
+  static const QString SaveDialog1Filter;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void createControls();
+  void createMenus();
+  void bindEvents();
+
+  // Event line at the event list selection; throws ListIndexError.
+  const std::string& currentLine() const { return ListBox1.at(ListBox1.ItemIndex); }
+  void setCurrentLine(std::string line) { ListBox1.set(ListBox1.ItemIndex, std::move(line)); }
+
+  // The display entries of a whole event list, numbered by position, the
+  // type tag carried from line to line (and left in TypeTag).
+  std::vector<std::string> buildDisplayEntries(const corvilen::Lines& events);
+  // Puts the header block and events into the lists, as Open and Apply do.
+  void loadLists(corvilen::Lines lines);
+  // Remembers what the file holds now, for hasUnappliedChanges().
+  void rememberApplied();
+  // Asks before unapplied changes would be lost; false when the user cancels
+  // or applying them fails.
+  bool confirmUnappliedChanges();
+  // Writes the header block and the event list; false (after reporting) on failure.
+  bool applyToScript();
+
+  // Loads one time code's digits from the current event line (event selection).
+  void loadTimeDigits();
+  // The shared work of UpDown1Click and UpDown8Click.
+  void timeDigitsClicked(bool startTime);
+  // Rebuilds the entry at the display list selection behind its own prefix
+  // from the event line at the given index.
+  void rebuildDisplayEntry(int displayIndex, int lineIndex);
+  // Appends a tag example and runs highlighting and transfer.
+  void insertTagExample(corvilen::TagExample example);
+  // Enables and fills the special-settings controls for a type: with the
+  // type's defaults, or with the parameters stored in line (event selection
+  // and the type selector share the patterns).
+  void showTypeControls(corvilen::EventType type, const std::string& line, bool defaults);
+  // Enables the position buttons a type offers and disables the others.
+  void enablePositionButtons(corvilen::EventType type);
+  // Checks the type's button and clears the other two; runs nothing.
+  void checkTypeButton(corvilen::EventType type);
+  // The current event's type tag, read from its display entry.
+  std::string currentTypeTag() const;
+  void showRefusedCharacter(QChar character);
+
+  std::unique_ptr<corvilen::Dialogs> dialogs_;
+  TForm2* aboutWindow_ = nullptr;
+  std::unique_ptr<TForm2> ownAboutWindow_;
+  bool shownOnce_ = false;
+  corvilen::Lines appliedHeader_;
+  corvilen::Lines appliedEvents_;
+  bool closingConfirmed_ = false;
+};

@@ -1,0 +1,234 @@
+#include "VclControls.h"
+
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
+
+#include "CodePage.h"
+#include "Errors.h"
+
+namespace corvilen {
+
+const std::string& WorkingList::at(int index) const {
+  if (index < 0 || index >= count()) throw ListIndexError(index);
+  return Items[static_cast<std::size_t>(index)];
+}
+
+void WorkingList::set(int index, std::string item) {
+  if (index < 0 || index >= count()) throw ListIndexError(index);
+  Items[static_cast<std::size_t>(index)] = std::move(item);
+}
+
+// --- TUpDown ---------------------------------------------------------------
+
+TUpDown::TUpDown(QWidget* parent) : QWidget(parent) {
+  setFocusPolicy(Qt::NoFocus);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void TUpDown::setRange(int min, int max) {
+  min_ = min;
+  max_ = max;
+  position_ = std::clamp(position_, min_, max_);
+}
+
+void TUpDown::setPosition(int position) {
+  position_ = std::clamp(position, min_, max_);
+  update();
+}
+
+void TUpDown::setAssociate(QLineEdit* edit) {
+  if (associate_) associate_->removeEventFilter(this);
+  associate_ = edit;
+  if (associate_) associate_->installEventFilter(this);
+}
+
+void TUpDown::step(UpDownButton button) {
+  if (!isEnabled()) return;
+  if (associate_) {
+    // The edit's number is where the step starts; text that is no number
+    // leaves the last position in force.
+    try {
+      setPosition(toInteger(associate_->text().toStdString()));
+    } catch (const InvalidIntegerError&) {
+    }
+  }
+  const int next = position_ + (button == UpDownButton::Up ? 1 : -1);
+  if (next < min_ || next > max_) return;
+  position_ = next;
+  if (associate_) associate_->setText(QString::number(position_));
+  update();
+  emit clicked(button);
+}
+
+QSize TUpDown::sizeHint() const { return {15, 22}; }
+
+void TUpDown::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const int half = height() / 2;
+  const QRect halves[2] = {QRect(0, 0, width(), half), QRect(0, half, width(), height() - half)};
+  for (int i = 0; i < 2; ++i) {
+    QStyleOptionButton button;
+    button.initFrom(this);
+    button.rect = halves[i];
+    button.state |= (pressed_ == i) ? QStyle::State_Sunken : QStyle::State_Raised;
+    style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &button, &painter, this);
+    QStyleOption arrow;
+    arrow.initFrom(this);
+    arrow.rect = halves[i].adjusted(2, 1, -2, -1);
+    style()->drawPrimitive(i == 0 ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowDown,
+                           &arrow, &painter, this);
+  }
+}
+
+void TUpDown::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  pressed_ = event->position().y() < height() / 2 ? 0 : 1;
+  update();
+  step(pressed_ == 0 ? UpDownButton::Up : UpDownButton::Down);
+}
+
+void TUpDown::mouseReleaseEvent(QMouseEvent*) {
+  pressed_ = -1;
+  update();
+}
+
+bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == associate_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Up || key == Qt::Key_Down) {
+      step(key == Qt::Key_Up ? UpDownButton::Up : UpDownButton::Down);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TUpDown::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::EnabledChange) update();
+  QWidget::changeEvent(event);
+}
+
+// --- radio buttons ---------------------------------------------------------
+
+namespace {
+// Qt refuses to clear the only check mark of an exclusive group; lifting the
+// exclusivity for the moment of the change is the documented way round.
+void clearCheckMark(QRadioButton& button) {
+  if (!button.isChecked()) return;
+  button.setAutoExclusive(false);
+  button.setChecked(false);
+  button.setAutoExclusive(true);
+}
+}  // namespace
+
+TRadioButton::TRadioButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+  connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+    if (checked) emit becameChecked();
+  });
+}
+
+void TRadioButton::uncheck() { clearCheckMark(*this); }
+
+TTypeRadioButton::TTypeRadioButton(const QString& text, QWidget* parent)
+    : QRadioButton(text, parent) {}
+
+void TTypeRadioButton::uncheck() { clearCheckMark(*this); }
+
+void TTypeRadioButton::mousePressEvent(QMouseEvent* event) {
+  QRadioButton::mousePressEvent(event);
+  // Accept every button so that the release comes back here.
+  event->accept();
+}
+
+void TTypeRadioButton::mouseReleaseEvent(QMouseEvent* event) {
+  QRadioButton::mouseReleaseEvent(event);
+  if (rect().contains(event->position().toPoint())) emit mouseUp(event->button());
+}
+
+// --- TComboBox -------------------------------------------------------------
+
+TComboBox::TComboBox(const QString& initialText, QWidget* parent) : QComboBox(parent) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setEditText(initialText);
+  connect(this, &QComboBox::activated, this, [this](int index) {
+    itemIndex_ = index;
+    emit picked();
+  });
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] { itemIndex_ = -1; });
+}
+
+void TComboBox::setItemIndex(int index) {
+  const QSignalBlocker blocker(this);
+  setCurrentIndex(index);
+  itemIndex_ = currentIndex();
+}
+
+// --- TEdit -----------------------------------------------------------------
+
+TEdit::TEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void TEdit::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  if (keyFilter && !text.isEmpty() && text[0].isPrint() && !keyFilter(text[0])) return;
+  if (keyFilter && event->key() == Qt::Key_Backspace && !keyFilter(QChar('\b'))) return;
+  QLineEdit::keyPressEvent(event);
+}
+
+void TEdit::focusOutEvent(QFocusEvent* event) {
+  QLineEdit::focusOutEvent(event);
+  emit exited();
+}
+
+// --- TRichEdit -------------------------------------------------------------
+
+TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
+  setAcceptRichText(false);
+  setLineWrapMode(QTextEdit::NoWrap);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TRichEdit::keyPressEvent(QKeyEvent* event) {
+  if (const auto refusedCharacter = firstUnencodable(event->text())) {
+    emit refused(*refusedCharacter);
+    return;
+  }
+  QTextEdit::keyPressEvent(event);
+}
+
+void TRichEdit::keyReleaseEvent(QKeyEvent* event) {
+  QTextEdit::keyReleaseEvent(event);
+  if (!event->isAutoRepeat()) emit keyUp();
+}
+
+void TRichEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (const auto refusedCharacter = firstUnencodable(event->commitString())) {
+    emit refused(*refusedCharacter);
+    event->setCommitString(QString());
+  }
+  QTextEdit::inputMethodEvent(event);
+}
+
+bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const {
+  return source->hasText();
+}
+
+void TRichEdit::insertFromMimeData(const QMimeData* source) {
+  const QString text = source->text();
+  if (const auto refusedCharacter = firstUnencodable(text)) {
+    emit refused(*refusedCharacter);
+    return;
+  }
+  insertPlainText(text);
+}
+
+}  // namespace corvilen

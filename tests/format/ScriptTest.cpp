@@ -1,0 +1,343 @@
+#include "Script.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "CaseName.h"
+#include "EventLine.h"
+
+#ifdef __linux__
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace corvilen {
+namespace {
+
+using testing_support::CaseName;
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putBytes(const fs::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder of its own for each test, removed afterwards.
+class ScriptFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() /
+              ("corvilen-format-" + std::to_string(std::random_device{}()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path folder_;
+};
+
+TEST(HeaderTemplate, LinesHaveTheirExactLengths) {
+  const Lines& header = headerTemplate();
+  ASSERT_EQ(header.size(), kHeaderLineCount);
+  const std::size_t lengths[] = {66, 65, 1, 20, 10, 1, 13, 13, 1, 11, 69, 66, 78, 78, 1, 8, 155};
+  for (std::size_t index = 0; index < kHeaderLineCount; ++index) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(header[index].size(), lengths[index]) << header[index];
+  }
+}
+
+TEST(HeaderTemplate, KeyLines) {
+  const Lines& header = headerTemplate();
+  EXPECT_EQ(header[0], "; this sript was generated with Corvilen DO NOT CHANGE BY HAND !!!");
+  EXPECT_EQ(header[0], signatureLine());
+  EXPECT_EQ(header[2], " ");
+  EXPECT_EQ(header[9], "[V4 Styles]");
+  EXPECT_EQ(header[10], "Style: MainB,Diploma,14,65535,65280,65535,0,0,-1,1,2,4,1,16,16,16,0,0");
+  EXPECT_EQ(header[kGeneralFontLine], generalFontLine(GeneralFont::Commented));
+  EXPECT_EQ(header[13],
+            "Style: Karaoke,Arial,14,&HE0E0E0,65280,65535,&HFFFFF,0,-1,1,0,0,5,16,16,40,0,0");
+  EXPECT_EQ(header[15], "[Events]");
+  EXPECT_EQ(header[16], columnCommentLine());
+}
+
+struct SignatureRow {
+  const char* name;
+  Lines lines;
+  bool signed_;
+};
+
+class SignatureTable : public ::testing::TestWithParam<SignatureRow> {};
+
+TEST_P(SignatureTable, OnlyTheExactFirstLinePasses) {
+  EXPECT_EQ(hasSignature(GetParam().lines), GetParam().signed_);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, SignatureTable,
+    ::testing::Values(
+        SignatureRow{"Exact", {std::string(signatureLine())}, true},
+        SignatureRow{"NewScript", newScriptLines(), true},
+        SignatureRow{"NoLines", {}, false},
+        SignatureRow{"TrailingSpace", {std::string(signatureLine()) + " "}, false},
+        SignatureRow{"LeadingSpace", {" " + std::string(signatureLine())}, false},
+        SignatureRow{"OtherCase",
+                     {"; this sript was generated with corvilen DO NOT CHANGE BY HAND !!!"},
+                     false},
+        SignatureRow{"CorrectedSpelling",
+                     {"; this script was generated with Corvilen DO NOT CHANGE BY HAND !!!"},
+                     false},
+        SignatureRow{"SecondLine", {"", std::string(signatureLine())}, false}),
+    CaseName{});
+
+struct ParseRow {
+  const char* name;
+  std::string bytes;
+  Lines lines;
+};
+
+class ParseLinesTable : public ::testing::TestWithParam<ParseRow> {};
+
+TEST_P(ParseLinesTable, SplitsAtEveryLineEnd) {
+  EXPECT_EQ(parseLines(GetParam().bytes), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, ParseLinesTable,
+    ::testing::Values(
+        ParseRow{"Empty", "", {}},
+        ParseRow{"NoLineEnd", "abc", {"abc"}},
+        ParseRow{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+        ParseRow{"LfOnly", "a\nb\n", {"a", "b"}},
+        ParseRow{"CrOnly", "a\rb\r", {"a", "b"}},
+        ParseRow{"LastLineWithoutEnd", "a\r\nb", {"a", "b"}},
+        ParseRow{"OnlyALineEnd", "\r\n", {""}},
+        ParseRow{"EmptyLineBetween", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+        ParseRow{"LfThenCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
+        ParseRow{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
+        ParseRow{"TrailingEmptyLine", "a\r\n\r\n", {"a", ""}},
+        ParseRow{"StopsAtNul", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},
+        ParseRow{"NulFirst", std::string("\0a\r\n", 4), {}},
+        ParseRow{"HighBytesKept", "\x80\xe9\xff\r\n", {"\x80\xe9\xff"}}),
+    CaseName{});
+
+TEST(SerializeLines, EndsEveryLineWithCrLf) {
+  EXPECT_EQ(serializeLines({}), "");
+  EXPECT_EQ(serializeLines({""}), "\r\n");
+  EXPECT_EQ(serializeLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
+}
+
+struct SplitRow {
+  const char* name;
+  std::size_t lineCount;
+  std::size_t headerCount;
+  std::size_t eventCount;
+};
+
+class SplitTable : public ::testing::TestWithParam<SplitRow> {};
+
+TEST_P(SplitTable, SplitsByCountAndMergesBack) {
+  Lines lines;
+  for (std::size_t i = 0; i < GetParam().lineCount; ++i) lines.push_back("line " + std::to_string(i));
+  const SplitScript split = splitScript(lines);
+  ASSERT_EQ(split.header.size(), GetParam().headerCount);
+  ASSERT_EQ(split.events.size(), GetParam().eventCount);
+  if (!split.events.empty()) {
+    EXPECT_EQ(split.events.front(), "line 17");
+  }
+  EXPECT_EQ(mergeScript(split.header, split.events), lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Script, SplitTable,
+                         ::testing::Values(SplitRow{"Empty", 0, 0, 0},
+                                           SplitRow{"TenLines", 10, 10, 0},
+                                           SplitRow{"HeaderOnly", 17, 17, 0},
+                                           SplitRow{"OneEvent", 18, 17, 1},
+                                           SplitRow{"TwentyLines", 20, 17, 3}),
+                         CaseName{});
+
+TEST(SplitScript, HeaderEditedToEighteenLinesGivesItsLastLineAsEventOne) {
+  Lines lines = headerTemplate();
+  lines.insert(lines.begin() + 5, "hand-made line");
+  lines.push_back("event a");
+  lines.push_back("event b");
+  ASSERT_EQ(lines.size(), 20u);
+  const SplitScript split = splitScript(lines);
+  EXPECT_EQ(split.events, (Lines{std::string(columnCommentLine()), "event a", "event b"}));
+}
+
+struct FileNameRow {
+  const char* name;
+  std::string chosen;
+  std::string expected;
+};
+
+class NewScriptFileNameTable : public ::testing::TestWithParam<FileNameRow> {};
+
+TEST_P(NewScriptFileNameTable, EndsInOneExtension) {
+  EXPECT_EQ(newScriptFileName(GetParam().chosen), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, NewScriptFileNameTable,
+    ::testing::Values(FileNameRow{"Bare", "/home/me/film", "/home/me/film.ssa"},
+                      FileNameRow{"AlreadySsa", "/home/me/film.ssa", "/home/me/film.ssa"},
+                      FileNameRow{"UpperCaseSsa", "C:\\subs\\FILM.SSA", "C:\\subs\\FILM.SSA"},
+                      FileNameRow{"MixedCaseSsa", "film.sSa", "film.sSa"},
+                      FileNameRow{"OtherExtension", "film.txt", "film.txt.ssa"},
+                      FileNameRow{"SsaWithoutDot", "filmssa", "filmssa.ssa"},
+                      FileNameRow{"Ass", "film.ass", "film.ass.ssa"}),
+    CaseName{});
+
+TEST(GeneralFont, TwoFormsDifferOnlyByTheSemicolon) {
+  EXPECT_EQ(generalFontLine(GeneralFont::Commented).size(), 78u);
+  EXPECT_EQ(generalFontLine(GeneralFont::Active),
+            "Style: MainB,Arial,14,&HE0E0E0,65280,65535,&HFFFFFF,0,-1,1,0,0,5,16,16,40,0,0");
+  EXPECT_EQ(generalFontLine(GeneralFont::Commented),
+            ";" + std::string(generalFontLine(GeneralFont::Active)));
+}
+
+TEST(GeneralFont, CommentedExactlyWhenFirstCharacterIsSemicolon) {
+  EXPECT_EQ(readGeneralFont(generalFontLine(GeneralFont::Commented)), GeneralFont::Commented);
+  EXPECT_EQ(readGeneralFont(generalFontLine(GeneralFont::Active)), GeneralFont::Active);
+  EXPECT_EQ(readGeneralFont(";"), GeneralFont::Commented);
+  EXPECT_EQ(readGeneralFont(""), GeneralFont::Active);
+  EXPECT_EQ(readGeneralFont(" ;Style"), GeneralFont::Active);
+}
+
+TEST(NewScript, IsTheHeaderAndTheFiveSecondTemplate) {
+  const Lines lines = newScriptLines();
+  ASSERT_EQ(lines.size(), 18u);
+  EXPECT_EQ(lines.back(), templateLine(TemplateEnd::FiveSeconds));
+}
+
+TEST(RoundTrip, FixtureIsReadAndWrittenByteForByte) {
+  const fs::path fixture = fs::path(CORVILEN_TEST_DATA) / "roundtrip.ssa";
+  const std::string original = fileBytes(fixture);
+  ASSERT_FALSE(original.empty());
+  const Lines lines = readLines(fixture);
+  ASSERT_TRUE(hasSignature(lines));
+  const SplitScript split = splitScript(lines);
+  EXPECT_EQ(split.events.size(), 4u);
+  EXPECT_EQ(serializeLines(mergeScript(split.header, split.events)), original);
+}
+
+TEST_F(ScriptFiles, WrittenFixtureIsIdentical) {
+  const fs::path fixture = fs::path(CORVILEN_TEST_DATA) / "roundtrip.ssa";
+  const fs::path copy = folder_ / "copy.ssa";
+  writeLines(copy, readLines(fixture));
+  EXPECT_EQ(fileBytes(copy), fileBytes(fixture));
+}
+
+TEST_F(ScriptFiles, NewScriptReadsBackAsHeaderAndOneEvent) {
+  const fs::path path = folder_ / newScriptFileName("new");
+  writeLines(path, newScriptLines());
+  EXPECT_EQ(fileBytes(path).substr(fileBytes(path).size() - 10), "new Text\r\n");
+  const SplitScript split = splitScript(readLines(path));
+  EXPECT_EQ(split.header, headerTemplate());
+  EXPECT_EQ(split.events, Lines{templateLine(TemplateEnd::FiveSeconds)});
+}
+
+TEST_F(ScriptFiles, LfOnlyFileLoadsLikeCrLf) {
+  const Lines lines = newScriptLines();
+  std::string lfOnly;
+  for (const std::string& line : lines) lfOnly += line + "\n";
+  putBytes(folder_ / "lf.ssa", lfOnly);
+  EXPECT_EQ(readLines(folder_ / "lf.ssa"), lines);
+}
+
+TEST_F(ScriptFiles, WriteReplacesTheWholeContent) {
+  const fs::path path = folder_ / "script.ssa";
+  putBytes(path, std::string(5000, 'x'));
+  writeLines(path, {"short"});
+  EXPECT_EQ(fileBytes(path), "short\r\n");
+}
+
+TEST_F(ScriptFiles, ReadingAMissingFileNamesIt) {
+  const fs::path path = folder_ / "missing.ssa";
+  try {
+    readLines(path);
+    FAIL() << "no FileError";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("Cannot read " + path.string() + ": "),
+              std::string::npos)
+        << error.what();
+  }
+}
+
+TEST_F(ScriptFiles, ReadingAFolderFails) { EXPECT_THROW(readLines(folder_), FileError); }
+
+TEST_F(ScriptFiles, WriteThatCannotStartNamesThePath) {
+  putBytes(folder_ / "plain-file", "x");
+  const fs::path unreachable[] = {folder_ / "no-such-folder" / "script.ssa",
+                                  folder_ / "plain-file" / "script.ssa"};
+  for (const fs::path& path : unreachable) {
+    SCOPED_TRACE(path.string());
+    try {
+      writeLines(path, newScriptLines());
+      FAIL() << "no FileError";
+    } catch (const FileError& error) {
+      EXPECT_NE(std::string(error.what()).find("Cannot write " + path.string() + ": "),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(fileBytes(folder_ / "plain-file"), "x");
+}
+
+#ifdef __linux__
+// Files may not grow past a limit while the guard lives, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(ScriptFiles, WriteFailingHalfwayLeavesThePreviousFileWhole) {
+  const fs::path path = folder_ / "script.ssa";
+  writeLines(path, newScriptLines());
+  const std::string before = fileBytes(path);
+
+  // Qt keeps a small write in its buffer and a large one not: both must fail.
+  for (const std::size_t lineCount : {50u, 20000u}) {
+    SCOPED_TRACE(lineCount);
+    const FileSizeLimit limit(4096);
+    try {
+      writeLines(path, Lines(lineCount, std::string(200, 'e')));
+      ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+      EXPECT_NE(std::string(error.what()).find("Cannot write " + path.string() + ": "),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+      << "a temporary file was left behind";
+}
+#endif
+
+}  // namespace
+}  // namespace corvilen

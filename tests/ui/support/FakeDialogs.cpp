@@ -1,0 +1,11 @@
+#include "FakeDialogs.h"
+
+#include <QTest>
+
+TestWindow::TestWindow() {
+  auto fake = std::make_unique<FakeDialogs>();
+  dialogs = fake.get();
+  form.setDialogs(std::move(fake));
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) qWarning("test window was not exposed");
+}

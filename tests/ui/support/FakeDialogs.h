@@ -1,0 +1,80 @@
+// Answers the window's message boxes and file dialogs in tests, and records
+// what was shown.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <deque>
+#include <vector>
+
+#include "Dialogs.h"
+#include "Unit1.h"
+
+struct ShownMessage {
+  QString text;
+  QString caption;  // empty for the standard error box
+  bool isError = false;
+};
+
+class FakeDialogs : public corvilen::Dialogs {
+ public:
+  // Answers, taken in order; a dialog with no answer queued is cancelled.
+  std::deque<QString> openAnswers;
+  std::deque<QString> saveAnswers;
+  std::deque<corvilen::UnappliedChoice> applyAnswers;
+
+  std::vector<ShownMessage> messages;
+  QStringList fileDialogFilters;
+  int applyQuestions = 0;
+  int modalShown = 0;
+  std::vector<QUrl> openedUrls;
+
+  void warning(QWidget*, const QString& text, const QString& caption) override {
+    messages.push_back({text, caption, false});
+  }
+  void error(QWidget*, const QString& text) override { messages.push_back({text, QString(), true}); }
+  QString openFileName(QWidget*, const QString& filter) override {
+    fileDialogFilters << filter;
+    return take(openAnswers);
+  }
+  QString saveFileName(QWidget*, const QString& filter) override {
+    fileDialogFilters << filter;
+    return take(saveAnswers);
+  }
+  corvilen::UnappliedChoice askApplyChanges(QWidget*) override {
+    ++applyQuestions;
+    if (applyAnswers.empty()) return corvilen::UnappliedChoice::Cancel;
+    const auto answer = applyAnswers.front();
+    applyAnswers.pop_front();
+    return answer;
+  }
+  int showModal(QDialog*) override {
+    ++modalShown;
+    return QDialog::Accepted;
+  }
+  void openUrl(const QUrl& url) override { openedUrls.push_back(url); }
+
+  int errorCount() const {
+    int count = 0;
+    for (const auto& message : messages) count += message.isError ? 1 : 0;
+    return count;
+  }
+
+ private:
+  static QString take(std::deque<QString>& answers) {
+    if (answers.empty()) return QString();
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+};
+
+// A main window with a FakeDialogs installed, shown (so it is locked as at
+// start-up). Owns both.
+struct TestWindow {
+  TForm1 form;
+  FakeDialogs* dialogs;
+  TestWindow();
+};
