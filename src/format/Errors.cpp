@@ -7,8 +7,20 @@ namespace corvilen {
 ListIndexError::ListIndexError(long long index)
     : std::out_of_range("List index out of bounds (" + std::to_string(index) + ")") {}
 
+namespace {
+
+std::string invalidIntegerMessage(std::string_view text) {
+  // Appended piece by piece: GCC 12 warns falsely about chained operator+ here.
+  std::string message = "'";
+  message.append(text);
+  message.append("' is not a valid integer value");
+  return message;
+}
+
+}  // namespace
+
 InvalidIntegerError::InvalidIntegerError(std::string_view text)
-    : std::invalid_argument("'" + std::string(text) + "' is not a valid integer value") {}
+    : std::invalid_argument(invalidIntegerMessage(text)) {}
 
 int toInteger(std::string_view text) {
   std::string_view digits = text;

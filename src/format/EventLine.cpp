@@ -43,7 +43,8 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 }  // namespace
 
 int startDigitColumn(int digit) {
-  return columns::kStartTime.firstColumn - 1 + kTimeDigitOffsets.at(static_cast<std::size_t>(digit));
+  return columns::kStartTime.firstColumn - 1 +
+         kTimeDigitOffsets.at(static_cast<std::size_t>(digit));
 }
 
 int endDigitColumn(int digit) {
@@ -138,7 +139,9 @@ std::string_view effectWithSeparator(EventType type) {
   return "              !Effect, ";
 }
 
-std::string displayText(std::string_view text) { return replaceAll(text, kLineBreakMarker, " // "); }
+std::string displayText(std::string_view text) {
+  return replaceAll(text, kLineBreakMarker, " // ");
+}
 
 namespace {
 

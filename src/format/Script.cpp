@@ -83,8 +83,8 @@ bool hasSignature(const Lines& lines) { return !lines.empty() && lines.front() =
 
 SplitScript splitScript(Lines lines) {
   SplitScript split;
-  const auto headerEnd = lines.begin() + static_cast<std::ptrdiff_t>(
-                                             std::min(kHeaderLineCount, lines.size()));
+  const auto headerEnd =
+      lines.begin() + static_cast<std::ptrdiff_t>(std::min(kHeaderLineCount, lines.size()));
   split.header.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(headerEnd));
   split.events.assign(std::make_move_iterator(headerEnd), std::make_move_iterator(lines.end()));
   return split;

@@ -1,5 +1,3 @@
-#include "Codes.h"
-
 #include <gtest/gtest.h>
 
 #include <set>
@@ -7,6 +5,7 @@
 #include <string>
 
 #include "CaseName.h"
+#include "Codes.h"
 
 namespace corvilen {
 namespace {

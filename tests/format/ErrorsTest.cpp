@@ -1,11 +1,10 @@
-#include "Errors.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "CaseName.h"
+#include "Errors.h"
 
 namespace corvilen {
 namespace {
@@ -31,21 +30,20 @@ TEST_P(ToIntegerTable, ConvertsOrThrows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, ToIntegerTable,
-    ::testing::Values(IntegerRow{"Plain", "42", 42}, IntegerRow{"LeadingZeros", "007", 7},
-                      IntegerRow{"ManyLeadingZeros", "0000000000000000000012", 12},
-                      IntegerRow{"Zero", "0", 0}, IntegerRow{"Plus", "+5", 5},
-                      IntegerRow{"Minus", "-5", -5}, IntegerRow{"Largest", "2147483647", 2147483647},
-                      IntegerRow{"Smallest", "-2147483648", -2147483647 - 1},
-                      IntegerRow{"Empty", "", std::nullopt}, IntegerRow{"SignOnly", "-", std::nullopt},
-                      IntegerRow{"LeadingSpace", " 5", std::nullopt},
-                      IntegerRow{"TrailingSpace", "5 ", std::nullopt},
-                      IntegerRow{"Comma", "1,5", std::nullopt},
-                      IntegerRow{"FullStop", "1.5", std::nullopt},
-                      IntegerRow{"Letters", "abc", std::nullopt},
-                      IntegerRow{"TwoSigns", "+-5", std::nullopt},
-                      IntegerRow{"AboveRange", "2147483648", std::nullopt},
-                      IntegerRow{"BelowRange", "-2147483649", std::nullopt},
-                      IntegerRow{"FarAboveRange", "99999999999999999999999", std::nullopt}),
+    ::testing::Values(
+        IntegerRow{"Plain", "42", 42}, IntegerRow{"LeadingZeros", "007", 7},
+        IntegerRow{"ManyLeadingZeros", "0000000000000000000012", 12}, IntegerRow{"Zero", "0", 0},
+        IntegerRow{"Plus", "+5", 5}, IntegerRow{"Minus", "-5", -5},
+        IntegerRow{"Largest", "2147483647", 2147483647},
+        IntegerRow{"Smallest", "-2147483648", -2147483647 - 1},
+        IntegerRow{"Empty", "", std::nullopt}, IntegerRow{"SignOnly", "-", std::nullopt},
+        IntegerRow{"LeadingSpace", " 5", std::nullopt},
+        IntegerRow{"TrailingSpace", "5 ", std::nullopt}, IntegerRow{"Comma", "1,5", std::nullopt},
+        IntegerRow{"FullStop", "1.5", std::nullopt}, IntegerRow{"Letters", "abc", std::nullopt},
+        IntegerRow{"TwoSigns", "+-5", std::nullopt},
+        IntegerRow{"AboveRange", "2147483648", std::nullopt},
+        IntegerRow{"BelowRange", "-2147483649", std::nullopt},
+        IntegerRow{"FarAboveRange", "99999999999999999999999", std::nullopt}),
     CaseName{});
 
 TEST(Errors, MessagesNameTheCulprit) {

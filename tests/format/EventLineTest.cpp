@@ -1,11 +1,10 @@
-#include "EventLine.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
 
 #include "CaseName.h"
+#include "EventLine.h"
 
 namespace corvilen {
 namespace {
@@ -40,19 +39,18 @@ TEST_P(TemplateFields, StandAtTheirColumns) {
 
 INSTANTIATE_TEST_SUITE_P(
     EventLine, TemplateFields,
-    ::testing::Values(FieldRow{"StartTime", columns::kStartTime, "0:00:00.00"},
-                      FieldRow{"CommaAndEndTime", columns::kCommaAndEndTime, ",0:00:05.00"},
-                      FieldRow{"Effect", columns::kEffect, "              !Effect"},
-                      FieldRow{"EffectWithSeparator", columns::kEffectWithSeparator,
-                               "              !Effect, "},
-                      FieldRow{"Font", columns::kFont, "\\fnArial\\           "},
-                      FieldRow{"Position", columns::kPosition, "\\a5   "},
-                      FieldRow{"Size", columns::kSize, "\\fs20  "},
-                      FieldRow{"Emphasis", columns::kEmphasis, "\\b0    \\i0    "},
-                      FieldRow{"Color", columns::kColor, "\\c&HFFFFFF;"},
-                      FieldRow{"BlockCloser", {columns::kFixedPartLength, 1}, "}"},
-                      FieldRow{"DialoguePrefix", {1, columns::kDialoguePrefixLength},
-                               "Dialogue: Marked=0"}),
+    ::testing::Values(
+        FieldRow{"StartTime", columns::kStartTime, "0:00:00.00"},
+        FieldRow{"CommaAndEndTime", columns::kCommaAndEndTime, ",0:00:05.00"},
+        FieldRow{"Effect", columns::kEffect, "              !Effect"},
+        FieldRow{"EffectWithSeparator", columns::kEffectWithSeparator, "              !Effect, "},
+        FieldRow{"Font", columns::kFont, "\\fnArial\\           "},
+        FieldRow{"Position", columns::kPosition, "\\a5   "},
+        FieldRow{"Size", columns::kSize, "\\fs20  "},
+        FieldRow{"Emphasis", columns::kEmphasis, "\\b0    \\i0    "},
+        FieldRow{"Color", columns::kColor, "\\c&HFFFFFF;"},
+        FieldRow{"BlockCloser", {columns::kFixedPartLength, 1}, "}"},
+        FieldRow{"DialoguePrefix", {1, columns::kDialoguePrefixLength}, "Dialogue: Marked=0"}),
     CaseName{});
 
 TEST(DigitColumns, AreTheTimeCodeDigitsInTheLine) {
@@ -210,11 +208,13 @@ TEST_P(DisplayEntryTable, ShowsTimesAndText) {
 INSTANTIATE_TEST_SUITE_P(
     EventLine, DisplayEntryTable,
     ::testing::Values(
-        EntryRow{"NewScriptEvent", "new Text", 1, "[T]", "[T]#1   0:00:00.00-0:00:05.00 > new Text"},
+        EntryRow{"NewScriptEvent", "new Text", 1, "[T]",
+                 "[T]#1   0:00:00.00-0:00:05.00 > new Text"},
         EntryRow{"EmptyText", "", 7, "[S]", "[S]#7   0:00:00.00-0:00:05.00 > "},
         EntryRow{"TwoLines", "one\\Ntwo", 12, "[B]", "[B]#12   0:00:00.00-0:00:05.00 > one // two"},
         EntryRow{"TrailingBreak", "one\\N", 3, "[T]", "[T]#3   0:00:00.00-0:00:05.00 > one // "},
-        EntryRow{"LowerCaseMarkerStays", "a\\nb", 3, "[T]", "[T]#3   0:00:00.00-0:00:05.00 > a\\nb"},
+        EntryRow{"LowerCaseMarkerStays", "a\\nb", 3, "[T]",
+                 "[T]#3   0:00:00.00-0:00:05.00 > a\\nb"},
         EntryRow{"BackslashBeforeMarker", "\\N\\\\N", 2, "[T]",
                  "[T]#2   0:00:00.00-0:00:05.00 >  // \\ // "},
         EntryRow{"NoTag", "x", 1, "", "#1   0:00:00.00-0:00:05.00 > x"}),
@@ -225,8 +225,7 @@ TEST(DisplayEntry, NewScriptTemplateAsEventOneIs40Characters) {
 }
 
 TEST(DisplayEntry, ShortLineEndsWithTheArrow) {
-  EXPECT_EQ(displayEntry(kTemplate5.substr(0, 146), 1, "[T]"),
-            "[T]#1   0:00:00.00-0:00:05.00 > ");
+  EXPECT_EQ(displayEntry(kTemplate5.substr(0, 146), 1, "[T]"), "[T]#1   0:00:00.00-0:00:05.00 > ");
 }
 
 TEST(DisplayEntry, NewEventEntry) {
@@ -248,14 +247,14 @@ TEST_P(EntryPrefixTable, IsEverythingBeforeTheStartTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     EventLine, EntryPrefixTable,
-    ::testing::Values(
-        PrefixRow{"OneDigit", "[T]#1   0:00:00.00-0:00:05.00 > x", "[T]#1   "},
-        PrefixRow{"TwoDigits", "[S]#12   0:00:00.00-0:00:05.00 > x", "[S]#12   "},
-        PrefixRow{"FourDigits", "[B]#1234   0:00:00.00-0:00:05.00 > x", "[B]#1234   "},
-        PrefixRow{"NoTag", "#3   1:00:00.00-0:00:05.00 > x", "#3   "},
-        // A "#" in the text must not be taken for the number's.
-        PrefixRow{"HashInText", "[T]#4   0:00:00.00-0:00:05.00 > #5   x", "[T]#4   "},
-        PrefixRow{"NoHash", "garbage", ""}),
+    ::testing::Values(PrefixRow{"OneDigit", "[T]#1   0:00:00.00-0:00:05.00 > x", "[T]#1   "},
+                      PrefixRow{"TwoDigits", "[S]#12   0:00:00.00-0:00:05.00 > x", "[S]#12   "},
+                      PrefixRow{"FourDigits", "[B]#1234   0:00:00.00-0:00:05.00 > x",
+                                "[B]#1234   "},
+                      PrefixRow{"NoTag", "#3   1:00:00.00-0:00:05.00 > x", "#3   "},
+                      // A "#" in the text must not be taken for the number's.
+                      PrefixRow{"HashInText", "[T]#4   0:00:00.00-0:00:05.00 > #5   x", "[T]#4   "},
+                      PrefixRow{"NoHash", "garbage", ""}),
     CaseName{});
 
 TEST(RebuildEntry, KeepsTheWholePrefixAndTakesTimesAndTextFromTheLine) {

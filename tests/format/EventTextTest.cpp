@@ -1,10 +1,9 @@
-#include "EventText.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "CaseName.h"
+#include "EventText.h"
 
 namespace corvilen {
 namespace {
@@ -48,16 +47,15 @@ TEST_P(JoinTable, LinesAreJoinedWithMarkers) {
   EXPECT_EQ(joinEditorText(GetParam().editorText), GetParam().textField);
 }
 
-INSTANTIATE_TEST_SUITE_P(EventText, JoinTable,
-                         ::testing::Values(JoinRow{"Empty", "", ""},
-                                           JoinRow{"OneLine", "abc", "abc"},
-                                           JoinRow{"TwoLines", "one\ntwo", "one\\Ntwo"},
-                                           JoinRow{"EmptyLineBetween", "one\n\ntwo", "one\\N\\Ntwo"},
-                                           JoinRow{"TrailingBreakAddsNothing", "one\n", "one"},
-                                           JoinRow{"TwoTrailingBreaks", "one\n\n", "one\\N"},
-                                           JoinRow{"OnlyABreak", "\n", ""},
-                                           JoinRow{"LeadingBreak", "\ntwo", "\\Ntwo"}),
-                         CaseName{});
+INSTANTIATE_TEST_SUITE_P(
+    EventText, JoinTable,
+    ::testing::Values(JoinRow{"Empty", "", ""}, JoinRow{"OneLine", "abc", "abc"},
+                      JoinRow{"TwoLines", "one\ntwo", "one\\Ntwo"},
+                      JoinRow{"EmptyLineBetween", "one\n\ntwo", "one\\N\\Ntwo"},
+                      JoinRow{"TrailingBreakAddsNothing", "one\n", "one"},
+                      JoinRow{"TwoTrailingBreaks", "one\n\n", "one\\N"},
+                      JoinRow{"OnlyABreak", "\n", ""}, JoinRow{"LeadingBreak", "\ntwo", "\\Ntwo"}),
+    CaseName{});
 
 TEST(EventText, TextFieldSurvivesTheEditorUnlessItEndsWithAMarker) {
   for (const std::string field : {"a\\Nb", "\\Na", "a\\N\\Nb", "{\\b1}x\\n"}) {

@@ -1,5 +1,3 @@
-#include "Highlighting.h"
-
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "CaseName.h"
+#include "Highlighting.h"
 
 namespace corvilen {
 namespace {
@@ -19,8 +18,9 @@ std::string coloursOf(const Highlighting& result, std::size_t length) {
   std::string colours(length, '.');
   for (const ColourSpan& span : result.spans) {
     for (int i = span.start; i < span.start + span.length; ++i) {
-      colours.at(static_cast<std::size_t>(i)) =
-          span.colour == TagColour::Blue ? 'b' : span.colour == TagColour::Silver ? 's' : 'w';
+      colours.at(static_cast<std::size_t>(i)) = span.colour == TagColour::Blue     ? 'b'
+                                                : span.colour == TagColour::Silver ? 's'
+                                                                                   : 'w';
     }
   }
   return colours;
@@ -45,19 +45,19 @@ TEST_P(HighlightTable, ColoursAndCaret) {
 
 INSTANTIATE_TEST_SUITE_P(
     Highlighting, HighlightTable,
-    ::testing::Values(
-        HighlightRow{"Empty", "", "", std::nullopt},
-        HighlightRow{"NoTags", "plain text", "..........", std::nullopt},
-        HighlightRow{"BraceWithoutBackslashIsNoOpener", "a{b", "...", std::nullopt},
-        HighlightRow{"ItalicsExample", " {\\i1} your text {\\i0} ", ".bbssbwwwwwwwwwwwbbssbw", 23},
-        HighlightRow{"LoneOpener", "ab{\\i1 x", "..bbssss", 4},
-        HighlightRow{"OpenerAtTheEnd", "ab{\\", "..bb", 4},
-        HighlightRow{"LoneCloser", "ab}cd", "..bww", 5},
-        HighlightRow{"CloserAtTheEnd", "ab}", "..b", 3},
-        HighlightRow{"CloserBeforeOpener", "a}b{\\i1}c", ".bwwwwwbw", 9},
-        HighlightRow{"SecondOpenerUnclosed", "{\\a}x{\\b", "bbsbwbbs", 7},
-        HighlightRow{"MoreClosersThanOpeners", "{\\a}}x", "bbsbbw", 6},
-        HighlightRow{"LineBreaksCountOnce", "x\n{\\i1}\ny", "..bbssbww", 9}),
+    ::testing::Values(HighlightRow{"Empty", "", "", std::nullopt},
+                      HighlightRow{"NoTags", "plain text", "..........", std::nullopt},
+                      HighlightRow{"BraceWithoutBackslashIsNoOpener", "a{b", "...", std::nullopt},
+                      HighlightRow{"ItalicsExample", " {\\i1} your text {\\i0} ",
+                                   ".bbssbwwwwwwwwwwwbbssbw", 23},
+                      HighlightRow{"LoneOpener", "ab{\\i1 x", "..bbssss", 4},
+                      HighlightRow{"OpenerAtTheEnd", "ab{\\", "..bb", 4},
+                      HighlightRow{"LoneCloser", "ab}cd", "..bww", 5},
+                      HighlightRow{"CloserAtTheEnd", "ab}", "..b", 3},
+                      HighlightRow{"CloserBeforeOpener", "a}b{\\i1}c", ".bwwwwwbw", 9},
+                      HighlightRow{"SecondOpenerUnclosed", "{\\a}x{\\b", "bbsbwbbs", 7},
+                      HighlightRow{"MoreClosersThanOpeners", "{\\a}}x", "bbsbbw", 6},
+                      HighlightRow{"LineBreaksCountOnce", "x\n{\\i1}\ny", "..bbssbww", 9}),
     CaseName{});
 
 TEST(Highlighting, Utf16GivesTheSameOffsets) {

@@ -1,8 +1,8 @@
-#include "Parameters.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "Parameters.h"
 
 namespace corvilen {
 namespace {
@@ -11,8 +11,8 @@ TEST(Parameters, SpeedIsClampedAndPaddedToTwoDigits) {
   const struct {
     int typed;
     const char* shown;
-  } rows[] = {{0, "01"}, {-3, "01"}, {1, "01"}, {9, "09"}, {10, "10"}, {99, "99"}, {100, "99"},
-              {12345, "99"}};
+  } rows[] = {{0, "01"},  {-3, "01"}, {1, "01"},   {9, "09"},
+              {10, "10"}, {99, "99"}, {100, "99"}, {12345, "99"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.typed);
     EXPECT_EQ(padSpeed(clampSpeed(row.typed)), row.shown);
@@ -31,8 +31,8 @@ TEST(Parameters, BoxMustBeAtLeastFivePixelsHigh) {
     int y1;
     int y2;
     bool breaks;
-  } rows[] = {{0, 5, false}, {0, 4, true}, {45, 50, false}, {46, 50, true}, {994, 999, false},
-              {995, 999, true}, {100, 50, true}};
+  } rows[] = {{0, 5, false},     {0, 4, true},     {45, 50, false}, {46, 50, true},
+              {994, 999, false}, {995, 999, true}, {100, 50, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << row.y1 << " / " << row.y2);
     EXPECT_EQ(breaksBoxRule(row.y1, row.y2), row.breaks);

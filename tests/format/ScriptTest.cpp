@@ -1,5 +1,3 @@
-#include "Script.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,10 +8,12 @@
 
 #include "CaseName.h"
 #include "EventLine.h"
+#include "Script.h"
 
 #ifdef __linux__
-#include <csignal>
 #include <sys/resource.h>
+
+#include <csignal>
 #endif
 
 namespace corvilen {
@@ -28,15 +28,16 @@ std::string fileBytes(const fs::path& path) {
 }
 
 void putBytes(const fs::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A folder of its own for each test, removed afterwards.
 class ScriptFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("corvilen-format-" + std::to_string(std::random_device{}()));
+    folder_ =
+        fs::temp_directory_path() / ("corvilen-format-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder_);
   }
   void TearDown() override { fs::remove_all(folder_); }
@@ -84,8 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
     Script, SignatureTable,
     ::testing::Values(
         SignatureRow{"Exact", {std::string(signatureLine())}, true},
-        SignatureRow{"NewScript", newScriptLines(), true},
-        SignatureRow{"NoLines", {}, false},
+        SignatureRow{"NewScript", newScriptLines(), true}, SignatureRow{"NoLines", {}, false},
         SignatureRow{"TrailingSpace", {std::string(signatureLine()) + " "}, false},
         SignatureRow{"LeadingSpace", {" " + std::string(signatureLine())}, false},
         SignatureRow{"OtherCase",
@@ -111,21 +111,19 @@ TEST_P(ParseLinesTable, SplitsAtEveryLineEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Script, ParseLinesTable,
-    ::testing::Values(
-        ParseRow{"Empty", "", {}},
-        ParseRow{"NoLineEnd", "abc", {"abc"}},
-        ParseRow{"CrLf", "a\r\nb\r\n", {"a", "b"}},
-        ParseRow{"LfOnly", "a\nb\n", {"a", "b"}},
-        ParseRow{"CrOnly", "a\rb\r", {"a", "b"}},
-        ParseRow{"LastLineWithoutEnd", "a\r\nb", {"a", "b"}},
-        ParseRow{"OnlyALineEnd", "\r\n", {""}},
-        ParseRow{"EmptyLineBetween", "a\r\n\r\nb\r\n", {"a", "", "b"}},
-        ParseRow{"LfThenCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
-        ParseRow{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
-        ParseRow{"TrailingEmptyLine", "a\r\n\r\n", {"a", ""}},
-        ParseRow{"StopsAtNul", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},
-        ParseRow{"NulFirst", std::string("\0a\r\n", 4), {}},
-        ParseRow{"HighBytesKept", "\x80\xe9\xff\r\n", {"\x80\xe9\xff"}}),
+    ::testing::Values(ParseRow{"Empty", "", {}}, ParseRow{"NoLineEnd", "abc", {"abc"}},
+                      ParseRow{"CrLf", "a\r\nb\r\n", {"a", "b"}},
+                      ParseRow{"LfOnly", "a\nb\n", {"a", "b"}},
+                      ParseRow{"CrOnly", "a\rb\r", {"a", "b"}},
+                      ParseRow{"LastLineWithoutEnd", "a\r\nb", {"a", "b"}},
+                      ParseRow{"OnlyALineEnd", "\r\n", {""}},
+                      ParseRow{"EmptyLineBetween", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+                      ParseRow{"LfThenCrIsTwoEnds", "a\n\rb", {"a", "", "b"}},
+                      ParseRow{"CrCrLf", "a\r\r\nb", {"a", "", "b"}},
+                      ParseRow{"TrailingEmptyLine", "a\r\n\r\n", {"a", ""}},
+                      ParseRow{"StopsAtNul", std::string("a\r\nb\0c\r\nd\r\n", 11), {"a", "b"}},
+                      ParseRow{"NulFirst", std::string("\0a\r\n", 4), {}},
+                      ParseRow{"HighBytesKept", "\x80\xe9\xff\r\n", {"\x80\xe9\xff"}}),
     CaseName{});
 
 TEST(SerializeLines, EndsEveryLineWithCrLf) {
@@ -145,7 +143,8 @@ class SplitTable : public ::testing::TestWithParam<SplitRow> {};
 
 TEST_P(SplitTable, SplitsByCountAndMergesBack) {
   Lines lines;
-  for (std::size_t i = 0; i < GetParam().lineCount; ++i) lines.push_back("line " + std::to_string(i));
+  for (std::size_t i = 0; i < GetParam().lineCount; ++i)
+    lines.push_back("line " + std::to_string(i));
   const SplitScript split = splitScript(lines);
   ASSERT_EQ(split.header.size(), GetParam().headerCount);
   ASSERT_EQ(split.events.size(), GetParam().eventCount);

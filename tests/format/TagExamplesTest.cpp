@@ -1,11 +1,10 @@
-#include "TagExamples.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "CaseName.h"
 #include "EventLine.h"
+#include "TagExamples.h"
 
 namespace corvilen {
 namespace {
@@ -23,9 +22,9 @@ struct ExampleRow {
 class TagExampleTable : public ::testing::TestWithParam<ExampleRow> {};
 
 // An event whose size is 100 and colour red, so the closing values differ from the examples.
-const std::string kLine = replaceField(replaceField(templateLine(TemplateEnd::FiveSeconds),
-                                                    columns::kSize, "\\fs100 "),
-                                       columns::kColor, "\\c&H0000FF;");
+const std::string kLine =
+    replaceField(replaceField(templateLine(TemplateEnd::FiveSeconds), columns::kSize, "\\fs100 "),
+                 columns::kColor, "\\c&H0000FF;");
 
 TEST_P(TagExampleTable, AppendsTheFixedTextAndTheEventsOwnValue) {
   const ExampleRow& row = GetParam();

@@ -1,8 +1,7 @@
-#include "TimeCode.h"
-
 #include <gtest/gtest.h>
 
 #include "CaseName.h"
+#include "TimeCode.h"
 
 namespace corvilen {
 namespace {
@@ -37,8 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
         CarryRow{"RippleToMinuteTens", {0, 0, 9, 5, 10, 0, 0}, {0, 1, 0, 0, 0, 0, 0}, false},
         CarryRow{"RippleToHours", {0, 5, 9, 5, 10, 0, 0}, {1, 0, 0, 0, 0, 0, 0}, false},
         CarryRow{"RippleToHourNine", {8, 5, 9, 5, 10, 3, 4}, {9, 0, 0, 0, 0, 3, 4}, false},
-        CarryRow{"TenthsAndHundredthsNeverCarry", {0, 0, 0, 0, 9, 9, 9}, {0, 0, 0, 0, 9, 9, 9},
-                 false},
+        CarryRow{
+            "TenthsAndHundredthsNeverCarry", {0, 0, 0, 0, 9, 9, 9}, {0, 0, 0, 0, 9, 9, 9}, false},
         CarryRow{"HoursAtNineRefuseTheCarry", {9, 5, 9, 5, 10, 5, 0}, {}, true},
         CarryRow{"MinuteTensAtNineHoursRefused", {9, 6, 0, 0, 0, 0, 0}, {}, true}),
     CaseName{});

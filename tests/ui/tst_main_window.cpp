@@ -1,0 +1,291 @@
+// Start-up, the lock state, always on top, the window's menus and the small
+// stand-ins for controls that Qt lacks.
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "CodePage.h"
+#include "FakeDialogs.h"
+
+using namespace corvilen;
+
+namespace {
+
+bool enabled(QObject* control) {
+  if (auto* widget = qobject_cast<QWidget*>(control)) return widget->isEnabled();
+  return qobject_cast<QAction*>(control)->isEnabled();
+}
+
+QStringList captions(const QMenu* menu) {
+  QStringList result;
+  for (const QAction* entry : menu->actions()) result << (entry->isSeparator() ? "-" : entry->text());
+  return result;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startsLockedWithOnlyFileCommandsUsable() {
+    TestWindow window;
+    TForm1& form = window.form;
+    const auto set = form.lockControlSet();
+    QCOMPARE(set.size(), std::size_t{71});
+    for (QObject* control : set) QVERIFY2(!enabled(control), qPrintable(control->objectName()));
+    for (QObject* usable : std::initializer_list<QObject*>{form.SpeedButton1, form.SpeedButton2, form.Open1,
+                                                           form.Newscript1, form.Exit1, form.About1,
+                                                           form.File1->menuAction(), form.Help1->menuAction()})
+      QVERIFY2(enabled(usable), qPrintable(usable->objectName()));
+    QVERIFY(form.RichEdit1->toPlainText().isEmpty());
+    QCOMPARE(form.LockFlag, 1);
+    QCOMPARE(form.ReopenFlag, 0);
+    QCOMPARE(form.ListBox1.ItemIndex, -1);
+    QCOMPARE(form.StaticText4->text(), QString());
+  }
+
+  void lockFlagAppliesBothWays() {
+    TestWindow window;
+    TForm1& form = window.form;
+    form.LockFlag = 0;
+    form.ButtonSperreClick();
+    for (QObject* control : form.lockControlSet()) QVERIFY2(enabled(control), qPrintable(control->objectName()));
+    form.LockFlag = 1;
+    form.ButtonSperreClick();
+    for (QObject* control : form.lockControlSet()) QVERIFY2(!enabled(control), qPrintable(control->objectName()));
+  }
+
+  void alwaysOnTopBothWaysAndUnlocks() {
+    TestWindow window;
+    TForm1& form = window.form;
+    form.CheckBox1->setEnabled(true);
+    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(form.isVisible());
+    QCOMPARE(form.LockFlag, 0);
+    QVERIFY(form.Button1->isEnabled());
+
+    form.LockFlag = 1;
+    form.ButtonSperreClick();
+    form.CheckBox1->setEnabled(true);
+    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    QVERIFY(!form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(form.isVisible());
+    for (QObject* control : form.lockControlSet()) QVERIFY2(enabled(control), qPrintable(control->objectName()));
+  }
+
+  void aboutShowsTheAboutWindowModally() {
+    TestWindow window;
+    window.form.About1->trigger();
+    QCOMPARE(window.dialogs->modalShown, 1);
+  }
+
+  void anErrorEscapingAHandlerIsReportedAndTheWindowGoesOn() {
+    TestWindow window;
+    window.form.guarded([&] { (void)window.form.ListBox1.at(3); });
+    QCOMPARE(window.dialogs->errorCount(), 1);
+    QVERIFY(window.dialogs->messages.back().text.contains("3"));
+    QVERIFY(window.form.isVisible());
+  }
+
+  void menusHoldTheirEntriesInOrder_data() {
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("entries");
+    QTest::newRow("File") << "File1" << QStringList{"Open", "New script...", "Apply to script", "Exit"};
+    QTest::newRow("Edit") << "Edit5"
+                          << QStringList{"Delete event", "Duplicate event", "New evente",
+                                         "Set time as previous ending time"};
+    QTest::newRow("Insert") << "Insert1" << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics", "Bold"};
+    QTest::newRow("Insert colours") << "Fondcolor2"
+                                    << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
+    QTest::newRow("Help") << "Help1" << QStringList{"About..."};
+    QTest::newRow("list popup") << "PopupMenu1"
+                                << QStringList{"New Event", "Insert event", "Delete event", "Duplicate event",
+                                               "Set time as previous ending time"};
+    QTest::newRow("editor popup") << "PopupMenu2"
+                                  << QStringList{"Fond color", "Fond size", "Karaoke", "Italics", "Bold", "-",
+                                                 "Refresh"};
+    QTest::newRow("editor popup colours")
+        << "Fondcolor1" << QStringList{"Withe", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
+  }
+
+  void menusHoldTheirEntriesInOrder() {
+    QFETCH(QString, menu);
+    QFETCH(QStringList, entries);
+    TestWindow window;
+    auto* found = window.form.findChild<QMenu*>(menu);
+    QVERIFY(found);
+    QCOMPARE(captions(found), entries);
+    for (const QAction* entry : found->actions()) QVERIFY(entry->shortcut().isEmpty());
+  }
+
+  void mainMenuBarOrder() {
+    TestWindow window;
+    QStringList top;
+    for (const QAction* entry : window.form.menuBar()->actions()) top << entry->text();
+    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "Help"}));
+  }
+
+  void controlsCarryTheirDesignCaptionsAndValues() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QCOMPARE(form.windowTitle(), QString("Corvilen"));
+    QCOMPARE(form.centralWidget()->size(), QSize(682, 343));
+    QCOMPARE(form.CheckBox1->text(), QString("Always on top"));
+    QVERIFY(!form.CheckBox1->isChecked());
+    QCOMPARE(form.GroupBox5->title(), QString(" Events "));
+    QCOMPARE(form.GroupBox8->title(), QString(" Special settings for scroll text and banner "));
+    QCOMPARE(form.StaticText15->text(), QString("for more options \u00B4right klick\u00B4"));
+    QVERIFY(form.RadioButton9->isChecked());
+    QVERIFY(!form.RadioButton10->isChecked());
+    QCOMPARE(form.RadioButton9->text(), QString("Fond shadow + outline"));
+    QCOMPARE(form.RadioButton10->text(), QString("Plane Font"));
+    QVERIFY(!form.RadioButton11->isChecked() && !form.RadioButton12->isChecked() && !form.RadioButton13->isChecked());
+    QCOMPARE(form.Edit1->text(), QString("10"));
+    QCOMPARE(form.Edit3->text(), QString("0"));
+    QCOMPARE(form.Edit4->text(), QString("5"));
+    QCOMPARE(std::make_pair(form.UpDown15->Min(), form.UpDown15->Max()), std::make_pair(1, 99));
+    QCOMPARE(form.UpDown15->Position(), 10);
+    QCOMPARE(std::make_pair(form.UpDown16->Min(), form.UpDown16->Max()), std::make_pair(0, 999));
+    QCOMPARE(std::make_pair(form.UpDown17->Min(), form.UpDown17->Max()), std::make_pair(5, 999));
+    QCOMPARE(form.UpDown17->Position(), 5);
+    const std::array<int, 7> maxima{9, 6, 10, 6, 10, 9, 9};
+    for (int digit = 0; digit < 7; ++digit) {
+      QCOMPARE(form.startSpinners[digit]->Max(), maxima[digit]);
+      QCOMPARE(form.endSpinners[digit]->Max(), maxima[digit]);
+      QCOMPARE(form.startDigits[digit]->text(), QString("0"));
+    }
+    QCOMPARE(form.ComboBox1->currentText(), QString("Color"));
+    QCOMPARE(form.ComboBox2->currentText(), QString("Size"));
+    QCOMPARE(form.ComboBox3->currentText(), QString("Style"));
+    QCOMPARE(form.ComboBox4->currentText(), QString("Type"));
+    QCOMPARE(form.ComboBox1->count(), 12);
+    QCOMPARE(form.ComboBox1->itemText(9), QString("Light blue"));
+    QCOMPARE(form.ComboBox2->itemText(9), QString("100"));
+    QCOMPARE(form.ComboBox3->itemText(3), QString("Bold+Italic"));
+    QCOMPARE(form.ComboBox4->itemText(5), QString("Times New Roman"));
+    QCOMPARE(form.Button1->text(), QString("Apply to script"));
+    QCOMPARE(form.Button2->text(), QString("New event"));
+    QCOMPARE(form.Button3->text(), QString("Duplicate event"));
+    QCOMPARE(form.Button4->text(), QString("Delete event"));
+    QCOMPARE(form.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
+    QCOMPARE(form.Edit2, std::string("Puffer f\xFCr Memo1"));
+  }
+
+  // --- stand-ins ----------------------------------------------------------
+
+  void upDownRunsItsHandlerOnlyWhenThePositionMoves() {
+    TUpDown spinner;
+    spinner.setRange(0, 2);
+    spinner.resize(12, 24);
+    QSignalSpy clicks(&spinner, &TUpDown::clicked);
+    const QPoint up(6, 3), down(6, 21);
+    QTest::mouseClick(&spinner, Qt::LeftButton, {}, down);  // at Min
+    QCOMPARE(clicks.count(), 0);
+    QTest::mouseClick(&spinner, Qt::LeftButton, {}, up);
+    QTest::mouseClick(&spinner, Qt::LeftButton, {}, up);
+    QTest::mouseClick(&spinner, Qt::LeftButton, {}, up);  // at Max
+    QCOMPARE(spinner.Position(), 2);
+    QCOMPARE(clicks.count(), 2);
+    spinner.setPosition(10);
+    QCOMPARE(spinner.Position(), 2);
+    spinner.setPosition(-4);
+    QCOMPARE(spinner.Position(), 0);
+    QCOMPARE(clicks.count(), 2);
+  }
+
+  void attachedUpDownStepsItsEdit() {
+    QWidget parent;
+    auto* edit = new QLineEdit("007", &parent);
+    auto* spinner = new TUpDown(&parent);
+    spinner->setRange(5, 999);
+    spinner->setAssociate(edit);
+    parent.show();
+    QSignalSpy clicks(spinner, &TUpDown::clicked);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Up);
+    QCOMPARE(edit->text(), QString("8"));
+    edit->setText("5");
+    QTest::keyClick(edit, Qt::Key_Down);  // at Min: nothing
+    QCOMPARE(edit->text(), QString("5"));
+    QCOMPARE(clicks.count(), 1);
+  }
+
+  void radioButtonRunsItsHandlerWhenItBecomesChecked() {
+    QWidget parent;
+    auto* first = new TRadioButton("a", &parent);
+    auto* second = new TRadioButton("b", &parent);
+    QSignalSpy firstRuns(first, &TRadioButton::becameChecked);
+    QSignalSpy secondRuns(second, &TRadioButton::becameChecked);
+    first->setChecked(true);
+    first->setChecked(true);
+    QCOMPARE(firstRuns.count(), 1);
+    second->setChecked(true);
+    QCOMPARE(secondRuns.count(), 1);
+    QVERIFY(!first->isChecked());
+    second->uncheck();
+    QVERIFY(!first->isChecked() && !second->isChecked());
+    QCOMPARE(firstRuns.count() + secondRuns.count(), 2);
+  }
+
+  void typeButtonAnswersOnlyToAMouseRelease() {
+    QWidget parent;
+    auto* subtitle = new TTypeRadioButton("Subtitle", &parent);
+    auto* banner = new TTypeRadioButton("Banner", &parent);
+    banner->move(0, 30);
+    parent.show();
+    QSignalSpy releases(banner, &TTypeRadioButton::mouseUp);
+    subtitle->setChecked(true);
+    banner->setChecked(true);  // from code: nothing
+    QCOMPARE(releases.count(), 0);
+    subtitle->setChecked(true);
+    QTest::mouseClick(banner, Qt::RightButton);
+    QCOMPARE(releases.count(), 1);
+    QVERIFY(subtitle->isChecked());  // a right release does not move the check mark
+    QTest::mouseClick(banner, Qt::LeftButton);
+    QCOMPARE(releases.count(), 2);
+    QVERIFY(banner->isChecked());
+  }
+
+  void comboBoxKnowsWhetherAnItemWasPicked() {
+    TComboBox box("Size");
+    box.addItems({"10", "20"});
+    box.setItemIndex(-1);
+    box.setEditText("Size");
+    QSignalSpy picks(&box, &TComboBox::picked);
+    QCOMPARE(box.ItemIndex(), -1);
+    box.setItemIndex(1);
+    QCOMPARE(box.ItemIndex(), 1);
+    QCOMPARE(picks.count(), 0);
+    box.show();
+    box.lineEdit()->selectAll();
+    QTest::keyClicks(box.lineEdit(), "33");
+    QCOMPARE(box.ItemIndex(), -1);
+    QCOMPARE(box.currentText(), QString("33"));
+    QCOMPARE(picks.count(), 0);
+  }
+
+  // --- code page ----------------------------------------------------------
+
+  void everyByteRoundTripsThroughTheScreen() {
+    std::string all(256, '\0');
+    for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
+    const QString shown = toDisplay(all);
+    QCOMPARE(shown.size(), qsizetype{256});
+    QCOMPARE(shown[0x80], QChar(0x20AC));  // the euro sign
+    QCOMPARE(shown[0xE9], QChar(0x00E9));
+    const auto back = fromDisplay(shown);
+    QVERIFY(back.has_value());
+    QVERIFY(*back == all);
+  }
+
+  void charactersOutsideTheCodePageAreRefused() {
+    QCOMPARE(firstUnencodable(QString("caf\u00E9 \u20AC")), std::optional<QChar>());
+    QCOMPARE(firstUnencodable(QString("a\u2192b\u4E2D")), std::optional<QChar>(QChar(0x2192)));
+    QVERIFY(!fromDisplay(QString("\u0100")).has_value());
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
