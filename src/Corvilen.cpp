@@ -33,6 +33,9 @@ int main(int argc, char* argv[]) {
   Application application(argc, argv);
   Application::setApplicationName("Corvilen");
   Application::setApplicationVersion(corvilen::product::kVersion);
+  // The window was designed for the classic desktop look; the "Windows"
+  // style is the closest Qt has and ships with every Qt.
+  Application::setStyle("Windows");
 
   TForm1 Form1;
   TForm2 Form2(&Form1);
