@@ -1,6 +1,7 @@
 #include "DisplayList.h"
 
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 
 #include "CodePage.h"
 #include "Errors.h"
@@ -50,8 +51,26 @@ void DisplayListModel::reset(std::vector<std::string> entries) {
   endResetModel();
 }
 
+namespace {
+
+// Every row is as wide as the list's horizontal scroll range, so long entries
+// scroll instead of being cut, and one row's size stands for all.
+class WideRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setWidth(TListBox::kScrollWidth);
+    return size;
+  }
+};
+
+}  // namespace
+
 TListBox::TListBox(QWidget* parent) : QListView(parent) {
   setModel(&model_);
+  setItemDelegate(new WideRowDelegate(this));
+  setTextElideMode(Qt::ElideNone);
   setUniformItemSizes(true);
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -95,7 +114,12 @@ void TListBox::mousePressEvent(QMouseEvent* event) {
 
 void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (!settingFromCode_ && current.isValid()) emit userSelected();
+  if (settingFromCode_ || !current.isValid()) return;
+  // A mouse press makes a row current before it selects it; the handler must
+  // already see the row selected.
+  if (!selectionModel()->isSelected(current))
+    selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+  emit userSelected();
 }
 
 }  // namespace corvilen

@@ -39,6 +39,9 @@ class TListBox : public QListView {
  public:
   explicit TListBox(QWidget* parent = nullptr);
 
+  // Horizontal scroll range of the list, in pixels.
+  static constexpr int kScrollWidth = 2500;
+
   DisplayListModel& items() { return model_; }
   const DisplayListModel& items() const { return model_; }
   int ItemIndex() const;

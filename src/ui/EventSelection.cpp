@@ -1,9 +1,85 @@
 // Loading the current event into the editing controls.
+#include <QTextCursor>
+
+#include "CodePage.h"
+#include "Codes.h"
+#include "Errors.h"
+#include "EventLine.h"
+#include "EventText.h"
 #include "Unit1.h"
 
 using namespace corvilen;
 
-void TForm1::ListBox3Click() {}
+namespace {
 
-void TForm1::RadioButton9Click() {}
+void selectChoice(TComboBox& box, Vocabulary vocabulary, const std::string& line) {
+  // A field that holds no known code leaves the box as it was.
+  if (const std::optional<int> index = choiceInLine(vocabulary, line)) box.setItemIndex(*index);
+}
 
+}  // namespace
+
+void TForm1::ListBox3Click() {
+  ListBox1.ItemIndex = ListBox3->ItemIndex();
+
+  RichEdit1->setPlainText(toDisplay(editorTextOf(readText(currentLine()))));
+
+  // Remove the colours of the event shown before.
+  {
+    QTextCursor cursor(RichEdit1->document());
+    cursor.select(QTextCursor::Document);
+    QTextCharFormat look;
+    look.setForeground(Qt::black);
+    look.setFontFamilies({ListBox3->font().family()});
+    cursor.mergeCharFormat(look);
+    cursor.setPosition(0);
+    RichEdit1->setTextCursor(cursor);
+  }
+
+  Refresh1Click();
+
+  if (readGeneralFont(ListBox2.at(kGeneralFontLine)) != GeneralFont::Commented)
+    RadioButton10->setChecked(true);
+  if (readGeneralFont(ListBox2.at(kGeneralFontLine)) == GeneralFont::Commented)
+    RadioButton9->setChecked(true);
+
+  loadTimeDigits();
+
+  for (TRadioButton* button : positionButtons) button->uncheck();
+  if (const std::optional<int> position = choiceInLine(Vocabulary::Position, currentLine()))
+    positionButtons[static_cast<std::size_t>(*position)]->setChecked(true);
+
+  selectChoice(*ComboBox1, Vocabulary::Color, currentLine());
+  selectChoice(*ComboBox2, Vocabulary::Size, currentLine());
+  selectChoice(*ComboBox4, Vocabulary::Font, currentLine());
+  selectChoice(*ComboBox3, Vocabulary::Emphasis, currentLine());
+
+  EventType type{};
+  if (detectEventType(currentLine(), type)) {
+    checkTypeButton(type);
+    showTypeControls(type, currentLine(), false);
+    enablePositionButtons(type);
+  }
+}
+
+void TForm1::loadTimeDigits() {
+  // The time editors rebuild a whole time code from the spinner positions, so
+  // each position must hold the digit the caption shows.
+  for (int timeCode = 0; timeCode < 2; ++timeCode) {
+    const bool start = timeCode == 0;
+    for (int digit = 0; digit < kTimeDigitCount; ++digit) {
+      const std::size_t index = static_cast<std::size_t>(digit);
+      const std::string character =
+          readColumn(currentLine(), start ? startDigitColumn(digit) : endDigitColumn(digit));
+      (start ? startDigits : endDigits)[index]->setText(toDisplay(character));
+      (start ? startSpinners : endSpinners)[index]->setPosition(toInteger(character));
+    }
+  }
+}
+
+void TForm1::RadioButton9Click() {
+  if (RadioButton9->isChecked())
+    ListBox2.set(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Commented)));
+  if (RadioButton10->isChecked())
+    ListBox2.set(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Active)));
+}

@@ -1,16 +1,177 @@
 // Open, New script, Apply to script, and the guard against losing unapplied changes.
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+
+#include "EventLine.h"
 #include "Unit1.h"
 
 using namespace corvilen;
 
-void TForm1::SpeedButton1Click() {}
+namespace {
 
-void TForm1::SpeedButton2Click() {}
+std::filesystem::path filePath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
 
-void TForm1::Button1Click() {}
+}  // namespace
 
-void TForm1::openScript(const QString&) {}
+void TForm1::SpeedButton1Click() {
+  if (ReopenFlag == 0) {
+    if (!confirmUnappliedChanges()) return;
+    StaticText4->setText(dialogs().openFileName(this, OpenDialog1Filter));
+    LockFlag = 1;
+    ButtonSperreClick();
+  }
+  ReopenFlag = 0;
 
-bool TForm1::hasUnappliedChanges() const { return false; }
+  const QString path = StaticText4->text();
+  if (!QFileInfo::exists(path)) return;
+  LockFlag = 0;
+  ButtonSperreClick();
 
-void TForm1::closeEvent(QCloseEvent* event) { QMainWindow::closeEvent(event); }
+  Lines lines;
+  try {
+    lines = readLines(filePath(path));
+  } catch (const FileError& error) {
+    dialogs().error(this, QString::fromLocal8Bit(error.what()));
+    LockFlag = 1;
+    ButtonSperreClick();
+    return;
+  }
+  // A refused file never reaches the lists, so the script shown before stays
+  // whole behind the lock.
+  if (!hasSignature(lines)) {
+    dialogs().warning(this, "This is not a Corvilen generated script!", "File load error!");
+    LockFlag = 1;
+    ButtonSperreClick();
+    return;
+  }
+  loadLists(std::move(lines));
+  rememberApplied();
+
+  const int first = ListBox1.count() > 0 ? 0 : -1;
+  ListBox3->setItemIndex(first);
+  ListBox1.ItemIndex = first;
+  // A script without events is open all the same; there is nothing to load
+  // until an event is added.
+  if (first >= 0) ListBox3Click();
+}
+
+void TForm1::openScript(const QString& path) {
+  guarded([&] {
+    StaticText4->setText(path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+    LockFlag = 1;
+    ButtonSperreClick();
+    ReopenFlag = 1;
+    SpeedButton1Click();
+  });
+}
+
+void TForm1::SpeedButton2Click() {
+  if (!confirmUnappliedChanges()) return;
+  const QString chosenName = dialogs().saveFileName(this, SaveDialog1Filter);
+  if (chosenName.isEmpty()) return;
+  const QString fileName = QString::fromStdString(newScriptFileName(chosenName.toStdString()));
+
+  if (QFileInfo::exists(chosenName) || QFileInfo::exists(fileName)) {
+    dialogs().warning(this, "File already exists!", "Error!");
+    LockFlag = 1;
+    ButtonSperreClick();
+    return;
+  }
+  try {
+    writeLines(filePath(fileName), newScriptLines());
+  } catch (const FileError&) {
+    dialogs().warning(this, "Could not save File!", "Error!");
+    LockFlag = 1;
+    ButtonSperreClick();
+    return;
+  }
+
+  StaticText4->setText(fileName);
+  ReopenFlag = 1;
+  SpeedButton1Click();
+}
+
+void TForm1::Button1Click() {
+  Refresh1Click();
+  applyToScript();
+}
+
+bool TForm1::applyToScript() {
+  const int selection = ListBox3->ItemIndex();
+  const std::filesystem::path path = filePath(StaticText4->text());
+  try {
+    writeLines(path, mergeScript(ListBox2.Items, ListBox1.Items));
+  } catch (const FileError& error) {
+    // Nothing was read back: the lists, the selections and the file stay as
+    // they were.
+    dialogs().error(this, QString::fromLocal8Bit(error.what()));
+    return false;
+  }
+  try {
+    loadLists(readLines(path));
+  } catch (const FileError& error) {
+    // The file holds what was written, which the lists still hold as well.
+    dialogs().error(this, QString::fromLocal8Bit(error.what()));
+  }
+  rememberApplied();
+  ListBox3->setItemIndex(selection);
+  ListBox1.ItemIndex = selection;
+  return true;
+}
+
+std::vector<std::string> TForm1::buildDisplayEntries(const Lines& events) {
+  std::vector<std::string> entries;
+  entries.reserve(events.size());
+  long long number = 0;
+  for (const std::string& line : events) {
+    TypeTag = detectTypeTag(line, TypeTag);
+    entries.push_back(displayEntry(line, ++number, TypeTag));
+  }
+  return entries;
+}
+
+void TForm1::loadLists(Lines lines) {
+  SplitScript split = splitScript(std::move(lines));
+  std::vector<std::string> entries = buildDisplayEntries(split.events);
+  ListBox2.Items = std::move(split.header);
+  ListBox1.Items = std::move(split.events);
+  ListBox3->items().reset(std::move(entries));
+}
+
+void TForm1::rememberApplied() {
+  appliedHeader_ = ListBox2.Items;
+  appliedEvents_ = ListBox1.Items;
+}
+
+bool TForm1::hasUnappliedChanges() const {
+  return ListBox2.Items != appliedHeader_ || ListBox1.Items != appliedEvents_;
+}
+
+bool TForm1::confirmUnappliedChanges() {
+  // Only an open, unlocked script can be applied; behind the lock there is
+  // nothing the user could still write (and the path bar may name another
+  // file).
+  if (LockFlag != 0 || !hasUnappliedChanges()) return true;
+  switch (dialogs().askApplyChanges(this)) {
+    case UnappliedChoice::Apply:
+      Refresh1Click();
+      return applyToScript();
+    case UnappliedChoice::Discard:
+      return true;
+    case UnappliedChoice::Cancel:
+      break;
+  }
+  return false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  if (!confirmUnappliedChanges()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}

@@ -1,11 +1,92 @@
 // Text transfer from the editor into the event line, and tag highlighting.
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <stdexcept>
+
+#include "CodePage.h"
+#include "EventLine.h"
+#include "EventText.h"
+#include "Highlighting.h"
 #include "Unit1.h"
 
 using namespace corvilen;
 
-void TForm1::RichEdit1KeyUp() {}
+namespace {
 
-void TForm1::Button5Click() {}
+// The editor's text with one '\n' per line break. toPlainText() would also
+// turn a no-break space into a plain space, which would change the byte 0xA0
+// of a script.
+QString editorText(const QTextDocument& document) {
+  QString text = document.toRawText();
+  for (QChar& character : text) {
+    if (character == QChar::ParagraphSeparator || character == QChar::LineSeparator)
+      character = u'\n';
+  }
+  return text;
+}
 
-void TForm1::Refresh1Click() {}
+QColor colourOf(TagColour colour, const QColor& windowText) {
+  switch (colour) {
+    case TagColour::Blue:
+      return QColor(0, 0, 255);
+    case TagColour::Silver:
+      return QColor(192, 192, 192);
+    case TagColour::WindowText:
+      break;
+  }
+  return windowText;
+}
 
+}  // namespace
+
+void TForm1::RichEdit1KeyUp() { Button5Click(); }
+
+void TForm1::Button5Click() {
+  const QString text = editorText(*RichEdit1->document());
+  const std::optional<std::string> bytes = fromDisplay(text);
+  if (!bytes) {
+    // The editor refuses such characters; should one slip in, it must not
+    // reach the script as a substitute.
+    const QChar refusedCharacter = firstUnencodable(text).value_or(QChar::ReplacementCharacter);
+    throw std::runtime_error(
+        QString("The text holds \u201C%1\u201D, which cannot be stored in a script.")
+            .arg(refusedCharacter)
+            .toLocal8Bit()
+            .toStdString());
+  }
+  Edit2 = joinEditorText(*bytes);
+  setCurrentLine(replaceText(currentLine(), Edit2));
+  // The current event's own entry, even when a right-click has moved the
+  // display list selection elsewhere.
+  rebuildDisplayEntry(ListBox1.ItemIndex, ListBox1.ItemIndex);
+}
+
+void TForm1::Refresh1Click() {
+  QTextDocument& document = *RichEdit1->document();
+  const QString text = editorText(document);
+  const Highlighting highlighting =
+      highlightTags(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                        static_cast<std::size_t>(text.size())));
+  const QColor windowText = RichEdit1->palette().color(QPalette::Text);
+  QTextCursor cursor(&document);
+  cursor.beginEditBlock();
+  for (const ColourSpan& span : highlighting.spans) {
+    cursor.setPosition(span.start);
+    cursor.setPosition(span.start + span.length, QTextCursor::KeepAnchor);
+    QTextCharFormat format;
+    format.setForeground(colourOf(span.colour, windowText));
+    cursor.mergeCharFormat(format);
+  }
+  cursor.endEditBlock();
+  if (highlighting.caret) {
+    QTextCursor caret(&document);
+    caret.setPosition(*highlighting.caret);
+    RichEdit1->setTextCursor(caret);
+  }
+}
+
+void TForm1::rebuildDisplayEntry(int displayIndex, int lineIndex) {
+  DisplayListModel& entries = ListBox3->items();
+  entries.set(displayIndex, rebuildEntry(entries.at(displayIndex), ListBox1.at(lineIndex)));
+}

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFontDatabase>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -12,6 +14,10 @@
 #include "TimeCode.h"
 #include "Unit2.h"
 
+// The program's resources live in this static library; a static library's
+// resources have to be registered by hand.
+static void registerResources() { Q_INIT_RESOURCE(resources); }
+
 using namespace corvilen;
 
 const QString TForm1::OpenDialog1Filter = "SSA (*.ssa);;All (*.*)";
@@ -21,6 +27,19 @@ namespace {
 
 constexpr int kClientWidth = 682;
 constexpr int kClientHeight = 343;
+
+// The design is laid out in Tahoma. Where the system has no Tahoma of its
+// own, Wine's metric-compatible copy keeps every caption inside its place.
+void loadDesignFonts() {
+  static const bool loaded = [] {
+    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf",
+                             "/usr/share/wine/fonts/ms_sans_serif.ttf"}) {
+      if (QFile::exists(file)) QFontDatabase::addApplicationFont(file);
+    }
+    return true;
+  }();
+  (void)loaded;
+}
 
 QFont tahoma(int pixels, bool bold = false) {
   QFont font("Tahoma");
@@ -53,6 +72,8 @@ QGroupBox* group(QWidget* parent, const char* name, const QString& title, int x,
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique<QtDialogs>()) {
+  registerResources();
+  loadDesignFonts();
   setObjectName("Form1");
   setWindowTitle("Corvilen");
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -71,13 +92,18 @@ TForm1::~TForm1() = default;
 
 void TForm1::setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
-void TForm1::setAboutWindow(TForm2* form) { aboutWindow_ = form; }
+void TForm1::setAboutWindow(TForm2* form) {
+  aboutWindow_ = form;
+  if (aboutWindow_) aboutWindow_->setDialogs(dialogs_.get());
+}
 
 TForm2* TForm1::aboutWindow() {
   if (!aboutWindow_) {
     ownAboutWindow_ = std::make_unique<TForm2>(this);
     aboutWindow_ = ownAboutWindow_.get();
   }
+  // The seam may have been exchanged since the window was handed over.
+  aboutWindow_->setDialogs(dialogs_.get());
   return aboutWindow_;
 }
 
@@ -131,9 +157,9 @@ void TForm1::createControls() {
 
   // Event type
   GroupBox7 = group(client, "GroupBox7", " Event type ", 440, 88, 233, 41, true);
-  RadioButton13 = place(new TTypeRadioButton("Subtitle", GroupBox7), "RadioButton13", 8, 17, 70, 17);
-  RadioButton11 = place(new TTypeRadioButton("Scroll text", GroupBox7), "RadioButton11", 84, 17, 80, 17);
-  RadioButton12 = place(new TTypeRadioButton("Banner", GroupBox7), "RadioButton12", 166, 17, 62, 17);
+  RadioButton13 = place(new TTypeRadioButton("Subtitle", GroupBox7), "RadioButton13", 8, 17, 66, 17);
+  RadioButton11 = place(new TTypeRadioButton("Scroll text", GroupBox7), "RadioButton11", 80, 17, 80, 17);
+  RadioButton12 = place(new TTypeRadioButton("Banner", GroupBox7), "RadioButton12", 164, 17, 64, 17);
 
   // Special settings for scroll text and banner
   GroupBox8 = group(client, "GroupBox8", " Special settings for scroll text and banner ", 440, 136, 233, 57, false);
@@ -146,7 +172,7 @@ void TForm1::createControls() {
   StaticText11 = label(GroupBox8, "StaticText11", "Y2=", 166, 17, 22, 17);
   Edit4 = place(new TEdit(GroupBox8), "Edit4", 188, 16, 32, 19);
   UpDown17 = place(new TUpDown(GroupBox8), "UpDown17", 220, 16, 13, 19);
-  StaticText9 = label(GroupBox8, "StaticText9", "Box dimension Y1= begin Y2= end", 92, 37, 138, 16);
+  StaticText9 = label(GroupBox8, "StaticText9", "Box dimension Y1= begin Y2= end", 8, 37, 217, 16);
   Edit1->setText("10");
   UpDown15->setRange(1, 99);
   UpDown15->setPosition(10);

@@ -342,4 +342,11 @@ class TForm1 : public QMainWindow {
   corvilen::Lines appliedHeader_;
   corvilen::Lines appliedEvents_;
   bool closingConfirmed_ = false;
+
+  // Scroll and banner parameters.
+  // Writes digits where the current event's type keeps that value: at
+  // scrollField for a scroll text, at bannerField (when it has one) for a banner.
+  void writeParameter(const std::string& digits, corvilen::Field scrollField,
+                      std::optional<corvilen::Field> bannerField);
+  void warnBoxTooLow();
 };

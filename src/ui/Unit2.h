@@ -2,8 +2,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <memory>
+
+#include "Dialogs.h"
 
 class TForm1;
 
@@ -12,6 +16,11 @@ class TForm2 : public QDialog {
 
  public:
   explicit TForm2(QWidget* parent = nullptr);
+  ~TForm2() override;
+
+  // Where the links go; the window's own QtDialogs until the main window
+  // hands over its seam.
+  void setDialogs(corvilen::Dialogs* dialogs);
 
   void WebAdresseClick();
   void Label1Click();
@@ -25,4 +34,12 @@ class TForm2 : public QDialog {
   QLabel* CreditLabel = nullptr;
   QLabel* WebAdresse = nullptr;
   QLabel* Label1 = nullptr;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::unique_ptr<corvilen::Dialogs> ownDialogs_;
+  corvilen::Dialogs* dialogs_ = nullptr;
 };

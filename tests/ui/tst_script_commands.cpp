@@ -1,0 +1,553 @@
+// Open, New script and Apply to script, driven through the window's buttons.
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "Codes.h"
+#include "FakeDialogs.h"
+#include "ScriptFixture.h"
+
+using namespace corvilen;
+using fixture::bytesOf;
+using fixture::entry;
+using fixture::eventLine;
+using fixture::line;
+using fixture::writeScript;
+
+Q_DECLARE_METATYPE(corvilen::UnappliedChoice)
+
+namespace {
+
+const QString kDemo = CORVILEN_TEST_DATA "/../../examples/demo.ssa";
+
+Lines threeEvents() {
+  return {eventLine("first"), eventLine("second\\Nline"), eventLine("third")};
+}
+
+bool locked(const TForm1& form) {
+  return !form.Button1->isEnabled() && !form.Applytoscript1->isEnabled() &&
+         !form.ListBox3->isEnabled() && !form.RichEdit1->isEnabled();
+}
+bool unlocked(const TForm1& form) {
+  return form.Button1->isEnabled() && form.Applytoscript1->isEnabled() &&
+         form.ListBox3->isEnabled() && form.RichEdit1->isEnabled();
+}
+
+void clickOpen(TestWindow& window, const QString& answer) {
+  if (!answer.isNull()) window.dialogs->openAnswers.push_back(answer);
+  QTest::mouseClick(window.form.SpeedButton1, Qt::LeftButton);
+}
+
+void clickNewScript(TestWindow& window, const QString& answer) {
+  if (!answer.isNull()) window.dialogs->saveAnswers.push_back(answer);
+  QTest::mouseClick(window.form.SpeedButton2, Qt::LeftButton);
+}
+
+// Types at the end of the editor, as a user would.
+void typeAtEnd(TForm1& form, const QString& text) {
+  QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(form.RichEdit1, text);
+}
+
+}  // namespace
+
+class ScriptCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void openLoadsScriptAndFirstEvent();
+  void openRefusesUnsignedFile_data();
+  void openRefusesUnsignedFile();
+  void openReportsUnreadableFile();
+  void openCancelledLocksAndKeepsLists();
+  void openOfMissingFileLocksSilently();
+  void openSignedScriptWithoutEvents_data();
+  void openSignedScriptWithoutEvents();
+
+  void newScriptCreatesAndOpens_data();
+  void newScriptCreatesAndOpens();
+  void newScriptRefusesExistingName_data();
+  void newScriptRefusesExistingName();
+  void newScriptReportsWriteFailure();
+  void newScriptCancelledChangesNothing();
+
+  void applyRenumbersAndKeepsSelection();
+  void applyFailureKeepsEverything_data();
+  void applyFailureKeepsEverything();
+
+  void unappliedChangesPrompt_data();
+  void unappliedChangesPrompt();
+  void noPromptWithoutChanges();
+  void failedApplyInPromptDiscardsNothing();
+
+  void roundTripKeepsEveryOtherByte();
+};
+
+void ScriptCommandsTest::openLoadsScriptAndFirstEvent() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("demo.ssa");
+  QVERIFY(QFile::copy(kDemo, path));
+  TestWindow window;
+  TForm1& form = window.form;
+  QVERIFY(locked(form));
+
+  clickOpen(window, path);
+
+  QVERIFY(window.dialogs->messages.empty());
+  QCOMPARE(window.dialogs->fileDialogFilters, QStringList{TForm1::OpenDialog1Filter});
+  QCOMPARE(form.StaticText4->text(), path);
+  QVERIFY(unlocked(form));
+  QCOMPARE(form.ListBox2.Items, headerTemplate());
+  QCOMPARE(form.ListBox1.count(), 6);
+  QCOMPARE(form.ListBox3->items().count(), 6);
+  QCOMPARE(form.ListBox3->ItemIndex(), 0);
+  QCOMPARE(form.ListBox1.ItemIndex, 0);
+  QCOMPARE(entry(form, 0),
+           "[T]#1   0:00:01.00-0:00:04.50 > Welcome to Corvilen! // an editor for "
+           "{\\i1}SubStation Alpha{\\i0} scripts");
+  QCOMPARE(form.RichEdit1->toPlainText(),
+           "Welcome to Corvilen!\nan editor for {\\i1}SubStation Alpha{\\i0} scripts");
+  QCOMPARE(form.StartSekundenB->text(), "1");
+  QCOMPARE(form.EndZehntel->text(), "5");
+  QVERIFY(form.RadioButton6->isChecked());
+  QCOMPARE(entry(form, 2).substr(0, 5), "[S]#3");
+  QCOMPARE(entry(form, 3).substr(0, 5), "[B]#4");
+  QVERIFY(!form.hasUnappliedChanges());
+
+  // The example holds only codes the editor knows.
+  for (const std::string& event : form.ListBox1.Items) {
+    EventType type{};
+    QVERIFY2(detectEventType(event, type), event.c_str());
+    for (Vocabulary vocabulary : {Vocabulary::Position, Vocabulary::Color, Vocabulary::Size,
+                                  Vocabulary::Emphasis, Vocabulary::Font}) {
+      QVERIFY2(choiceInLine(vocabulary, event).has_value(), event.c_str());
+    }
+  }
+}
+
+void ScriptCommandsTest::openRefusesUnsignedFile_data() {
+  QTest::addColumn<QByteArray>("content");
+  std::string changed(signatureLine());
+  changed[2] = 'T';
+  QTest::newRow("one character changed")
+      << QByteArray::fromStdString(serializeLines({changed, eventLine()}));
+  QTest::newRow("trailing space")
+      << QByteArray::fromStdString(serializeLines({std::string(signatureLine()) + " "}));
+  QTest::newRow("empty file") << QByteArray();
+}
+
+void ScriptCommandsTest::openRefusesUnsignedFile() {
+  QFETCH(QByteArray, content);
+  QTemporaryDir dir;
+  const QString good = writeScript(dir.filePath("good.ssa"), threeEvents());
+  const QString refused = dir.filePath("refused.ssa");
+  fixture::writeBytes(refused, content.toStdString());
+  TestWindow window;
+  TForm1& form = window.form;
+  clickOpen(window, good);
+  const Lines events = form.ListBox1.Items;
+  const std::vector<std::string> entries = form.ListBox3->items().entries();
+
+  clickOpen(window, refused);
+
+  QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+  QCOMPARE(window.dialogs->messages[0].text, "This is not a Corvilen generated script!");
+  QCOMPARE(window.dialogs->messages[0].caption, "File load error!");
+  QVERIFY(!window.dialogs->messages[0].isError);
+  QVERIFY(locked(form));
+  QCOMPARE(form.StaticText4->text(), refused);
+  QCOMPARE(form.ListBox1.Items, events);
+  QCOMPARE(form.ListBox3->items().entries(), entries);
+  QCOMPARE(bytesOf(refused), content.toStdString());
+}
+
+void ScriptCommandsTest::openReportsUnreadableFile() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("x.ssa");
+  QVERIFY(QDir(dir.path()).mkdir("x.ssa"));
+  TestWindow window;
+
+  clickOpen(window, path);
+
+  QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+  QVERIFY(window.dialogs->messages[0].isError);
+  QVERIFY2(window.dialogs->messages[0].text.contains(path), qPrintable(window.dialogs->messages[0].text));
+  QVERIFY(locked(window.form));
+  QVERIFY(QFileInfo(path).isDir());
+}
+
+void ScriptCommandsTest::openCancelledLocksAndKeepsLists() {
+  QTemporaryDir dir;
+  const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
+  TestWindow window;
+  TForm1& form = window.form;
+  clickOpen(window, path);
+
+  clickOpen(window, QString());
+
+  QVERIFY(window.dialogs->messages.empty());
+  QCOMPARE(form.StaticText4->text(), QString());
+  QVERIFY(locked(form));
+  QCOMPARE(form.ListBox3->items().count(), 3);
+  QCOMPARE(form.ListBox1.count(), 3);
+}
+
+void ScriptCommandsTest::openOfMissingFileLocksSilently() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("nothing.ssa");
+  TestWindow window;
+
+  clickOpen(window, path);
+
+  QVERIFY(window.dialogs->messages.empty());
+  QCOMPARE(window.form.StaticText4->text(), path);
+  QVERIFY(locked(window.form));
+  QVERIFY(!QFileInfo::exists(path));
+}
+
+void ScriptCommandsTest::openSignedScriptWithoutEvents_data() {
+  QTest::addColumn<int>("headerLines");
+  QTest::newRow("17 header lines") << 17;
+  QTest::newRow("10 header lines") << 10;
+}
+
+void ScriptCommandsTest::openSignedScriptWithoutEvents() {
+  QFETCH(int, headerLines);
+  QTemporaryDir dir;
+  Lines header = headerTemplate();
+  header.resize(static_cast<std::size_t>(headerLines));
+  const QString path = writeScript(dir.filePath("empty.ssa"), {}, header);
+  TestWindow window;
+  TForm1& form = window.form;
+
+  clickOpen(window, path);
+
+  QVERIFY(window.dialogs->messages.empty());
+  QVERIFY(unlocked(form));
+  QCOMPARE(form.ListBox2.Items, header);
+  QCOMPARE(form.ListBox1.count(), 0);
+  QCOMPARE(form.ListBox3->items().count(), 0);
+  QCOMPARE(form.ListBox3->ItemIndex(), -1);
+  QVERIFY(!form.hasUnappliedChanges());
+
+  // Apply writes the script back as it was.
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QVERIFY(window.dialogs->messages.empty());
+  QCOMPARE(bytesOf(path), serializeLines(header));
+}
+
+void ScriptCommandsTest::newScriptCreatesAndOpens_data() {
+  QTest::addColumn<QString>("chosenName");
+  QTest::addColumn<QString>("fileName");
+  QTest::newRow("plain name") << "story" << "story.ssa";
+  QTest::newRow("name ending in .ssa") << "story.ssa" << "story.ssa";
+  QTest::newRow("extension in capitals") << "story.SSA" << "story.SSA";
+  QTest::newRow("other extension") << "story.txt" << "story.txt.ssa";
+}
+
+void ScriptCommandsTest::newScriptCreatesAndOpens() {
+  QFETCH(QString, chosenName);
+  QFETCH(QString, fileName);
+  QTemporaryDir dir;
+  TestWindow window;
+  TForm1& form = window.form;
+
+  clickNewScript(window, dir.filePath(chosenName));
+
+  QVERIFY(window.dialogs->messages.empty());
+  QCOMPARE(window.dialogs->fileDialogFilters, QStringList{TForm1::SaveDialog1Filter});
+  const QString path = dir.filePath(fileName);
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{fileName});
+  QCOMPARE(bytesOf(path), serializeLines(newScriptLines()));
+  QCOMPARE(form.StaticText4->text(), path);
+  QVERIFY(unlocked(form));
+  QCOMPARE(form.ReopenFlag, 0);
+  QCOMPARE(form.ListBox2.Items, headerTemplate());
+  QCOMPARE(form.ListBox3->items().entries(),
+           std::vector<std::string>{"[T]#1   0:00:00.00-0:00:05.00 > new Text"});
+  QCOMPARE(form.ListBox3->ItemIndex(), 0);
+  QCOMPARE(form.ListBox1.ItemIndex, 0);
+  QCOMPARE(form.RichEdit1->toPlainText(), "new Text");
+}
+
+void ScriptCommandsTest::newScriptRefusesExistingName_data() {
+  QTest::addColumn<QString>("existing");
+  QTest::newRow("the chosen name") << "story";
+  QTest::newRow("the chosen name with .ssa") << "story.ssa";
+}
+
+void ScriptCommandsTest::newScriptRefusesExistingName() {
+  QFETCH(QString, existing);
+  QTemporaryDir dir;
+  const QString open = writeScript(dir.filePath("open.ssa"), threeEvents());
+  fixture::writeBytes(dir.filePath(existing), "keep me");
+  TestWindow window;
+  TForm1& form = window.form;
+  clickOpen(window, open);
+
+  clickNewScript(window, dir.filePath("story"));
+
+  QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+  QCOMPARE(window.dialogs->messages[0].text, "File already exists!");
+  QCOMPARE(window.dialogs->messages[0].caption, "Error!");
+  QVERIFY(locked(form));
+  QCOMPARE(form.StaticText4->text(), open);
+  QCOMPARE(bytesOf(dir.filePath(existing)), "keep me");
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
+
+void ScriptCommandsTest::newScriptReportsWriteFailure() {
+  QTemporaryDir dir;
+  TestWindow window;
+
+  clickNewScript(window, dir.filePath("gone/story"));
+
+  QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+  QCOMPARE(window.dialogs->messages[0].text, "Could not save File!");
+  QCOMPARE(window.dialogs->messages[0].caption, "Error!");
+  QVERIFY(locked(window.form));
+  QCOMPARE(window.form.StaticText4->text(), QString());
+}
+
+void ScriptCommandsTest::newScriptCancelledChangesNothing() {
+  QTemporaryDir dir;
+  const QString open = writeScript(dir.filePath("open.ssa"), threeEvents());
+  TestWindow window;
+  clickOpen(window, open);
+
+  clickNewScript(window, QString());
+
+  QVERIFY(window.dialogs->messages.empty());
+  QVERIFY(unlocked(window.form));
+  QCOMPARE(window.form.StaticText4->text(), open);
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"open.ssa"});
+}
+
+void ScriptCommandsTest::applyRenumbersAndKeepsSelection() {
+  QTemporaryDir dir;
+  const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
+  TestWindow window;
+  TForm1& form = window.form;
+  clickOpen(window, path);
+  // An event inserted in the middle shows a number out of order until Apply.
+  const std::string inserted = eventLine("inserted");
+  form.ListBox1.Items.insert(form.ListBox1.Items.begin() + 1, inserted);
+  form.ListBox3->items().insert(1, displayEntry(inserted, 4, kSubtitleTag));
+  form.ListBox3->setItemIndex(2);
+  form.ListBox3Click();
+  const QString editorText = form.RichEdit1->toPlainText();
+  QVERIFY(form.hasUnappliedChanges());
+
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+  QVERIFY(window.dialogs->messages.empty());
+  const std::vector<std::string> entries = form.ListBox3->items().entries();
+  QCOMPARE(entries.size(), std::size_t{4});
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    QCOMPARE(entryPrefix(entries[i]), "[T]#" + std::to_string(i + 1) + "   ");
+  QCOMPARE(entries[1], "[T]#2   0:00:00.00-0:00:10.00 > inserted");
+  QCOMPARE(form.ListBox3->ItemIndex(), 2);
+  QCOMPARE(form.ListBox1.ItemIndex, 2);
+  QCOMPARE(form.RichEdit1->toPlainText(), editorText);
+  const std::string written = bytesOf(path);
+  QCOMPARE(written, serializeLines(mergeScript(headerTemplate(),
+                                               {eventLine("first"), inserted,
+                                                eventLine("second\\Nline"), eventLine("third")})));
+  QVERIFY(!form.hasUnappliedChanges());
+
+  form.Applytoscript1->trigger();
+  QCOMPARE(bytesOf(path), written);
+}
+
+void ScriptCommandsTest::applyFailureKeepsEverything_data() {
+  QTest::addColumn<QString>("failure");
+  QTest::newRow("target became a folder") << "folder";
+  QTest::newRow("folder gone") << "gone";
+  QTest::newRow("file size limit") << "limit";
+}
+
+void ScriptCommandsTest::applyFailureKeepsEverything() {
+  QFETCH(QString, failure);
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("scripts");
+  QVERIFY(QDir().mkpath(folder));
+  const QString path = writeScript(folder + "/a.ssa", threeEvents());
+  const std::string original = bytesOf(path);
+  TestWindow window;
+  TForm1& form = window.form;
+  clickOpen(window, path);
+  form.ListBox3->setItemIndex(1);
+  form.ListBox3Click();
+  typeAtEnd(form, QString(400, 'x'));
+  const Lines header = form.ListBox2.Items;
+  const Lines events = form.ListBox1.Items;
+  const std::vector<std::string> entries = form.ListBox3->items().entries();
+  QCOMPARE(header.size(), kHeaderLineCount);
+
+  rlimit previousLimit{};
+  getrlimit(RLIMIT_FSIZE, &previousLimit);
+  auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  if (failure == "folder") {
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir().mkdir(path));
+  } else if (failure == "gone") {
+    QVERIFY(QDir(folder).removeRecursively());
+  } else {
+    rlimit limit = previousLimit;
+    limit.rlim_cur = original.size() + 100;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  setrlimit(RLIMIT_FSIZE, &previousLimit);
+  std::signal(SIGXFSZ, previousHandler);
+
+  QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+  const QString report = window.dialogs->messages[0].text;
+  QVERIFY(window.dialogs->messages[0].isError);
+  QVERIFY2(report.contains(path), qPrintable(report));
+  QVERIFY2(report.size() > path.size() + 10, qPrintable(report));
+  QCOMPARE(form.ListBox2.Items, header);
+  QCOMPARE(form.ListBox1.Items, events);
+  QCOMPARE(form.ListBox3->items().entries(), entries);
+  QCOMPARE(form.ListBox3->ItemIndex(), 1);
+  QCOMPARE(form.ListBox1.ItemIndex, 1);
+  QVERIFY(form.hasUnappliedChanges());
+  if (failure == "limit") {
+    QCOMPARE(bytesOf(path), original);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"a.ssa"});
+  }
+}
+
+void ScriptCommandsTest::unappliedChangesPrompt_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<UnappliedChoice>("answer");
+  for (const char* command : {"open", "new script", "close", "exit"}) {
+    QTest::addRow("%s, apply", command) << command << UnappliedChoice::Apply;
+    QTest::addRow("%s, discard", command) << command << UnappliedChoice::Discard;
+    QTest::addRow("%s, cancel", command) << command << UnappliedChoice::Cancel;
+  }
+}
+
+void ScriptCommandsTest::unappliedChangesPrompt() {
+  QFETCH(QString, command);
+  QFETCH(UnappliedChoice, answer);
+  QTemporaryDir dir;
+  const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
+  const QString other = writeScript(dir.filePath("b.ssa"), {eventLine("other")});
+  const std::string original = bytesOf(path);
+  TestWindow window;
+  TForm1& form = window.form;
+  clickOpen(window, path);
+  typeAtEnd(form, "!");
+  QVERIFY(form.hasUnappliedChanges());
+  const Lines changed = form.ListBox1.Items;
+  window.dialogs->applyAnswers.push_back(answer);
+  window.dialogs->fileDialogFilters.clear();
+
+  if (command == "open") {
+    clickOpen(window, other);
+  } else if (command == "new script") {
+    clickNewScript(window, dir.filePath("c"));
+  } else if (command == "close") {
+    form.close();
+  } else {
+    form.Exit1->trigger();
+  }
+
+  QCOMPARE(window.dialogs->applyQuestions, 1);
+  QVERIFY(window.dialogs->messages.empty());
+  const bool proceeded = answer != UnappliedChoice::Cancel;
+  QCOMPARE(bytesOf(path), answer == UnappliedChoice::Apply
+                              ? serializeLines(mergeScript(headerTemplate(), changed))
+                              : original);
+  const bool closing = command == "close" || command == "exit";
+  QCOMPARE(form.isVisible(), !(closing && proceeded));
+  QCOMPARE(window.dialogs->fileDialogFilters.size(), closing || !proceeded ? 0 : 1);
+  if (!proceeded) {
+    QCOMPARE(form.ListBox1.Items, changed);
+    QCOMPARE(form.StaticText4->text(), path);
+    QVERIFY(unlocked(form));
+  } else if (command == "open") {
+    QCOMPARE(form.StaticText4->text(), other);
+  } else if (command == "new script") {
+    QCOMPARE(form.StaticText4->text(), dir.filePath("c.ssa"));
+  }
+}
+
+void ScriptCommandsTest::noPromptWithoutChanges() {
+  QTemporaryDir dir;
+  const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
+  TestWindow window;
+  TForm1& form = window.form;
+  clickOpen(window, path);
+  form.ListBox3->setItemIndex(2);
+  form.ListBox3Click();
+  // A key that changes nothing still transfers the text, unchanged.
+  QTest::keyClick(form.RichEdit1, Qt::Key_Left);
+  QVERIFY(!form.hasUnappliedChanges());
+
+  QVERIFY(form.close());
+
+  QCOMPARE(window.dialogs->applyQuestions, 0);
+  QVERIFY(!form.isVisible());
+}
+
+void ScriptCommandsTest::failedApplyInPromptDiscardsNothing() {
+  QTemporaryDir dir;
+  const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
+  TestWindow window;
+  TForm1& form = window.form;
+  clickOpen(window, path);
+  typeAtEnd(form, "!");
+  const Lines changed = form.ListBox1.Items;
+  QVERIFY(QFile::remove(path));
+  QVERIFY(QDir().mkdir(path));
+  window.dialogs->applyAnswers.push_back(UnappliedChoice::Apply);
+
+  QVERIFY(!form.close());
+
+  QCOMPARE(window.dialogs->errorCount(), 1);
+  QVERIFY(form.isVisible());
+  QCOMPARE(form.ListBox1.Items, changed);
+  QVERIFY(form.hasUnappliedChanges());
+}
+
+void ScriptCommandsTest::roundTripKeepsEveryOtherByte() {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("high.ssa");
+  QVERIFY(QFile::copy(CORVILEN_TEST_DATA "/all_high_bytes.ssa", path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  const std::string original = bytesOf(path);
+  TestWindow window;
+  TForm1& form = window.form;
+  clickOpen(window, path);
+  QVERIFY(window.dialogs->messages.empty());
+  const Lines events = form.ListBox1.Items;
+  QVERIFY(events.size() >= 2);
+
+  // Every event passes through the editor; only the second one is typed into.
+  for (int i = static_cast<int>(events.size()) - 1; i >= 0; --i) {
+    form.ListBox3->setItemIndex(i);
+    form.ListBox3Click();
+    QTest::keyClick(form.RichEdit1, Qt::Key_Right);
+  }
+  form.ListBox3->setItemIndex(1);
+  form.ListBox3Click();
+  typeAtEnd(form, "Z");
+  QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+  QVERIFY(window.dialogs->messages.empty());
+  Lines expected = events;
+  expected[1] += "Z";
+  const std::string written = bytesOf(path);
+  QCOMPARE(written, serializeLines(mergeScript(headerTemplate(), expected)));
+  std::string withoutTyping = written;
+  withoutTyping.erase(withoutTyping.find("Z\r\n"), 1);
+  QCOMPARE(withoutTyping, original);
+}
+
+QTEST_MAIN(ScriptCommandsTest)
+#include "tst_script_commands.moc"
