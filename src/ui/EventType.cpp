@@ -11,7 +11,32 @@ constexpr const char* kDefaultY1 = "000";
 constexpr const char* kDefaultY2 = "050";
 }  // namespace
 
-void TForm1::RadioButton13MouseUp(Qt::MouseButton) {}
+// Any release re-applies the checked type, so its defaults come back even
+// when the type stays the same.
+void TForm1::RadioButton13MouseUp(Qt::MouseButton) {
+  EventType type;
+  if (RadioButton13->isChecked())
+    type = EventType::Subtitle;
+  else if (RadioButton11->isChecked())
+    type = EventType::Scroll;
+  else if (RadioButton12->isChecked())
+    type = EventType::Banner;
+  else
+    return;
+
+  // The current event's own entry: after a right-click the display list
+  // selection may stand on another event.
+  const int current = ListBox1.ItemIndex;
+  DisplayListModel& entries = ListBox3->items();
+  entries.set(current, retagEntry(entries.at(current), typeTag(type)));
+  setCurrentLine(
+      replaceField(currentLine(), columns::kEffectWithSeparator, effectWithSeparator(type)));
+  showTypeControls(type, std::string(), true);
+  // Checking a button that was off runs the position handler on the line
+  // that already carries the new effect field.
+  (type == EventType::Scroll ? RadioButton2 : RadioButton1)->setChecked(true);
+  enablePositionButtons(type);
+}
 
 void TForm1::checkTypeButton(EventType type) {
   RadioButton13->setChecked(type == EventType::Subtitle);
@@ -46,11 +71,14 @@ void TForm1::enablePositionButtons(EventType type) {
   static constexpr std::array<bool, 8> kScroll{true, true, true, false, false, false, false, false};
   static constexpr std::array<bool, 8> kBanner{true, false, false, true, true, false, false, false};
   for (std::size_t i = 0; i < positionButtons.size(); ++i) {
-    const bool enabled = type == EventType::Subtitle || (type == EventType::Scroll ? kScroll[i] : kBanner[i]);
+    const bool enabled =
+        type == EventType::Subtitle || (type == EventType::Scroll ? kScroll[i] : kBanner[i]);
     positionButtons[i]->setEnabled(enabled);
   }
 }
 
+// Read at the event list selection, so that the type always belongs to the
+// line that is written, whatever a right-click did to the display list.
 std::string TForm1::currentTypeTag() const {
-  return ListBox3->items().at(ListBox3->ItemIndex()).substr(0, kTypeTagLength);
+  return ListBox3->items().at(ListBox1.ItemIndex).substr(0, kTypeTagLength);
 }

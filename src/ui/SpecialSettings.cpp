@@ -1,19 +1,104 @@
 // Speed, Y1 and Y2 of scroll texts and banners.
+#include <algorithm>
+
+#include "Errors.h"
+#include "EventLine.h"
+#include "Parameters.h"
 #include "Unit1.h"
 
 using namespace corvilen;
 
-bool TForm1::Edit1KeyPress(QChar) { return true; }
+namespace {
 
-void TForm1::Edit1Exit() {}
+int numberOf(const TEdit& edit) { return toInteger(edit.text().toStdString()); }
 
-void TForm1::Edit3Exit() {}
+QString shown(const std::string& digits) { return QString::fromLatin1(digits); }
 
-void TForm1::Edit4Exit() {}
+}  // namespace
 
-void TForm1::UpDown15Click() {}
+bool TForm1::Edit1KeyPress(QChar key) {
+  return key.unicode() < 0x80 && acceptedParameterKey(static_cast<char>(key.unicode()));
+}
 
-void TForm1::UpDown16Click() {}
+void TForm1::Edit1Exit() {
+  const std::string digits = padSpeed(clampSpeed(numberOf(*Edit1)));
+  Edit1->setText(shown(digits));
+  writeParameter(digits, columns::kScrollSpeed, columns::kBannerSpeed);
+}
 
-void TForm1::UpDown17Click() {}
+void TForm1::UpDown15Click() {
+  // The spinner stops at 99, so only the lower bound can be reached.
+  const std::string digits = padSpeed(std::max(numberOf(*Edit1), kSpeedMin));
+  Edit1->setText(shown(digits));
+  writeParameter(digits, columns::kScrollSpeed, columns::kBannerSpeed);
+}
 
+void TForm1::Edit3Exit() {
+  int y1 = numberOf(*Edit3);
+  const int y2 = numberOf(*Edit4);
+  if (breaksBoxRule(y1, y2)) {
+    warnBoxTooLow();
+    y1 = highestY1(y2);
+  }
+  // A pasted minus sign would otherwise reach the three columns.
+  y1 = std::max(y1, kY1Min);
+  const std::string digits = padY(y1);
+  Edit3->setText(shown(digits));
+  writeParameter(digits, columns::kScrollY1, std::nullopt);
+}
+
+void TForm1::UpDown16Click() {
+  const int y1 = numberOf(*Edit3);
+  const int y2 = numberOf(*Edit4);
+  if (breaksBoxRule(y1, y2)) {
+    warnBoxTooLow();
+    Edit3->setText(QString::number(highestY1(y2)));
+    return;
+  }
+  const std::string digits = padY(y1);
+  Edit3->setText(shown(digits));
+  writeParameter(digits, columns::kScrollY1, std::nullopt);
+}
+
+void TForm1::Edit4Exit() {
+  // Y2 is kept inside its three columns before anything reads it.
+  const int typed = numberOf(*Edit4);
+  if (clampY2(typed) != typed) Edit4->setText(QString::number(clampY2(typed)));
+  const int y1 = numberOf(*Edit3);
+  const int y2 = numberOf(*Edit4);
+  if (breaksBoxRule(y1, y2)) {
+    warnBoxTooLow();
+    Edit3->setText(QString::number(highestY1(y2)));
+    writeParameter(padY(highestY1(y2)), columns::kScrollY1, std::nullopt);
+  }
+  const std::string digits = padY(y2);
+  Edit4->setText(shown(digits));
+  writeParameter(digits, columns::kScrollY2, std::nullopt);
+}
+
+void TForm1::UpDown17Click() {
+  const int y1 = numberOf(*Edit3);
+  const int y2 = numberOf(*Edit4);
+  if (breaksBoxRule(y1, y2)) {
+    // The rule lowers Y1; the stepped Y2 stays in its edit.
+    warnBoxTooLow();
+    Edit3->setText(QString::number(highestY1(y2)));
+    return;
+  }
+  const std::string digits = padY(y2);
+  Edit4->setText(shown(digits));
+  writeParameter(digits, columns::kScrollY2, std::nullopt);
+}
+
+void TForm1::writeParameter(const std::string& digits, Field scrollField,
+                            std::optional<Field> bannerField) {
+  const std::string tag = currentTypeTag();
+  if (tag == kScrollTag)
+    setCurrentLine(replaceField(currentLine(), scrollField, digits));
+  else if (tag == kBannerTag && bannerField)
+    setCurrentLine(replaceField(currentLine(), *bannerField, digits));
+}
+
+void TForm1::warnBoxTooLow() {
+  dialogs().warning(this, "Value Y2 hast to be at least 5 Pixel higher then Y1", "Caution!");
+}

@@ -1,9 +1,44 @@
 // The start and end time digits.
+#include <exception>
+
+#include "Errors.h"
+#include "EventLine.h"
+#include "TimeCode.h"
 #include "Unit1.h"
 
 using namespace corvilen;
 
-void TForm1::UpDown1Click() {}
+void TForm1::UpDown1Click() { timeDigitsClicked(true); }
 
-void TForm1::UpDown8Click() {}
+void TForm1::UpDown8Click() { timeDigitsClicked(false); }
 
+void TForm1::timeDigitsClicked(bool startTime) {
+  auto& spinners = startTime ? startSpinners : endSpinners;
+  auto& labels = startTime ? startDigits : endDigits;
+  const auto columnOf = startTime ? startDigitColumn : endDigitColumn;
+  // A digit spinner reports nothing: whatever fails here ends the step quietly.
+  try {
+    TimeDigits digits{};
+    for (int digit = 0; digit < kTimeDigitCount; ++digit)
+      digits[digit] = spinners[digit]->Position();
+    const CarryResult carried = carryPass(digits);
+    if (carried.refused) {
+      // The spinners go back to the time the line holds; it stays as it was.
+      const std::string& line = currentLine();
+      for (int digit = 0; digit < kTimeDigitCount; ++digit)
+        spinners[digit]->setPosition(toInteger(readColumn(line, columnOf(digit))));
+      return;
+    }
+    for (int digit = 0; digit < kTimeDigitCount; ++digit)
+      spinners[digit]->setPosition(carried.digits[digit]);
+    for (int digit = 0; digit < kTimeDigitCount; ++digit)
+      labels[digit]->setText(QString::number(spinners[digit]->Position()));
+    for (int digit = 0; digit < kTimeDigitCount; ++digit) {
+      const char character = static_cast<char>('0' + spinners[digit]->Position());
+      setCurrentLine(replaceColumn(currentLine(), columnOf(digit), character));
+    }
+    // The edited event's own entry, which may not be the one under a right-click.
+    rebuildDisplayEntry(ListBox1.ItemIndex, ListBox1.ItemIndex);
+  } catch (const std::exception&) {
+  }
+}

@@ -88,7 +88,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // The state the handlers work on goes before the child widgets do; an edit
+  // that loses the focus while it is destroyed must not reach it.
+  for (TEdit* edit : {Edit1, Edit3, Edit4}) disconnect(edit, nullptr, this, nullptr);
+}
 
 void TForm1::setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
@@ -157,21 +161,21 @@ void TForm1::createControls() {
 
   // Event type
   GroupBox7 = group(client, "GroupBox7", " Event type ", 440, 88, 233, 41, true);
-  RadioButton13 = place(new TTypeRadioButton("Subtitle", GroupBox7), "RadioButton13", 8, 17, 66, 17);
-  RadioButton11 = place(new TTypeRadioButton("Scroll text", GroupBox7), "RadioButton11", 80, 17, 80, 17);
-  RadioButton12 = place(new TTypeRadioButton("Banner", GroupBox7), "RadioButton12", 164, 17, 64, 17);
+  RadioButton13 = place(new TTypeRadioButton("Subtitle", GroupBox7), "RadioButton13", 8, 17, 64, 17);
+  RadioButton11 = place(new TTypeRadioButton("Scroll text", GroupBox7), "RadioButton11", 76, 17, 78, 17);
+  RadioButton12 = place(new TTypeRadioButton("Banner", GroupBox7), "RadioButton12", 160, 17, 66, 17);
 
   // Special settings for scroll text and banner
   GroupBox8 = group(client, "GroupBox8", " Special settings for scroll text and banner ", 440, 136, 233, 57, false);
-  StaticText8 = label(GroupBox8, "StaticText8", "Speed", 8, 17, 34, 17);
-  Edit1 = place(new TEdit(GroupBox8), "Edit1", 42, 16, 26, 19);
-  UpDown15 = place(new TUpDown(GroupBox8), "UpDown15", 68, 16, 13, 19);
-  StaticText10 = label(GroupBox8, "StaticText10", "Y1=", 92, 17, 22, 17);
-  Edit3 = place(new TEdit(GroupBox8), "Edit3", 114, 16, 32, 19);
-  UpDown16 = place(new TUpDown(GroupBox8), "UpDown16", 146, 16, 13, 19);
-  StaticText11 = label(GroupBox8, "StaticText11", "Y2=", 166, 17, 22, 17);
-  Edit4 = place(new TEdit(GroupBox8), "Edit4", 188, 16, 32, 19);
-  UpDown17 = place(new TUpDown(GroupBox8), "UpDown17", 220, 16, 13, 19);
+  StaticText8 = label(GroupBox8, "StaticText8", "Speed", 8, 17, 32, 17);
+  Edit1 = place(new TEdit(GroupBox8), "Edit1", 40, 16, 26, 19);
+  UpDown15 = place(new TUpDown(GroupBox8), "UpDown15", 66, 16, 13, 19);
+  StaticText10 = label(GroupBox8, "StaticText10", "Y1=", 88, 17, 20, 17);
+  Edit3 = place(new TEdit(GroupBox8), "Edit3", 108, 16, 31, 19);
+  UpDown16 = place(new TUpDown(GroupBox8), "UpDown16", 139, 16, 13, 19);
+  StaticText11 = label(GroupBox8, "StaticText11", "Y2=", 160, 17, 20, 17);
+  Edit4 = place(new TEdit(GroupBox8), "Edit4", 180, 16, 31, 19);
+  UpDown17 = place(new TUpDown(GroupBox8), "UpDown17", 211, 16, 13, 19);
   StaticText9 = label(GroupBox8, "StaticText9", "Box dimension Y1= begin Y2= end", 8, 37, 217, 16);
   Edit1->setText("10");
   UpDown15->setRange(1, 99);

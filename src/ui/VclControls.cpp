@@ -184,6 +184,9 @@ void TEdit::keyPressEvent(QKeyEvent* event) {
 
 void TEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
+  // Focus that moves to another window or to a popup (a message box, a
+  // menu) comes back to the edit: the user has not left it.
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
   emit exited();
 }
 

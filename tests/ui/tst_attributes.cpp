@@ -1,0 +1,203 @@
+// The position radio buttons and the colour, size, emphasis and font combo
+// boxes: each writes its code into its columns of the current event line.
+#include <QAbstractItemView>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Codes.h"
+#include "EventLine.h"
+#include "FakeDialogs.h"
+
+using namespace corvilen;
+
+namespace {
+
+enum FixtureEvent {
+  kTemplate,       // the 0:00:10.00 template line
+  kUnknownColour,  // colour \c&H123456;, size 40
+  kMiddleCentre,   // position \a10
+};
+
+void openCopy(TestWindow& window, const QTemporaryDir& folder) {
+  const QString path = folder.filePath("attributes.ssa");
+  QVERIFY(QFile::copy(CORVILEN_TEST_DATA "/attributes.ssa", path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  window.form.openScript(path);
+  QCOMPARE(window.form.ListBox1.count(), 3);
+}
+
+void select(TForm1& form, int index) {
+  form.ListBox3->setItemIndex(index);
+  form.ListBox3Click();
+}
+
+// Picks an item from the box's drop-down list with the mouse.
+void pick(TComboBox* box, int index) {
+  box->showPopup();
+  QAbstractItemView* list = box->view();
+  const QModelIndex item = list->model()->index(index, 0);
+  list->scrollTo(item);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+  QTRY_VERIFY(!list->isVisible());
+}
+
+QString field(const std::string& line, Vocabulary vocabulary) {
+  return QString::fromStdString(readField(line, fieldOf(vocabulary)));
+}
+
+// The line with one field's columns blanked, to compare everything else.
+std::string without(const std::string& line, Vocabulary vocabulary) {
+  const Field columns = fieldOf(vocabulary);
+  return replaceField(line, columns, std::string(static_cast<std::size_t>(columns.width), '_'));
+}
+
+}  // namespace
+
+class AttributesTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void pickWritesOnlyItsField_data() {
+    QTest::addColumn<int>("box");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("vocabulary");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("colour Light blue") << 1 << 9 << int(Vocabulary::Color) << "\\c&HFF8080;";
+    QTest::newRow("size 100") << 2 << 9 << int(Vocabulary::Size) << "\\fs100 ";
+    QTest::newRow("emphasis Bold+Italic")
+        << 3 << 3 << int(Vocabulary::Emphasis) << "\\b1    \\i1    ";
+    QTest::newRow("font Times New Roman")
+        << 4 << 5 << int(Vocabulary::Font) << "\\fnTimes New Roman\\ ";
+  }
+
+  void pickWritesOnlyItsField() {
+    QFETCH(int, box);
+    QFETCH(int, item);
+    QFETCH(int, vocabulary);
+    QFETCH(QString, code);
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kTemplate);
+    const std::string before = form.ListBox1.at(kTemplate);
+    const auto written = static_cast<Vocabulary>(vocabulary);
+    TComboBox* const boxes[] = {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4};
+
+    pick(boxes[box - 1], item);
+
+    const std::string& line = form.ListBox1.at(kTemplate);
+    QCOMPARE(line.size(), std::size_t{154});
+    QCOMPARE(field(line, written), code);
+    QCOMPARE(without(line, written), without(before, written));
+    const std::string* const codes[] = {&form.ColorCode, &form.SizeCode, &form.EmphasisCode,
+                                        &form.FontCode};
+    QCOMPARE(QString::fromStdString(*codes[box - 1]), code);
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void positionButtonWritesItsCode() {
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kTemplate);
+    const std::string before = form.ListBox1.at(kTemplate);
+
+    QTest::mouseClick(form.RadioButton8, Qt::LeftButton);
+    QCOMPARE(field(form.ListBox1.at(kTemplate), Vocabulary::Position), QString("\\a11  "));
+    QCOMPARE(QString::fromStdString(form.PositionCode), QString("\\a11  "));
+    QCOMPARE(without(form.ListBox1.at(kTemplate), Vocabulary::Position),
+             without(before, Vocabulary::Position));
+
+    // The checked button again: nothing runs.
+    form.ListBox1.set(kTemplate, before);
+    QTest::mouseClick(form.RadioButton8, Qt::LeftButton);
+    QCOMPARE(form.ListBox1.at(kTemplate), before);
+  }
+
+  // A field that holds no known code leaves its box on the earlier event's
+  // item, and any pick writes that item into the field.
+  void unknownCodeTakesTheEarlierItem() {
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kTemplate);
+    select(form, kUnknownColour);
+    QCOMPARE(form.ComboBox1->ItemIndex(), 0);
+
+    pick(form.ComboBox2, 4);
+    const std::string& line = form.ListBox1.at(kUnknownColour);
+    QCOMPARE(field(line, Vocabulary::Color), QString("\\c&HFFFFFF;"));
+    QCOMPARE(field(line, Vocabulary::Size), QString("\\fs50  "));
+  }
+
+  void typedTextWritesTheLastPickedCode() {
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kTemplate);
+    pick(form.ComboBox2, 9);
+    select(form, kUnknownColour);
+    QCOMPARE(form.ComboBox2->ItemIndex(), 3);
+
+    form.ComboBox2->lineEdit()->selectAll();
+    QTest::keyClicks(form.ComboBox2->lineEdit(), "33");
+    QCOMPARE(form.ComboBox2->ItemIndex(), -1);
+
+    pick(form.ComboBox1, 2);
+    const std::string& line = form.ListBox1.at(kUnknownColour);
+    QCOMPARE(field(line, Vocabulary::Size), QString("\\fs100 "));
+    QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H0000FF;"));
+  }
+
+  // A box without an item whose code was never chosen since start-up leaves
+  // its field as it is: an empty code never takes its columns.
+  void neverChosenCodeLeavesItsField() {
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kTemplate);
+    const std::string before = form.ListBox1.at(kTemplate);
+    form.ComboBox3->lineEdit()->selectAll();
+    QTest::keyClicks(form.ComboBox3->lineEdit(), "heavy");
+    QCOMPARE(form.ComboBox3->ItemIndex(), -1);
+
+    pick(form.ComboBox1, 1);
+    const std::string& line = form.ListBox1.at(kTemplate);
+    QCOMPARE(line.size(), before.size());
+    QCOMPARE(field(line, Vocabulary::Emphasis), field(before, Vocabulary::Emphasis));
+    QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H000000;"));
+    QVERIFY(form.EmphasisCode.empty());
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void noCurrentEventReportsAndWritesNothing() {
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kMiddleCentre);
+    for (const TRadioButton* button : form.positionButtons) QVERIFY(!button->isChecked());
+    const auto lines = form.ListBox1.Items;
+    form.ListBox1.ItemIndex = -1;
+
+    pick(form.ComboBox1, 4);
+    QCOMPARE(window.dialogs->errorCount(), 1);
+    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(QString::fromStdString(form.ColorCode), QString("\\c&HFF0000;"));
+
+    QTest::mouseClick(form.RadioButton3, Qt::LeftButton);
+    QCOMPARE(window.dialogs->errorCount(), 2);
+    QCOMPARE(QString::fromStdString(form.PositionCode), QString("\\a7   "));
+    QCOMPARE(form.ListBox1.Items, lines);
+  }
+};
+
+QTEST_MAIN(AttributesTest)
+#include "tst_attributes.moc"

@@ -1,0 +1,227 @@
+// The start and end time digit spinners: carry, labels, the digits written
+// into the current event line and its display entry.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "EventLine.h"
+#include "FakeDialogs.h"
+#include "Script.h"
+
+using namespace corvilen;
+
+namespace {
+
+// The fixture's events: each start and end time is a case of the carry.
+enum FixtureEvent {
+  kSecondOnesNine,      // 0:00:09.00
+  kRippleToMinuteTens,  // 0:09:59.00
+  kRippleToHours,       // 0:59:59.00
+  kTopOfRange,          // 9:59:59.50
+  kSecondTensFive,      // 0:00:50.00
+  kMinuteTensFive,      // 0:50:00.00
+  kOneMinute,           // 0:01:00.00
+  kHundredthsNine,      // 0:00:00.99
+  kNineFiftyNine,       // 9:59:00.00
+  kNineFifty,           // 9:50:00.00
+  kZero,                // 0:00:00.00
+  kTwelfth,             // 0:00:19.00, number 12
+};
+
+enum Digit { kHours, kMinuteTens, kMinuteOnes, kSecondTens, kSecondOnes, kTenths, kHundredths };
+
+// Opens a copy of the fixture, so that Apply may write it.
+void openCopy(TestWindow& window, const QTemporaryDir& folder) {
+  const QString path = folder.filePath("time_editors.ssa");
+  QVERIFY(QFile::copy(CORVILEN_TEST_DATA "/time_editors.ssa", path));
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  window.form.openScript(path);
+  QCOMPARE(window.form.ListBox1.count(), 12);
+}
+
+void select(TForm1& form, int index) {
+  form.ListBox3->setItemIndex(index);
+  form.ListBox3Click();
+}
+
+void clickArrow(TUpDown* spinner, bool up) {
+  const QPoint arrow(spinner->width() / 2, up ? spinner->height() / 4 : spinner->height() * 3 / 4);
+  QTest::mouseClick(spinner, Qt::LeftButton, {}, arrow);
+}
+
+QString timeOf(const std::string& line, Field field) {
+  return QString::fromStdString(readField(line, field));
+}
+
+// The seven digits of a time code as the labels show them.
+QString shownDigits(const std::array<QLabel*, 7>& labels) {
+  QString digits;
+  for (const QLabel* label : labels) digits += label->text();
+  return digits;
+}
+
+QString digitsOf(const QString& time) { return QString(time).remove(':').remove('.'); }
+
+}  // namespace
+
+class TimeEditorsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void stepCarriesAndWritesTheTime_data() {
+    QTest::addColumn<int>("event");
+    QTest::addColumn<bool>("startTime");
+    QTest::addColumn<int>("digit");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("second ones carry")
+        << int(kSecondOnesNine) << true << int(kSecondOnes) << true << "0:00:10.00";
+    QTest::newRow("ripple through three digits")
+        << int(kRippleToMinuteTens) << true << int(kSecondOnes) << true << "0:10:00.00";
+    QTest::newRow("ripple up to the hours")
+        << int(kRippleToHours) << true << int(kSecondOnes) << true << "1:00:00.00";
+    QTest::newRow("second tens carry")
+        << int(kSecondTensFive) << true << int(kSecondTens) << true << "0:01:00.00";
+    QTest::newRow("minute tens carry")
+        << int(kMinuteTensFive) << true << int(kMinuteTens) << true << "1:00:00.00";
+    QTest::newRow("hours up") << int(kZero) << true << int(kHours) << true << "1:00:00.00";
+    QTest::newRow("tenths stop at 9")
+        << int(kHundredthsNine) << true << int(kTenths) << true << "0:00:00.99";
+    QTest::newRow("no borrow at zero")
+        << int(kOneMinute) << true << int(kSecondOnes) << false << "0:01:00.00";
+    QTest::newRow("hundredths never carry")
+        << int(kHundredthsNine) << true << int(kHundredths) << true << "0:00:00.99";
+    QTest::newRow("refused: second ones at 9:59:59")
+        << int(kTopOfRange) << true << int(kSecondOnes) << true << "9:59:59.50";
+    QTest::newRow("refused: second tens at 9:59:5x")
+        << int(kTopOfRange) << true << int(kSecondTens) << true << "9:59:59.50";
+    QTest::newRow("refused: minute ones at 9:59")
+        << int(kNineFiftyNine) << true << int(kMinuteOnes) << true << "9:59:00.00";
+    QTest::newRow("refused: minute tens at 9:5x")
+        << int(kNineFifty) << true << int(kMinuteTens) << true << "9:50:00.00";
+    QTest::newRow("hours stop at 9")
+        << int(kTopOfRange) << true << int(kHours) << true << "9:59:59.50";
+    QTest::newRow("end time ripple")
+        << int(kRippleToHours) << false << int(kSecondOnes) << true << "1:00:00.00";
+    QTest::newRow("end time refused at the top")
+        << int(kTopOfRange) << false << int(kSecondOnes) << true << "9:59:59.50";
+    QTest::newRow("end time before start accepted")
+        << int(kOneMinute) << false << int(kMinuteOnes) << false << "0:00:00.00";
+    QTest::newRow("event number 12 keeps its prefix")
+        << int(kTwelfth) << true << int(kSecondOnes) << true << "0:00:20.00";
+  }
+
+  void stepCarriesAndWritesTheTime() {
+    QFETCH(int, event);
+    QFETCH(bool, startTime);
+    QFETCH(int, digit);
+    QFETCH(bool, up);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, event);
+    const std::string before = form.ListBox1.at(event);
+    const Field edited = startTime ? columns::kStartTime : columns::kEndTime;
+    const Field other = startTime ? columns::kEndTime : columns::kStartTime;
+
+    clickArrow((startTime ? form.startSpinners : form.endSpinners)[digit], up);
+
+    const std::string& line = form.ListBox1.at(event);
+    QCOMPARE(timeOf(line, edited), expected);
+    QCOMPARE(timeOf(line, other), timeOf(before, other));
+    QCOMPARE(line.size(), before.size());
+    QCOMPARE(line.substr(columns::kTextColumn - 1), before.substr(columns::kTextColumn - 1));
+    QCOMPARE(shownDigits(startTime ? form.startDigits : form.endDigits), digitsOf(expected));
+    for (int i = 0; i < kTimeDigitCount; ++i)
+      QCOMPARE((startTime ? form.startSpinners : form.endSpinners)[i]->Position(),
+               digitsOf(expected)[i].digitValue());
+    const QString entry = QString::fromStdString(form.ListBox3->items().at(event));
+    QCOMPARE(entry, QString("[T]#%1   %2-%3 > event %4 // second line")
+                        .arg(event + 1)
+                        .arg(timeOf(line, columns::kStartTime), timeOf(line, columns::kEndTime))
+                        .arg(event));
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  // After a refused step the spinners stand on the line's digits again, so
+  // the next step starts from the time the line holds.
+  void refusedStepLeavesTheSpinnersOnTheLine() {
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kTopOfRange);
+    const std::string before = form.ListBox1.at(kTopOfRange);
+    const std::string entryBefore = form.ListBox3->items().at(kTopOfRange);
+
+    clickArrow(form.UpDown5, true);
+    QCOMPARE(form.ListBox1.at(kTopOfRange), before);
+    QCOMPARE(form.ListBox3->items().at(kTopOfRange), entryBefore);
+    QCOMPARE(form.UpDown5->Position(), 9);
+    QCOMPARE(form.UpDown4->Position(), 5);
+
+    clickArrow(form.UpDown5, false);
+    QCOMPARE(timeOf(form.ListBox1.at(kTopOfRange), columns::kStartTime), QString("9:59:58.50"));
+  }
+
+  // A right-click moved only the display list selection: the step changes
+  // the current event and its own entry, never the entry under the pointer.
+  void rightClickedEntryIsLeftAlone() {
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kSecondOnesNine);
+    const std::string otherLine = form.ListBox1.at(kZero);
+    const std::string otherEntry = form.ListBox3->items().at(kZero);
+    form.ListBox3->setItemIndex(kZero);
+
+    clickArrow(form.UpDown12, true);
+
+    QCOMPARE(form.ListBox1.ItemIndex, int(kSecondOnesNine));
+    QCOMPARE(timeOf(form.ListBox1.at(kSecondOnesNine), columns::kEndTime), QString("0:00:10.00"));
+    QVERIFY(form.ListBox3->items().at(kSecondOnesNine).find("0:00:09.00-0:00:10.00") !=
+            std::string::npos);
+    QCOMPARE(form.ListBox1.at(kZero), otherLine);
+    QCOMPARE(form.ListBox3->items().at(kZero), otherEntry);
+  }
+
+  void noCurrentEventFailsSilently() {
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kSecondOnesNine);
+    const auto lines = form.ListBox1.Items;
+    const auto entries = form.ListBox3->items().entries();
+    form.ListBox1.ItemIndex = -1;
+
+    clickArrow(form.UpDown5, true);
+
+    QCOMPARE(form.StartSekundenB->text(), QString("0"));
+    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.ListBox3->items().entries(), entries);
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void applyWritesTheStep() {
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    select(form, kRippleToHours);
+    clickArrow(form.UpDown5, true);
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    const Lines written = readLines(folder.filePath("time_editors.ssa").toStdString());
+    QCOMPARE(timeOf(written.at(kHeaderLineCount + kRippleToHours), columns::kStartTime),
+             QString("1:00:00.00"));
+    QVERIFY(window.dialogs->messages.empty());
+  }
+};
+
+QTEST_MAIN(TimeEditorsTest)
+#include "tst_time_editors.moc"
