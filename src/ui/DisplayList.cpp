@@ -8,6 +8,13 @@
 
 namespace corvilen {
 
+QModelIndex DisplayListModel::index(int row, int column, const QModelIndex& parent) const {
+  // The list view asks for every row's index when it lays the rows out; the
+  // general check through rowCount() and columnCount() doubles that cost.
+  if (parent.isValid() || column != 0 || row < 0 || row >= count()) return {};
+  return createIndex(row, 0);
+}
+
 int DisplayListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : count();
 }
@@ -68,7 +75,19 @@ class WideRowDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TListBox::TListBox(QWidget* parent) : QListView(parent) {
+  // Rows that move under the current index while the model changes are not
+  // the user's choice. The view reacts to a change in the order of
+  // connection, so the guard goes up before the view's own handlers run and
+  // comes down after them.
+  auto quiet = [this] { settingFromCode_ = true; };
+  auto loud = [this] { settingFromCode_ = false; };
+  connect(&model_, &QAbstractItemModel::rowsAboutToBeInserted, this, quiet);
+  connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, quiet);
+  connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, quiet);
   setModel(&model_);
+  connect(&model_, &QAbstractItemModel::rowsInserted, this, loud);
+  connect(&model_, &QAbstractItemModel::rowsRemoved, this, loud);
+  connect(&model_, &QAbstractItemModel::modelReset, this, loud);
   setItemDelegate(new WideRowDelegate(this));
   setTextElideMode(Qt::ElideNone);
   setUniformItemSizes(true);
@@ -76,16 +95,6 @@ TListBox::TListBox(QWidget* parent) : QListView(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setContextMenuPolicy(Qt::PreventContextMenu);
-  // Rows that move under the current index while the model changes are not
-  // the user's choice.
-  auto quiet = [this] { settingFromCode_ = true; };
-  auto loud = [this] { settingFromCode_ = false; };
-  connect(&model_, &QAbstractItemModel::rowsAboutToBeInserted, this, quiet);
-  connect(&model_, &QAbstractItemModel::rowsInserted, this, loud);
-  connect(&model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, quiet);
-  connect(&model_, &QAbstractItemModel::rowsRemoved, this, loud);
-  connect(&model_, &QAbstractItemModel::modelAboutToBeReset, this, quiet);
-  connect(&model_, &QAbstractItemModel::modelReset, this, loud);
 }
 
 int TListBox::ItemIndex() const {
@@ -120,6 +129,18 @@ void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& pre
   if (!selectionModel()->isSelected(current))
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
   emit userSelected();
+}
+
+void TListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                           const QList<int>& roles) {
+  // Every row has the same size, so a changed entry never moves another one;
+  // repainting it is enough. The list view would lay out all rows again,
+  // which at 100,000 entries costs more than the keystroke that changed one.
+  if (topLeft.isValid() && topLeft == bottomRight) {
+    update(topLeft);
+    return;
+  }
+  QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
 }  // namespace corvilen

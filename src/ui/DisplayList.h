@@ -15,6 +15,7 @@ class DisplayListModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
+  QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
@@ -54,6 +55,8 @@ class TListBox : public QListView {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                   const QList<int>& roles = QList<int>()) override;
 
  private:
   DisplayListModel model_;

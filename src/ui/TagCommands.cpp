@@ -1,27 +1,57 @@
 // The inline tag examples of the Insert menu and the editor's context menu.
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "CodePage.h"
 #include "Unit1.h"
 
 using namespace corvilen;
 
-void TForm1::Withe1Click() {}
+namespace {
+// The editor's text with line breaks as '\n' and every other character as it
+// stands (toPlainText would turn a no-break space into a plain one).
+QString editorText(const QTextEdit& editor) {
+  QString text = editor.document()->toRawText();
+  text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
+  return text;
+}
+}  // namespace
 
-void TForm1::Black1Click() {}
+void TForm1::insertTagExample(TagExample example) {
+  const std::string appended =
+      tagExampleText(example, exampleReadsLine(example) ? currentLine() : std::string());
+  // The new text takes the editor's default format, not the colour of a tag
+  // the caret happened to stand in; the example always goes to the end,
+  // whatever the caret or selection.
+  const QString text = editorText(*RichEdit1) + toDisplay(appended);
+  RichEdit1->setTextCursor(QTextCursor(RichEdit1->document()));
+  RichEdit1->setCurrentCharFormat(QTextCharFormat());
+  RichEdit1->setPlainText(text);
+  QTextCursor caret = RichEdit1->textCursor();
+  caret.movePosition(QTextCursor::End);
+  RichEdit1->setTextCursor(caret);
+  Refresh1Click();
+  Button5Click();
+}
 
-void TForm1::Red1Click() {}
+void TForm1::Withe1Click() { insertTagExample(TagExample::White); }
 
-void TForm1::Green1Click() {}
+void TForm1::Black1Click() { insertTagExample(TagExample::Black); }
 
-void TForm1::Blue1Click() {}
+void TForm1::Red1Click() { insertTagExample(TagExample::Red); }
 
-void TForm1::Gra1Click() {}
+void TForm1::Green1Click() { insertTagExample(TagExample::Green); }
 
-void TForm1::Yellow1Click() {}
+void TForm1::Blue1Click() { insertTagExample(TagExample::Blue); }
 
-void TForm1::Fondsize1Click() {}
+void TForm1::Gra1Click() { insertTagExample(TagExample::Gray); }
 
-void TForm1::Karaoke1Click() {}
+void TForm1::Yellow1Click() { insertTagExample(TagExample::Yellow); }
 
-void TForm1::Italics1Click() {}
+void TForm1::Fondsize1Click() { insertTagExample(TagExample::FontSize); }
 
-void TForm1::Bold1Click() {}
+void TForm1::Karaoke1Click() { insertTagExample(TagExample::Karaoke); }
 
+void TForm1::Italics1Click() { insertTagExample(TagExample::Italics); }
+
+void TForm1::Bold1Click() { insertTagExample(TagExample::Bold); }

@@ -1,0 +1,675 @@
+// New, insert, delete and duplicate events, the right-click selection, and
+// chaining an event to the end of the one before it.
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <filesystem>
+
+#include "CodePage.h"
+#include "Codes.h"
+#include "EventLine.h"
+#include "FakeDialogs.h"
+#include "Script.h"
+
+using namespace corvilen;
+
+namespace {
+
+// The text of event n of a loaded script ("event 1" is the first).
+std::string eventText(int n) { return "event " + std::to_string(n); }
+
+std::string eventLine(const std::string& start, const std::string& end, const std::string& text) {
+  std::string line = templateLine(TemplateEnd::TenSeconds);
+  line = replaceField(line, columns::kStartTime, start);
+  line = replaceField(line, columns::kEndTime, end);
+  return replaceText(line, text);
+}
+
+// Event n runs from second 10n to second 10n + 5.
+std::string numberedLine(int n) {
+  const auto time = [](int seconds) {
+    char code[16];
+    std::snprintf(code, sizeof code, "0:%02d:%02d.00", seconds / 60 % 60, seconds % 60);
+    return std::string(code);
+  };
+  return eventLine(time(10 * n), time(10 * n + 5), eventText(n));
+}
+
+// Puts lines into the window as an opened script, numbered by position, with
+// event `current` current in both lists, and unlocks the editor.
+void loadScript(TForm1& form, const Lines& lines, int current) {
+  form.ListBox2.Items = headerTemplate();
+  form.ListBox1.Items = lines;
+  std::vector<std::string> entries;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    entries.push_back(displayEntry(lines[i], static_cast<long long>(i + 1),
+                                   detectTypeTag(lines[i], kSubtitleTag)));
+  form.ListBox3->items().reset(std::move(entries));
+  form.ListBox3->setItemIndex(current);
+  form.ListBox1.ItemIndex = current;
+  form.LockFlag = 0;
+  form.ButtonSperreClick();
+  if (current >= 0) form.ListBox3Click();
+}
+
+void loadEvents(TForm1& form, int count, int current) {
+  Lines lines;
+  for (int n = 1; n <= count; ++n) lines.push_back(numberedLine(n));
+  loadScript(form, lines, current);
+}
+
+QList<int> entryNumbers(const TForm1& form) {
+  QList<int> numbers;
+  for (const std::string& entry : form.ListBox3->items().entries()) {
+    const std::size_t hash = entry.find('#');
+    numbers << std::stoi(entry.substr(hash + 1));
+  }
+  return numbers;
+}
+
+QStringList lineTexts(const TForm1& form) {
+  QStringList texts;
+  for (const std::string& line : form.ListBox1.Items)
+    texts << QString::fromStdString(readText(line));
+  return texts;
+}
+
+QStringList texts(std::initializer_list<const char*> items) {
+  QStringList result;
+  for (const char* item : items) result << item;
+  return result;
+}
+
+// Entry i shows line i: the two lists are in step.
+void verifyListsInStep(const TForm1& form) {
+  const auto& entries = form.ListBox3->items().entries();
+  QCOMPARE(entries.size(), form.ListBox1.Items.size());
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    QCOMPARE(QString::fromStdString(entries[i]),
+             QString::fromStdString(rebuildEntry(entries[i], form.ListBox1.Items[i])));
+}
+
+QString shownStart(const TForm1& form) {
+  QString digits;
+  for (QLabel* digit : form.startDigits) digits += digit->text();
+  return digits;
+}
+
+QString shownEnd(const TForm1& form) {
+  QString digits;
+  for (QLabel* digit : form.endDigits) digits += digit->text();
+  return digits;
+}
+
+// A point inside the entry at row, inside the list's visible area (entries
+// are wider than the list).
+QPoint entryPoint(const TForm1& form, int row) {
+  const QRect entry = form.ListBox3->visualRect(form.ListBox3->items().index(row));
+  return {entry.left() + 20, entry.center().y()};
+}
+
+// Right-clicks entry row as the user does, then closes the popup menu.
+void rightClickEntry(TForm1& form, int row) {
+  form.ListBox3->scrollTo(form.ListBox3->items().index(row));
+  const QPoint point = entryPoint(form, row);
+  QTest::mousePress(form.ListBox3->viewport(), Qt::RightButton, {}, point);
+  QVERIFY(form.PopupMenu1->isVisible());
+  form.PopupMenu1->hide();
+  QTest::mouseRelease(form.ListBox3->viewport(), Qt::RightButton, {}, point);
+}
+
+enum class Trigger { Button, EditMenu, Popup };
+
+void run(Trigger trigger, QPushButton* button, QAction* editEntry, QAction* popupEntry) {
+  switch (trigger) {
+    case Trigger::Button:
+      QTest::mouseClick(button, Qt::LeftButton);
+      break;
+    case Trigger::EditMenu:
+      editEntry->trigger();
+      break;
+    case Trigger::Popup:
+      popupEntry->trigger();
+      break;
+  }
+}
+
+// Picks an item from the box's drop-down list with the mouse.
+void pick(TComboBox* box, int index) {
+  box->showPopup();
+  QAbstractItemView* list = box->view();
+  const QModelIndex item = list->model()->index(index, 0);
+  list->scrollTo(item);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+  QTRY_VERIFY(!list->isVisible());
+}
+
+void clickUp(TUpDown* spinner, int times = 1) {
+  for (int i = 0; i < times; ++i)
+    QTest::mouseClick(spinner, Qt::LeftButton, {}, QPoint(spinner->width() / 2, 2));
+}
+
+void retype(TForm1& form, const QString& text) {
+  form.RichEdit1->selectAll();
+  QTest::keyClicks(form.RichEdit1, text);
+}
+
+std::string fileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+// A copy of a fixture script in folder, opened as Open does.
+QString openCopy(TForm1& form, const QTemporaryDir& folder, const QString& fixture) {
+  const QString path = folder.filePath(fixture);
+  QFile::copy(QString(CORVILEN_TEST_DATA) + "/" + fixture, path);
+  QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+  form.openScript(path);
+  return path;
+}
+
+void clickEntry(TForm1& form, int row) {
+  form.ListBox3->scrollTo(form.ListBox3->items().index(row));
+  QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, {}, entryPoint(form, row));
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Trigger)
+
+class EventListTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void newEventAppendsTheTemplateAndLoadsIt_data() {
+    QTest::addColumn<int>("events");
+    QTest::addColumn<Trigger>("trigger");
+    QTest::newRow("nine events, button") << 9 << Trigger::Button;
+    QTest::newRow("one event, edit menu") << 1 << Trigger::EditMenu;
+    QTest::newRow("no events, popup menu") << 0 << Trigger::Popup;
+  }
+  void newEventAppendsTheTemplateAndLoadsIt() {
+    QFETCH(int, events);
+    QFETCH(Trigger, trigger);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, events, events > 0 ? 0 : -1);
+
+    run(trigger, form.Button2, form.Newevente1, form.NewEvent1);
+
+    QCOMPARE(form.ListBox1.count(), events + 1);
+    QCOMPARE(form.ListBox1.Items.back(), templateLine(TemplateEnd::TenSeconds));
+    QCOMPARE(form.ListBox3->items().entries().back(), newEventDisplayEntry(events + 1));
+    QCOMPARE(form.ListBox3->items().entries().back(),
+             "[T]#" + std::to_string(events + 1) + "   0:00:00.00-0:00:10.00 > new Text");
+    QCOMPARE(form.ListBox1.ItemIndex, events);
+    QCOMPARE(form.ListBox3->ItemIndex(), events);
+    QCOMPARE(form.RichEdit1->toPlainText(), QString("new Text"));
+    QCOMPARE(shownEnd(form), QString("0001000"));
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void insertEventPutsTheTemplateAfterTheChosenEntry_data() {
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("rightClicked");  // -1: no right-click
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("after the first of three")
+        << 3 << 0 << -1 << QList<int>{1, 3, 2, 3}
+        << texts({"event 1", "new Text", "event 2", "event 3"}) << 1;
+    QTest::newRow("after the last of five")
+        << 5 << 4 << -1 << QList<int>{1, 2, 3, 4, 5, 5}
+        << texts({"event 1", "event 2", "event 3", "event 4", "event 5", "new Text"}) << 5;
+    QTest::newRow("empty script") << 0 << -1 << -1 << QList<int>{0} << texts({"new Text"}) << 0;
+    QTest::newRow("right-click on the fourth, second current")
+        << 5 << 1 << 3 << QList<int>{1, 2, 3, 4, 5, 5}
+        << texts({"event 1", "event 2", "event 3", "event 4", "new Text", "event 5"}) << 4;
+  }
+  void insertEventPutsTheTemplateAfterTheChosenEntry() {
+    QFETCH(int, events);
+    QFETCH(int, current);
+    QFETCH(int, rightClicked);
+    QFETCH(QList<int>, numbers);
+    QFETCH(QStringList, texts);
+    QFETCH(int, selected);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, events, current);
+    if (rightClicked >= 0) rightClickEntry(form, rightClicked);
+
+    form.Insertevent1->trigger();
+
+    QCOMPARE(entryNumbers(form), numbers);
+    QCOMPARE(lineTexts(form), texts);
+    verifyListsInStep(form);
+    QCOMPARE(form.ListBox1.Items[static_cast<std::size_t>(selected)],
+             templateLine(TemplateEnd::TenSeconds));
+    QCOMPARE(form.ListBox3->ItemIndex(), selected);
+    QCOMPARE(form.ListBox1.ItemIndex, selected);
+    // The controls show the new event, the one their next edit changes.
+    QCOMPARE(form.RichEdit1->toPlainText(), QString("new Text"));
+    QCOMPARE(shownStart(form), QString("0000000"));
+    QCOMPARE(shownEnd(form), QString("0001000"));
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void editingAfterInsertChangesOnlyTheNewEvent() {
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, 3, 0);
+    form.Insertevent1->trigger();
+    QTest::mouseClick(form.UpDown12, Qt::LeftButton, {}, QPoint(6, 3));  // end seconds up
+
+    QCOMPARE(form.ListBox1.Items[0], numberedLine(1));
+    QCOMPARE(readField(form.ListBox1.Items[1], columns::kStartTime), std::string("0:00:00.00"));
+    QCOMPARE(readField(form.ListBox1.Items[1], columns::kEndTime), std::string("0:00:11.00"));
+  }
+
+  void deleteEventRemovesTheChosenEntry_data() {
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("rightClicked");
+    QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("second of three, button")
+        << 3 << 1 << -1 << Trigger::Button << QList<int>{1, 3} << 0;
+    QTest::newRow("last of three, edit menu")
+        << 3 << 2 << -1 << Trigger::EditMenu << QList<int>{1, 2} << 1;
+    QTest::newRow("right-click on the fourth, second current")
+        << 5 << 1 << 3 << Trigger::Popup << QList<int>{1, 2, 3, 5} << 2;
+  }
+  void deleteEventRemovesTheChosenEntry() {
+    QFETCH(int, events);
+    QFETCH(int, current);
+    QFETCH(int, rightClicked);
+    QFETCH(Trigger, trigger);
+    QFETCH(QList<int>, numbers);
+    QFETCH(int, selected);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, events, current);
+    if (rightClicked >= 0) rightClickEntry(form, rightClicked);
+
+    run(trigger, form.Button4, form.Deleteevent1, form.DeleteEevent1);
+
+    QCOMPARE(entryNumbers(form), numbers);
+    QStringList expectedTexts;
+    for (int number : numbers) expectedTexts << QString::fromStdString(eventText(number));
+    QCOMPARE(lineTexts(form), expectedTexts);
+    verifyListsInStep(form);
+    QCOMPARE(form.ListBox3->ItemIndex(), selected);
+    QCOMPARE(form.ListBox1.ItemIndex, selected);
+    QCOMPARE(form.RichEdit1->toPlainText(), QString::fromStdString(eventText(numbers[selected])));
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void deleteEventRefusesTheFirstEvent_data() {
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("rightClicked");
+    QTest::newRow("first of three") << 3 << -1;
+    QTest::newRow("only event") << 1 << -1;
+    QTest::newRow("right-click on the first, third current") << 3 << 0;
+  }
+  void deleteEventRefusesTheFirstEvent() {
+    QFETCH(int, events);
+    QFETCH(int, rightClicked);
+    TestWindow window;
+    TForm1& form = window.form;
+    const int current = rightClicked >= 0 ? events - 1 : 0;
+    loadEvents(form, events, current);
+    if (rightClicked >= 0) rightClickEntry(form, rightClicked);
+    const auto lines = form.ListBox1.Items;
+    const auto entries = form.ListBox3->items().entries();
+    const int shown = form.ListBox3->ItemIndex();
+
+    form.Button4Click();
+
+    QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(window.dialogs->messages[0].text, QString("You can not delete the first event!"));
+    QCOMPARE(window.dialogs->messages[0].caption, QString("Caution!"));
+    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.ListBox3->items().entries(), entries);
+    QCOMPARE(form.ListBox3->ItemIndex(), shown);
+    QCOMPARE(form.ListBox1.ItemIndex, current);
+  }
+
+  void duplicateEventAppendsACopyOfTheChosenEntry_data() {
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("rightClicked");
+    QTest::addColumn<Trigger>("trigger");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("first of three, button")
+        << 3 << 0 << -1 << Trigger::Button << QList<int>{1, 2, 3, 1};
+    QTest::newRow("second of three, edit menu")
+        << 3 << 1 << -1 << Trigger::EditMenu << QList<int>{1, 2, 3, 2};
+    QTest::newRow("right-click on the fourth, second current")
+        << 5 << 1 << 3 << Trigger::Popup << QList<int>{1, 2, 3, 4, 5, 4};
+  }
+  void duplicateEventAppendsACopyOfTheChosenEntry() {
+    QFETCH(int, events);
+    QFETCH(int, current);
+    QFETCH(int, rightClicked);
+    QFETCH(Trigger, trigger);
+    QFETCH(QList<int>, numbers);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, events, current);
+    if (rightClicked >= 0) rightClickEntry(form, rightClicked);
+    const int copied = rightClicked >= 0 ? rightClicked : current;
+
+    run(trigger, form.Button3, form.Duplicateevent2, form.Duplicateevent1);
+
+    QCOMPARE(entryNumbers(form), numbers);
+    QCOMPARE(form.ListBox1.Items.back(), numberedLine(copied + 1));
+    QCOMPARE(form.ListBox3->items().entries().back(),
+             form.ListBox3->items().entries()[static_cast<std::size_t>(copied)]);
+    verifyListsInStep(form);
+    QCOMPARE(form.ListBox3->ItemIndex(), events);
+    QCOMPARE(form.ListBox1.ItemIndex, events);
+    // The controls show the copy, which their next edit changes.
+    QCOMPARE(form.RichEdit1->toPlainText(), QString::fromStdString(eventText(copied + 1)));
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void deleteAndDuplicateWithoutSelectionChangeNothing_data() {
+    QTest::addColumn<bool>("duplicate");
+    QTest::newRow("delete") << false;
+    QTest::newRow("duplicate") << true;
+  }
+  void deleteAndDuplicateWithoutSelectionChangeNothing() {
+    QFETCH(bool, duplicate);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, 0, -1);
+
+    QTest::mouseClick(duplicate ? form.Button3 : form.Button4, Qt::LeftButton);
+
+    QCOMPARE(window.dialogs->errorCount(), 1);
+    QCOMPARE(form.ListBox1.count(), 0);
+    QCOMPARE(form.ListBox3->items().count(), 0);
+    QCOMPARE(form.ListBox1.ItemIndex, -1);
+    QCOMPARE(form.ListBox3->ItemIndex(), -1);
+  }
+
+  void rightClickSelectsTheEntryUnderThePointerOnly_data() {
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("row");
+    QTest::newRow("top of the list") << 5 << 3;
+    QTest::newRow("scrolled list") << 300 << 250;
+  }
+  void rightClickSelectsTheEntryUnderThePointerOnly() {
+    QFETCH(int, events);
+    QFETCH(int, row);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, events, 1);
+    form.ListBox3->scrollTo(form.ListBox3->items().index(row), QAbstractItemView::PositionAtTop);
+    const QPoint point = entryPoint(form, row);
+    QVERIFY(form.ListBox3->viewport()->rect().contains(point));
+
+    QTest::mousePress(form.ListBox3->viewport(), Qt::RightButton, {}, point);
+
+    QCOMPARE(form.ListBox3->ItemIndex(), row);
+    QCOMPARE(form.ListBox1.ItemIndex, 1);
+    QCOMPARE(form.RichEdit1->toPlainText(), QString("event 2"));
+    QVERIFY(form.PopupMenu1->isVisible());
+    const QPoint expected =
+        form.ListBox3->viewport()->mapToGlobal(point) + QPoint(form.ListBox3->x(), 10);
+    QCOMPARE(form.PopupMenu1->pos(), expected);
+    form.PopupMenu1->hide();
+  }
+
+  void rightClickBelowTheLastEntryOpensTheMenuAndSelectsNothing() {
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, 2, 1);
+    const QPoint point(20, form.ListBox3->viewport()->height() - 5);
+    QVERIFY(!form.ListBox3->indexAt(point).isValid());
+
+    QTest::mousePress(form.ListBox3->viewport(), Qt::RightButton, {}, point);
+
+    QCOMPARE(form.ListBox3->ItemIndex(), 1);
+    QCOMPARE(form.ListBox1.ItemIndex, 1);
+    QVERIFY(form.PopupMenu1->isVisible());
+    QCOMPARE(form.PopupMenu1->pos(), form.ListBox3->viewport()->mapToGlobal(point));
+    form.PopupMenu1->hide();
+  }
+
+  void otherButtonsLeaveTheSelectionToTheList_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::newRow("left") << Qt::LeftButton;
+    QTest::newRow("middle") << Qt::MiddleButton;
+  }
+  void otherButtonsLeaveTheSelectionToTheList() {
+    QFETCH(Qt::MouseButton, button);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, 5, 1);
+    const QPoint point = entryPoint(form, 3);
+
+    form.ListBox3MouseDown(button, point);
+
+    QCOMPARE(form.ListBox3->ItemIndex(), 1);
+    QVERIFY(!form.PopupMenu1->isVisible());
+  }
+
+  void chainingTakesThePreviousEndTime_data() {
+    QTest::addColumn<QString>("previousEnd");
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("editMenu");
+    QTest::newRow("earlier end, popup") << "0:00:12.34"
+                                        << "0:00:20.00"
+                                        << "0:00:25.00" << false;
+    QTest::newRow("later end, edit menu") << "1:23:45.67"
+                                          << "0:00:20.00"
+                                          << "0:00:25.00" << true;
+  }
+  void chainingTakesThePreviousEndTime() {
+    QFETCH(QString, previousEnd);
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, editMenu);
+    TestWindow window;
+    TForm1& form = window.form;
+    std::string current = eventLine(start.toStdString(), end.toStdString(), "second\\Nline");
+    current = replaceField(current, columns::kColor, "\\c&H0000FF;");
+    current = replaceField(current, columns::kEffectWithSeparator,
+                           effectWithSeparator(EventType::Banner));
+    loadScript(form, {eventLine("0:00:01.00", previousEnd.toStdString(), "first"), current}, 1);
+
+    (editMenu ? form.Settimeaspreviousendingtime1 : form.Settimeasp1)->trigger();
+
+    const std::string time = previousEnd.toStdString();
+    QCOMPARE(form.ListBox1.Items[1], replaceField(replaceField(current, columns::kStartTime, time),
+                                                  columns::kEndTime, time));
+    QCOMPARE(form.ListBox3->items().at(1), "[B]#2   " + time + "-" + time + " > second // line");
+    QCOMPARE(form.ListBox1.Items[0], eventLine("0:00:01.00", time, "first"));
+    QString digits = previousEnd;
+    digits.remove(':').remove('.');
+    QCOMPARE(shownStart(form), digits);
+    QCOMPARE(shownEnd(form), digits);
+    QCOMPARE(form.ListBox1.ItemIndex, 1);
+    QCOMPARE(form.ListBox3->ItemIndex(), 1);
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void chainingTwiceChangesNothingTheSecondTime() {
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, 12, 11);
+    form.Settimeasp1->trigger();
+    const auto lines = form.ListBox1.Items;
+    const auto entries = form.ListBox3->items().entries();
+    QCOMPARE(entries[11], std::string("[T]#12   0:01:55.00-0:01:55.00 > event 12"));
+
+    form.Settimeasp1->trigger();
+
+    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.ListBox3->items().entries(), entries);
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void chainingActsOnTheRightClickedEntry() {
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, 5, 1);
+    rightClickEntry(form, 3);
+
+    form.Settimeasp1->trigger();
+
+    QCOMPARE(form.ListBox1.Items[1], numberedLine(2));
+    QCOMPARE(readField(form.ListBox1.Items[3], columns::kStartTime), std::string("0:00:35.00"));
+    QCOMPARE(readField(form.ListBox1.Items[3], columns::kEndTime), std::string("0:00:35.00"));
+    verifyListsInStep(form);
+    QCOMPARE(form.ListBox1.ItemIndex, 3);
+    QCOMPARE(form.ListBox3->ItemIndex(), 3);
+    QCOMPARE(form.RichEdit1->toPlainText(), QString("event 4"));
+    QCOMPARE(shownStart(form), QString("0003500"));
+  }
+
+  void chainingWithoutPreviousEventIsRefused_data() {
+    QTest::addColumn<int>("events");
+    QTest::addColumn<int>("current");
+    QTest::newRow("first event") << 3 << 0;
+    QTest::newRow("empty script") << 0 << -1;
+  }
+  void chainingWithoutPreviousEventIsRefused() {
+    QFETCH(int, events);
+    QFETCH(int, current);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvents(form, events, current);
+    const auto lines = form.ListBox1.Items;
+    const auto entries = form.ListBox3->items().entries();
+
+    form.Settimeasp1->trigger();
+
+    QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(window.dialogs->messages[0].text, QString("Fuck, there is no previous event!"));
+    QCOMPARE(window.dialogs->messages[0].caption, QString("Error!"));
+    QVERIFY(!window.dialogs->messages[0].isError);
+    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.ListBox3->items().entries(), entries);
+    QCOMPARE(form.ListBox1.ItemIndex, current);
+    QCOMPARE(form.ListBox3->ItemIndex(), current);
+  }
+  void scriptBuiltThroughTheWindowReadsBackByteExact() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    window.dialogs->saveAnswers.push_back(folder.filePath("built"));
+    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+    const QString path = folder.filePath("built.ssa");
+    QCOMPARE(form.StaticText4->text(), path);
+    Lines header = headerTemplate();
+    Lines events{templateLine(TemplateEnd::FiveSeconds)};
+
+    // The first event: its text, an italics example and a later start.
+    retype(form, "Hello, world");
+    form.Italics2->trigger();
+    clickUp(form.UpDown5, 2);
+    events[0] = replaceText(replaceField(events[0], columns::kStartTime, "0:00:02.00"),
+                            "Hello, world {\\i1} your text {\\i0} ");
+
+    // A banner placed left, red and of another size, chained to the first
+    // event and ten seconds long.
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QTest::mouseClick(form.RadioButton12, Qt::LeftButton);
+    pick(form.ComboBox1, 2);
+    pick(form.ComboBox2, 1);
+    QTest::mouseClick(form.RadioButton4, Qt::LeftButton);
+    form.Settimeaspreviousendingtime1->trigger();
+    clickUp(form.UpDown11);
+    std::string banner = templateLine(TemplateEnd::TenSeconds);
+    banner =
+        replaceField(banner, columns::kEffectWithSeparator, effectWithSeparator(EventType::Banner));
+    banner = replaceField(banner, fieldOf(Vocabulary::Color), codeOfChoice(Vocabulary::Color, 2));
+    banner = replaceField(banner, fieldOf(Vocabulary::Size), codeOfChoice(Vocabulary::Size, 1));
+    banner =
+        replaceField(banner, fieldOf(Vocabulary::Position), codeOfChoice(Vocabulary::Position, 3));
+    banner = replaceField(banner, columns::kStartTime, "0:00:05.00");
+    banner = replaceField(banner, columns::kEndTime, "0:00:15.00");
+    events.push_back(banner);
+
+    // An event inserted after the first one, duplicated, and the copy deleted.
+    QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, {}, entryPoint(form, 0));
+    form.Insertevent1->trigger();
+    retype(form, QString::fromUtf8("Stra\u00DFe"));
+    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    events.insert(events.begin() + 1, replaceText(templateLine(TemplateEnd::TenSeconds),
+                                                  "Stra\xDF"
+                                                  "e"));
+
+    QTest::mouseClick(form.RadioButton10, Qt::LeftButton);
+    header[kGeneralFontLine] = std::string(generalFontLine(GeneralFont::Active));
+
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    QVERIFY(window.dialogs->messages.empty());
+    QCOMPARE(fileBytes(path), serializeLines(mergeScript(header, events)));
+    QCOMPARE(form.ListBox1.Items, events);
+    QCOMPARE(entryNumbers(form), (QList<int>{1, 2, 3}));
+    QCOMPARE(form.ListBox3->items().at(2).substr(0, kTypeTagLength), std::string(kBannerTag));
+  }
+  void chainingInAnOpenedScriptKeepsTheWholePrefix() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    openCopy(form, folder, "event_list.ssa");
+    const std::string before = form.ListBox1.Items[10];
+    clickEntry(form, 10);
+
+    form.Settimeasp1->trigger();
+
+    QCOMPARE(form.ListBox3->items().at(10),
+             std::string("[S]#11   0:01:45.10-0:01:45.10 > event 11 // second line"));
+    QCOMPARE(form.ListBox1.Items[10],
+             replaceField(replaceField(before, columns::kStartTime, "0:01:45.10"),
+                          columns::kEndTime, "0:01:45.10"));
+    QCOMPARE(shownStart(form), QString("0014510"));
+  }
+
+  void listOperationsThenApplyNumberByPosition() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    const QString path = openCopy(form, folder, "event_list.ssa");
+    const Lines original = readLines(std::filesystem::path(path.toStdString()));
+    const Lines header(original.begin(), original.begin() + kHeaderLineCount);
+    Lines events(original.begin() + kHeaderLineCount, original.end());
+
+    clickEntry(form, 1);
+    form.Insertevent1->trigger();
+    events.insert(events.begin() + 2, templateLine(TemplateEnd::TenSeconds));
+    rightClickEntry(form, 4);
+    form.Duplicateevent1->trigger();
+    events.push_back(events[4]);
+    rightClickEntry(form, 5);
+    form.DeleteEevent1->trigger();
+    events.erase(events.begin() + 5);
+    QCOMPARE(entryNumbers(form), (QList<int>{1, 2, 11, 3, 4, 6, 7, 8, 9, 10, 11, 4}));
+
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    QVERIFY(window.dialogs->messages.empty());
+    QCOMPARE(fileBytes(path), serializeLines(mergeScript(header, events)));
+    QCOMPARE(entryNumbers(form), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    QString tags;
+    for (const std::string& entry : form.ListBox3->items().entries())
+      tags += QString::fromStdString(entry.substr(1, 1));
+    QCOMPARE(tags, QString("TTTSBTTSTBSB"));
+    QCOMPARE(form.ListBox3->ItemIndex(), 4);
+    QCOMPARE(form.ListBox1.ItemIndex, 4);
+  }
+};
+
+QTEST_MAIN(EventListTest)
+#include "tst_event_list.moc"

@@ -1,0 +1,174 @@
+// The inline tag examples appended from the Insert menu and the editor's
+// context menu.
+#include <QTest>
+#include <QTextCursor>
+
+#include "CodePage.h"
+#include "EventLine.h"
+#include "FakeDialogs.h"
+#include "Script.h"
+
+using namespace corvilen;
+
+namespace {
+
+// One event with the given size and colour fields and text, current and loaded.
+void loadEvent(TForm1& form, const std::string& size, const std::string& colour,
+               const std::string& text) {
+  std::string line = templateLine(TemplateEnd::TenSeconds);
+  line = replaceField(line, columns::kSize, size);
+  line = replaceField(line, columns::kColor, colour);
+  line = replaceText(line, text);
+  form.ListBox2.Items = headerTemplate();
+  form.ListBox1.Items = {line};
+  form.ListBox3->items().reset({displayEntry(line, 1, kSubtitleTag)});
+  form.ListBox3->setItemIndex(0);
+  form.ListBox1.ItemIndex = 0;
+  form.LockFlag = 0;
+  form.ButtonSperreClick();
+  form.ListBox3Click();
+}
+
+void verifyEditorTextReachedTheEvent(const TForm1& form) {
+  const std::string line = form.ListBox1.Items.at(0);
+  QString joined = form.RichEdit1->toPlainText();
+  joined.replace('\n', "\\N");
+  QCOMPARE(toDisplay(readText(line)), joined);
+  QCOMPARE(form.ListBox3->items().at(0), displayEntry(line, 1, kSubtitleTag));
+}
+
+}  // namespace
+
+class TagCommandsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void appendsTheExampleAtTheEnd_data() {
+    QTest::addColumn<QString>("entry");  // objectName of the menu entry
+    QTest::addColumn<QString>("size");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<QString>("appended");
+    const QString size = "\\fs20  ";
+    const QString white = "\\c&HFFFFFF;";
+    QTest::newRow("italics, popup") << "Italics1" << size << white << " {\\i1} your text {\\i0} ";
+    QTest::newRow("italics, insert menu")
+        << "Italics2" << size << white << " {\\i1} your text {\\i0} ";
+    QTest::newRow("bold") << "Bold2" << size << white << " {\\b1} your text {\\b0} ";
+    QTest::newRow("karaoke") << "Karaoke1" << size << white << " {\\K100} your text";
+    QTest::newRow("font size, size 20, popup")
+        << "Fondsize1" << size << white << " {\\fs100} your text {\\fs20 } ";
+    QTest::newRow("font size, size 100, insert menu")
+        << "Fondsitze1"
+        << "\\fs100 " << white << " {\\fs100} your text {\\fs100} ";
+    QTest::newRow("red on white") << "Red1" << size << white
+                                  << " {\\c&H0000FF;} your red text {\\c&HFFFFFF;} ";
+    QTest::newRow("white on red") << "White1" << size << "\\c&H0000FF;"
+                                  << " {\\c&HFFFFFF;} your white text {\\c&H0000FF;} ";
+    QTest::newRow("withe on blue") << "Withe1" << size << "\\c&HFF0000;"
+                                   << " {\\c&HFFFFFF;} your white text {\\c&HFF0000;} ";
+    QTest::newRow("black") << "Black2" << size << white
+                           << " {\\c&H000000;} your black text {\\c&HFFFFFF;} ";
+    QTest::newRow("green") << "Green2" << size << white
+                           << " {\\c&H008000;} your green text {\\c&HFFFFFF;} ";
+    QTest::newRow("blue") << "Blue1" << size << white
+                          << " {\\c&HFF0000;} your blue text {\\c&HFFFFFF;} ";
+    QTest::newRow("gray, popup") << "Gra1" << size << white
+                                 << " {\\c&H808080;} your gray text {\\c&HFFFFFF;} ";
+    QTest::newRow("gray, insert menu")
+        << "Gray1" << size << white << " {\\c&H808080;} your gray text {\\c&HFFFFFF;} ";
+    QTest::newRow("yellow") << "Yellow2" << size << white
+                            << " {\\c&H00FFFF;} your yellow text {\\c&HFFFFFF;} ";
+  }
+  void appendsTheExampleAtTheEnd() {
+    QFETCH(QString, entry);
+    QFETCH(QString, size);
+    QFETCH(QString, colour);
+    QFETCH(QString, appended);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvent(form, size.toStdString(), colour.toStdString(), "new Text");
+    QCOMPARE(form.RichEdit1->textCursor().position(), 0);
+
+    QAction* command = form.findChild<QAction*>(entry);
+    QVERIFY(command);
+    command->trigger();
+
+    QCOMPARE(form.RichEdit1->toPlainText(), "new Text" + appended);
+    QCOMPARE(form.RichEdit1->textCursor().position(), form.RichEdit1->toPlainText().size());
+    verifyEditorTextReachedTheEvent(form);
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
+  void selectedTextStaysWhereItIs() {
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "first\\Nsecond line");
+    QTextCursor selection = form.RichEdit1->textCursor();
+    selection.setPosition(2);
+    selection.setPosition(9, QTextCursor::KeepAnchor);
+    form.RichEdit1->setTextCursor(selection);
+
+    form.Bold1->trigger();
+
+    QCOMPARE(form.RichEdit1->toPlainText(), QString("first\nsecond line {\\b1} your text {\\b0} "));
+    QVERIFY(!form.RichEdit1->textCursor().hasSelection());
+    QCOMPARE(form.ListBox3->items().at(0),
+             std::string(
+                 "[T]#1   0:00:00.00-0:00:10.00 > first // second line {\\b1} your text {\\b0} "));
+    verifyEditorTextReachedTheEvent(form);
+  }
+
+  void karaokeTwiceAppendsDirectlyAfterItself() {
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "");
+    form.Karaoke2->trigger();
+    form.Karaoke1->trigger();
+    QCOMPARE(form.RichEdit1->toPlainText(), QString(" {\\K100} your text {\\K100} your text"));
+    verifyEditorTextReachedTheEvent(form);
+  }
+
+  void anOpenTagKeepsTheCaretAfterIt() {
+    // The highlighting leaves the caret after the opener that has no closer
+    // left to pair with: here the example's own second opener.
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "a {\\i1 b");
+    form.Italics1->trigger();
+    QCOMPARE(form.RichEdit1->toPlainText(), QString("a {\\i1 b {\\i1} your text {\\i0} "));
+    QCOMPARE(form.RichEdit1->textCursor().position(),
+             form.RichEdit1->toPlainText().indexOf("{\\i0}") + 2);
+    verifyEditorTextReachedTheEvent(form);
+  }
+
+  void withoutCurrentEvent_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("shown");  // the editor's text afterwards
+    QTest::newRow("font size stops before the editor") << "Fondsize1"
+                                                       << "kept";
+    QTest::newRow("colour stops before the editor") << "Red2"
+                                                    << "kept";
+    QTest::newRow("italics stops at the transfer") << "Italics2"
+                                                   << "kept {\\i1} your text {\\i0} ";
+  }
+  void withoutCurrentEvent() {
+    QFETCH(QString, entry);
+    QFETCH(QString, shown);
+    TestWindow window;
+    TForm1& form = window.form;
+    loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "kept");
+    form.ListBox1.ItemIndex = -1;
+    const auto lines = form.ListBox1.Items;
+    const auto entries = form.ListBox3->items().entries();
+
+    form.findChild<QAction*>(entry)->trigger();
+
+    QCOMPARE(form.RichEdit1->toPlainText(), shown);
+    QCOMPARE(window.dialogs->errorCount(), 1);
+    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.ListBox3->items().entries(), entries);
+  }
+};
+
+QTEST_MAIN(TagCommandsTest)
+#include "tst_tag_commands.moc"
