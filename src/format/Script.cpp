@@ -101,6 +101,7 @@ Lines mergeScript(const Lines& header, const Lines& events) {
 Lines parseLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\0'));
   Lines lines;
+  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
   std::size_t lineStart = 0;
   for (std::size_t position = 0; position < bytes.size(); ++position) {
     const char character = bytes[position];
@@ -130,6 +131,17 @@ Lines readLines(const std::filesystem::path& path) {
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileError("Cannot read " + path.string() + ": " + reason(file));
   }
+  // Parsing straight from the mapped file spares a copy of the whole script
+  // into fresh memory, which is most of the time a large script takes.
+  const qint64 size = file.size();
+  if (size > 0) {
+    if (const uchar* mapped = file.map(0, size)) {
+      Lines lines = parseLines(
+          std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size)));
+      file.unmap(const_cast<uchar*>(mapped));
+      return lines;
+    }
+  }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     throw FileError("Cannot read " + path.string() + ": " + reason(file));
@@ -138,16 +150,29 @@ Lines readLines(const std::filesystem::path& path) {
 }
 
 void writeLines(const std::filesystem::path& path, const Lines& lines) {
+  writeScript(path, lines, {});
+}
+
+void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events) {
   // The content goes to a temporary file beside the target and is renamed over
-  // it only once complete, so a failure never leaves half a script.
+  // it only once complete, so a failure never leaves half a script. Lines are
+  // written one by one through the file's buffer: a whole script held once
+  // more in memory would double what a large one costs.
   QSaveFile file(toQString(path));
   if (!file.open(QIODevice::WriteOnly)) failWrite(path, reason(file));
-  const std::string bytes = serializeLines(lines);
   // Qt reports a short write without a reason; the system's errno has it.
   errno = 0;
   std::string why;
-  if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-      static_cast<qint64>(bytes.size())) {
+  const auto writeAll = [&](const Lines& lines) {
+    for (const std::string& line : lines) {
+      if (file.write(line.data(), static_cast<qint64>(line.size())) !=
+              static_cast<qint64>(line.size()) ||
+          file.write("\r\n", 2) != 2)
+        return false;
+    }
+    return true;
+  };
+  if (!writeAll(header) || !writeAll(events)) {
     why = writeFailure(file);
   } else if (!file.flush()) {
     // commit() would overlook this failed flush of Qt's write buffer.
@@ -162,6 +187,72 @@ void writeLines(const std::filesystem::path& path, const Lines& lines) {
     failWrite(path, why);
   }
   if (!file.commit()) failWrite(path, reason(file));
+}
+
+bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events) {
+  QFile file(toQString(path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FileError("Cannot read " + path.string() + ": " + reason(file));
+  }
+  // The file is read in pieces and each line compared as it completes, so
+  // that a large script is not held in memory a second time.
+  const std::size_t expectedCount = header.size() + events.size();
+  std::size_t index = 0;
+  bool same = true;
+  std::string current;
+  bool pendingCarriageReturn = false;
+  const auto lineEnded = [&] {
+    const std::string* expected = nullptr;
+    if (index < header.size())
+      expected = &header[index];
+    else if (index < expectedCount)
+      expected = &events[index - header.size()];
+    same = same && expected && *expected == current;
+    ++index;
+    current.clear();
+  };
+  std::string chunk(1 << 20, '\0');
+  bool ended = false;
+  while (!ended && same) {
+    const qint64 got = file.read(chunk.data(), static_cast<qint64>(chunk.size()));
+    if (got < 0) throw FileError("Cannot read " + path.string() + ": " + reason(file));
+    if (got == 0) break;
+    for (qint64 i = 0; i < got; ++i) {
+      const char character = chunk[static_cast<std::size_t>(i)];
+      if (pendingCarriageReturn) {
+        pendingCarriageReturn = false;
+        if (character == '\n') continue;
+      }
+      if (character == '\0') {
+        ended = true;
+        break;
+      }
+      if (character == '\r' || character == '\n') {
+        lineEnded();
+        pendingCarriageReturn = character == '\r';
+      } else {
+        current += character;
+      }
+    }
+  }
+  if (!current.empty()) lineEnded();
+  return same && index == expectedCount;
+}
+
+ContentDigest digestOf(const Lines& lines) {
+  // FNV-1a over every line and its length, in two independent 64-bit lanes.
+  std::uint64_t first = 0xcbf29ce484222325ULL;
+  std::uint64_t second = 0x84222325cbf29ce4ULL;
+  const auto mix = [&](unsigned char byte) {
+    first = (first ^ byte) * 0x100000001b3ULL;
+    second = (second ^ static_cast<unsigned char>(byte + 0x5b)) * 0x100000001b3ULL;
+    second ^= second >> 29;
+  };
+  for (const std::string& line : lines) {
+    for (char character : line) mix(static_cast<unsigned char>(character));
+    for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(line.size() >> shift));
+  }
+  return {lines.size(), first, second};
 }
 
 Lines newScriptLines() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -47,6 +48,22 @@ Lines readLines(const std::filesystem::path& path);
 // Replaces the file atomically: a failed or interrupted write leaves the
 // previous file whole. Throws FileError.
 void writeLines(const std::filesystem::path& path, const Lines& lines);
+// The same for a script held as its header block and its events.
+void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events);
+
+// True when reading the file would give exactly the header block followed by
+// the events. Throws FileError when it cannot be read.
+bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events);
+
+// A fingerprint of a list of lines, to tell whether it still holds what was
+// last read or written without keeping a second copy of a large script.
+struct ContentDigest {
+  std::size_t lineCount = 0;
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  bool operator==(const ContentDigest&) const = default;
+};
+ContentDigest digestOf(const Lines& lines);
 
 // The header template followed by the 0:00:05.00 template line.
 Lines newScriptLines();

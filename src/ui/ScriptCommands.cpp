@@ -1,5 +1,6 @@
 // Open, New script, Apply to script, and the guard against losing unapplied changes.
 #include <QCloseEvent>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <filesystem>
@@ -104,7 +105,7 @@ bool TForm1::applyToScript() {
   const int selection = ListBox3->ItemIndex();
   const std::filesystem::path path = filePath(StaticText4->text());
   try {
-    writeLines(path, mergeScript(ListBox2.Items, ListBox1.Items));
+    writeScript(path, ListBox2.Items, ListBox1.Items);
   } catch (const FileError& error) {
     // Nothing was read back: the lists, the selections and the file stay as
     // they were.
@@ -112,7 +113,16 @@ bool TForm1::applyToScript() {
     return false;
   }
   try {
-    loadLists(readLines(path));
+    // Reading back normally finds what was just written; then the lists
+    // already hold it, and only the display list is built again.
+    const std::size_t total = ListBox2.Items.size() + ListBox1.Items.size();
+    const bool splitsAlike = ListBox2.Items.size() == std::min(kHeaderLineCount, total);
+    if (splitsAlike && fileHolds(path, ListBox2.Items, ListBox1.Items)) {
+      ListBox3->items().reset({});
+      ListBox3->items().reset(buildDisplayEntries(ListBox1.Items));
+    } else {
+      loadLists(readLines(path));
+    }
   } catch (const FileError& error) {
     // The file holds what was written, which the lists still hold as well.
     dialogs().error(this, QString::fromLocal8Bit(error.what()));
@@ -136,19 +146,21 @@ std::vector<std::string> TForm1::buildDisplayEntries(const Lines& events) {
 
 void TForm1::loadLists(Lines lines) {
   SplitScript split = splitScript(std::move(lines));
-  std::vector<std::string> entries = buildDisplayEntries(split.events);
+  // The old lists go before the new entries are built, so that a large
+  // script is never held three times over.
   ListBox2.Items = std::move(split.header);
   ListBox1.Items = std::move(split.events);
-  ListBox3->items().reset(std::move(entries));
+  ListBox3->items().reset({});
+  ListBox3->items().reset(buildDisplayEntries(ListBox1.Items));
 }
 
 void TForm1::rememberApplied() {
-  appliedHeader_ = ListBox2.Items;
-  appliedEvents_ = ListBox1.Items;
+  appliedHeader_ = digestOf(ListBox2.Items);
+  appliedEvents_ = digestOf(ListBox1.Items);
 }
 
 bool TForm1::hasUnappliedChanges() const {
-  return ListBox2.Items != appliedHeader_ || ListBox1.Items != appliedEvents_;
+  return digestOf(ListBox2.Items) != appliedHeader_ || digestOf(ListBox1.Items) != appliedEvents_;
 }
 
 bool TForm1::confirmUnappliedChanges() {

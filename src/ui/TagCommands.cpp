@@ -1,21 +1,10 @@
 // The inline tag examples of the Insert menu and the editor's context menu.
 #include <QTextCursor>
-#include <QTextDocument>
 
 #include "CodePage.h"
 #include "Unit1.h"
 
 using namespace corvilen;
-
-namespace {
-// The editor's text with line breaks as '\n' and every other character as it
-// stands (toPlainText would turn a no-break space into a plain one).
-QString editorText(const QTextEdit& editor) {
-  QString text = editor.document()->toRawText();
-  text.replace(QChar::ParagraphSeparator, u'\n').replace(QChar::LineSeparator, u'\n');
-  return text;
-}
-}  // namespace
 
 void TForm1::insertTagExample(TagExample example) {
   const std::string appended =
@@ -23,7 +12,7 @@ void TForm1::insertTagExample(TagExample example) {
   // The new text takes the editor's default format, not the colour of a tag
   // the caret happened to stand in; the example always goes to the end,
   // whatever the caret or selection.
-  const QString text = editorText(*RichEdit1) + toDisplay(appended);
+  const QString text = RichEdit1->editorText() + toDisplay(appended);
   RichEdit1->setTextCursor(QTextCursor(RichEdit1->document()));
   RichEdit1->setCurrentCharFormat(QTextCharFormat());
   RichEdit1->setPlainText(text);

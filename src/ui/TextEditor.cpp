@@ -14,18 +14,6 @@ using namespace corvilen;
 
 namespace {
 
-// The editor's text with one '\n' per line break. toPlainText() would also
-// turn a no-break space into a plain space, which would change the byte 0xA0
-// of a script.
-QString editorText(const QTextDocument& document) {
-  QString text = document.toRawText();
-  for (QChar& character : text) {
-    if (character == QChar::ParagraphSeparator || character == QChar::LineSeparator)
-      character = u'\n';
-  }
-  return text;
-}
-
 QColor colourOf(TagColour colour, const QColor& windowText) {
   switch (colour) {
     case TagColour::Blue:
@@ -43,7 +31,7 @@ QColor colourOf(TagColour colour, const QColor& windowText) {
 void TForm1::RichEdit1KeyUp() { Button5Click(); }
 
 void TForm1::Button5Click() {
-  const QString text = editorText(*RichEdit1->document());
+  const QString text = RichEdit1->editorText();
   const std::optional<std::string> bytes = fromDisplay(text);
   if (!bytes) {
     // The editor refuses such characters; should one slip in, it must not
@@ -64,7 +52,7 @@ void TForm1::Button5Click() {
 
 void TForm1::Refresh1Click() {
   QTextDocument& document = *RichEdit1->document();
-  const QString text = editorText(document);
+  const QString text = RichEdit1->editorText();
   const Highlighting highlighting =
       highlightTags(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                         static_cast<std::size_t>(text.size())));

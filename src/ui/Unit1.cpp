@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFile>
-#include <QFontDatabase>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
@@ -11,6 +9,7 @@
 #include <QStyle>
 
 #include "Codes.h"
+#include "DesignFonts.h"
 #include "TimeCode.h"
 #include "Unit2.h"
 
@@ -28,26 +27,7 @@ namespace {
 constexpr int kClientWidth = 682;
 constexpr int kClientHeight = 343;
 
-// The design is laid out in Tahoma. Where the system has no Tahoma of its
-// own, Wine's metric-compatible copy keeps every caption inside its place.
-void loadDesignFonts() {
-  static const bool loaded = [] {
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf",
-                             "/usr/share/wine/fonts/ms_sans_serif.ttf"}) {
-      if (QFile::exists(file)) QFontDatabase::addApplicationFont(file);
-    }
-    return true;
-  }();
-  (void)loaded;
-}
-
-QFont tahoma(int pixels, bool bold = false) {
-  QFont font("Tahoma");
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
+QFont tahoma(int pixels, bool bold = false) { return designFont("Tahoma", pixels, bold); }
 
 template <typename Widget>
 Widget* place(Widget* widget, const char* name, int x, int y, int width, int height) {

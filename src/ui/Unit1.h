@@ -339,9 +339,9 @@ class TForm1 : public QMainWindow {
   TForm2* aboutWindow_ = nullptr;
   std::unique_ptr<TForm2> ownAboutWindow_;
   bool shownOnce_ = false;
-  corvilen::Lines appliedHeader_;
-  corvilen::Lines appliedEvents_;
-  bool closingConfirmed_ = false;
+  // Fingerprints of the header block and the events as last read or written.
+  corvilen::ContentDigest appliedHeader_;
+  corvilen::ContentDigest appliedEvents_;
 
   // Scroll and banner parameters.
   // Writes digits where the current event's type keeps that value: at

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QUrl>
 
+#include "DesignFonts.h"
 #include "ProductInfo.h"
 
 namespace {
@@ -19,17 +20,9 @@ Widget* place(Widget* widget, const char* name, int x, int y, int width, int hei
   return widget;
 }
 
-QFont pixelFont(const char* family, int pixels, bool bold = false) {
-  QFont font(family);
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(pixels);
-  font.setBold(bold);
-  return font;
-}
-
 // The look of the two links.
 void makeLink(QLabel* label) {
-  QFont font = pixelFont("MS Sans Serif", 13);
+  QFont font = corvilen::designFont("MS Sans Serif", 13);
   font.setUnderline(true);
   label->setFont(font);
   QPalette palette = label->palette();
@@ -46,13 +39,14 @@ TForm2::TForm2(QWidget* parent)
       ownDialogs_(std::make_unique<corvilen::QtDialogs>()),
       dialogs_(ownDialogs_.get()) {
   using namespace corvilen::product;
+  corvilen::loadDesignFonts();
   setObjectName("Form2");
   setWindowTitle("About...");
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   setWindowIcon(QIcon(":/corvilen.svg"));
-  setFont(pixelFont("Tahoma", 11));
+  setFont(corvilen::designFont("Tahoma", 11));
   setFixedSize(kClientWidth, kClientHeight);
 
   OKButton = place(new QPushButton("OK", this), "OKButton", 167, 152, 75, 25);
@@ -68,7 +62,7 @@ TForm2::TForm2(QWidget* parent)
   ProgramIcon->setScaledContents(true);
 
   ProductName = place(new QLabel(kName, Panel1), "ProductName", 80, 16, 74, 16);
-  ProductName->setFont(pixelFont("MS Sans Serif", 13, true));
+  ProductName->setFont(corvilen::designFont("MS Sans Serif", 13, true));
   Version =
       place(new QLabel(QString("Version %1").arg(kVersion), Panel1), "Version", 80, 40, 85, 13);
   Date = place(new QLabel(kReleaseDate, Panel1), "Date", 176, 40, 50, 13);

@@ -145,6 +145,11 @@ class TRichEdit : public QTextEdit {
  public:
   explicit TRichEdit(QWidget* parent = nullptr);
 
+  // The whole text with one '\n' per line break and every other character as
+  // it stands (toPlainText() would turn a no-break space into a plain one,
+  // which would change the byte 0xA0 of a script).
+  QString editorText() const;
+
  signals:
   void keyUp();
   // A typed or pasted character was refused by the code page.

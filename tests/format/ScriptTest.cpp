@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -339,4 +341,63 @@ TEST_F(ScriptFiles, WriteFailingHalfwayLeavesThePreviousFileWhole) {
 #endif
 
 }  // namespace
+}  // namespace corvilen
+
+namespace corvilen {
+
+// Reading a file back line by line against what memory holds: every line
+// end the reader knows, and every way the two can differ.
+TEST(FileHoldsTest, AgreesWithReadingTheFile) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Lines header;
+    Lines events;
+    bool holds;
+  };
+  const std::vector<Case> cases{
+      {"crlf", "a\r\nb\r\nc\r\n", {"a", "b"}, {"c"}, true},
+      {"lone lf and cr", "a\nb\rc", {"a", "b"}, {"c"}, true},
+      {"empty lines", "a\r\n\r\n\r\nb\r\n", {"a", ""}, {"", "b"}, true},
+      {"stops at nul", std::string("a\r\nb\0c\r\n", 8), {"a"}, {"b"}, true},
+      {"one byte differs", "a\r\nx\r\n", {"a"}, {"b"}, false},
+      {"line missing", "a\r\n", {"a"}, {"b"}, false},
+      {"extra line", "a\r\nb\r\nc\r\n", {"a"}, {"b"}, false},
+      {"empty file", "", {}, {}, true},
+  };
+  const QTemporaryDir folder;
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const std::filesystem::path path = folder.filePath("holds.ssa").toStdString();
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << row.bytes;
+    }
+    EXPECT_EQ(fileHolds(path, row.header, row.events), row.holds);
+    Lines all = row.header;
+    all.insert(all.end(), row.events.begin(), row.events.end());
+    EXPECT_EQ(readLines(path) == all, row.holds);
+  }
+  EXPECT_THROW(fileHolds(folder.filePath("missing.ssa").toStdString(), {}, {}), FileError);
+}
+
+TEST(WriteScriptTest, WritesHeaderThenEventsAsOneFile) {
+  const QTemporaryDir folder;
+  const std::filesystem::path path = folder.filePath("two.ssa").toStdString();
+  const Lines header{"h1", "h2"};
+  const Lines events{"e1", "", "e3"};
+  writeScript(path, header, events);
+  EXPECT_EQ(readLines(path), mergeScript(header, events));
+  EXPECT_TRUE(fileHolds(path, header, events));
+}
+
+TEST(ContentDigestTest, TellsListsApart) {
+  const Lines lines{"Dialogue: one", "two"};
+  EXPECT_EQ(digestOf(lines), digestOf(Lines{"Dialogue: one", "two"}));
+  for (const Lines& other : {Lines{"Dialogue: one", "twO"}, Lines{"Dialogue: one"},
+                             Lines{"Dialogue: one", "two", ""}, Lines{"Dialogue: on", "etwo"},
+                             Lines{"two", "Dialogue: one"}})
+    EXPECT_NE(digestOf(lines), digestOf(other));
+}
+
 }  // namespace corvilen

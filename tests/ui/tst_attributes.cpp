@@ -1,7 +1,5 @@
 // The position radio buttons and the colour, size, emphasis and font combo
 // boxes: each writes its code into its columns of the current event line.
-#include <QAbstractItemView>
-#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,8 +7,11 @@
 #include "Codes.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "ScriptFixture.h"
 
 using namespace corvilen;
+using fixture::pick;
+using fixture::selectEvent;
 
 namespace {
 
@@ -21,26 +22,7 @@ enum FixtureEvent {
 };
 
 void openCopy(TestWindow& window, const QTemporaryDir& folder) {
-  const QString path = folder.filePath("attributes.ssa");
-  QVERIFY(QFile::copy(CORVILEN_TEST_DATA "/attributes.ssa", path));
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-  window.form.openScript(path);
-  QCOMPARE(window.form.ListBox1.count(), 3);
-}
-
-void select(TForm1& form, int index) {
-  form.ListBox3->setItemIndex(index);
-  form.ListBox3Click();
-}
-
-// Picks an item from the box's drop-down list with the mouse.
-void pick(TComboBox* box, int index) {
-  box->showPopup();
-  QAbstractItemView* list = box->view();
-  const QModelIndex item = list->model()->index(index, 0);
-  list->scrollTo(item);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-  QTRY_VERIFY(!list->isVisible());
+  fixture::openCopy(window, folder, "attributes.ssa", 3);
 }
 
 QString field(const std::string& line, Vocabulary vocabulary) {
@@ -81,7 +63,7 @@ class AttributesTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kTemplate);
+    selectEvent(form, kTemplate);
     const std::string before = form.ListBox1.at(kTemplate);
     const auto written = static_cast<Vocabulary>(vocabulary);
     TComboBox* const boxes[] = {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4};
@@ -103,7 +85,7 @@ class AttributesTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kTemplate);
+    selectEvent(form, kTemplate);
     const std::string before = form.ListBox1.at(kTemplate);
 
     QTest::mouseClick(form.RadioButton8, Qt::LeftButton);
@@ -125,8 +107,8 @@ class AttributesTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kTemplate);
-    select(form, kUnknownColour);
+    selectEvent(form, kTemplate);
+    selectEvent(form, kUnknownColour);
     QCOMPARE(form.ComboBox1->ItemIndex(), 0);
 
     pick(form.ComboBox2, 4);
@@ -140,9 +122,9 @@ class AttributesTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kTemplate);
+    selectEvent(form, kTemplate);
     pick(form.ComboBox2, 9);
-    select(form, kUnknownColour);
+    selectEvent(form, kUnknownColour);
     QCOMPARE(form.ComboBox2->ItemIndex(), 3);
 
     form.ComboBox2->lineEdit()->selectAll();
@@ -162,7 +144,7 @@ class AttributesTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kTemplate);
+    selectEvent(form, kTemplate);
     const std::string before = form.ListBox1.at(kTemplate);
     form.ComboBox3->lineEdit()->selectAll();
     QTest::keyClicks(form.ComboBox3->lineEdit(), "heavy");
@@ -182,7 +164,7 @@ class AttributesTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kMiddleCentre);
+    selectEvent(form, kMiddleCentre);
     for (const TRadioButton* button : form.positionButtons) QVERIFY(!button->isChecked());
     const auto lines = form.ListBox1.Items;
     form.ListBox1.ItemIndex = -1;

@@ -1,6 +1,5 @@
 // New, insert, delete and duplicate events, the right-click selection, and
 // chaining an event to the end of the one before it.
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -11,8 +10,11 @@
 #include "EventLine.h"
 #include "FakeDialogs.h"
 #include "Script.h"
+#include "ScriptFixture.h"
 
 using namespace corvilen;
+using fixture::bytesOf;
+using fixture::pick;
 
 namespace {
 
@@ -135,39 +137,13 @@ void run(Trigger trigger, QPushButton* button, QAction* editEntry, QAction* popu
   }
 }
 
-// Picks an item from the box's drop-down list with the mouse.
-void pick(TComboBox* box, int index) {
-  box->showPopup();
-  QAbstractItemView* list = box->view();
-  const QModelIndex item = list->model()->index(index, 0);
-  list->scrollTo(item);
-  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
-  QTRY_VERIFY(!list->isVisible());
-}
-
 void clickUp(TUpDown* spinner, int times = 1) {
-  for (int i = 0; i < times; ++i)
-    QTest::mouseClick(spinner, Qt::LeftButton, {}, QPoint(spinner->width() / 2, 2));
+  for (int i = 0; i < times; ++i) fixture::clickArrow(spinner, true);
 }
 
 void retype(TForm1& form, const QString& text) {
   form.RichEdit1->selectAll();
   QTest::keyClicks(form.RichEdit1, text);
-}
-
-std::string fileBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.readAll().toStdString();
-}
-
-// A copy of a fixture script in folder, opened as Open does.
-QString openCopy(TForm1& form, const QTemporaryDir& folder, const QString& fixture) {
-  const QString path = folder.filePath(fixture);
-  QFile::copy(QString(CORVILEN_TEST_DATA) + "/" + fixture, path);
-  QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-  form.openScript(path);
-  return path;
 }
 
 void clickEntry(TForm1& form, int row) {
@@ -614,7 +590,7 @@ class EventListTest : public QObject {
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
     QVERIFY(window.dialogs->messages.empty());
-    QCOMPARE(fileBytes(path), serializeLines(mergeScript(header, events)));
+    QCOMPARE(bytesOf(path), serializeLines(mergeScript(header, events)));
     QCOMPARE(form.ListBox1.Items, events);
     QCOMPARE(entryNumbers(form), (QList<int>{1, 2, 3}));
     QCOMPARE(form.ListBox3->items().at(2).substr(0, kTypeTagLength), std::string(kBannerTag));
@@ -623,7 +599,7 @@ class EventListTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     QTemporaryDir folder;
-    openCopy(form, folder, "event_list.ssa");
+    form.openScript(fixture::copyFixture(folder, "event_list.ssa"));
     const std::string before = form.ListBox1.Items[10];
     clickEntry(form, 10);
 
@@ -641,7 +617,8 @@ class EventListTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     QTemporaryDir folder;
-    const QString path = openCopy(form, folder, "event_list.ssa");
+    const QString path = fixture::copyFixture(folder, "event_list.ssa");
+    form.openScript(path);
     const Lines original = readLines(std::filesystem::path(path.toStdString()));
     const Lines header(original.begin(), original.begin() + kHeaderLineCount);
     Lines events(original.begin() + kHeaderLineCount, original.end());
@@ -660,7 +637,7 @@ class EventListTest : public QObject {
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
     QVERIFY(window.dialogs->messages.empty());
-    QCOMPARE(fileBytes(path), serializeLines(mergeScript(header, events)));
+    QCOMPARE(bytesOf(path), serializeLines(mergeScript(header, events)));
     QCOMPARE(entryNumbers(form), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     QString tags;
     for (const std::string& entry : form.ListBox3->items().entries())

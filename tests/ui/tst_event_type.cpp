@@ -1,14 +1,15 @@
 // The event type buttons: effect field, type tag, special-settings controls
 // and position, applied on a mouse release only.
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "Codes.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "ScriptFixture.h"
 
 using namespace corvilen;
+using fixture::selectEvent;
 
 namespace {
 
@@ -20,16 +21,7 @@ enum FixtureEvent {
 };
 
 void openCopy(TestWindow& window, const QTemporaryDir& folder) {
-  const QString path = folder.filePath("event_type.ssa");
-  QVERIFY(QFile::copy(CORVILEN_TEST_DATA "/event_type.ssa", path));
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-  window.form.openScript(path);
-  QCOMPARE(window.form.ListBox1.count(), 4);
-}
-
-void select(TForm1& form, int index) {
-  form.ListBox3->setItemIndex(index);
-  form.ListBox3Click();
+  fixture::openCopy(window, folder, "event_type.ssa", 4);
 }
 
 QString effect(const std::string& line) {
@@ -120,7 +112,7 @@ class EventTypeTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, event);
+    selectEvent(form, event);
     const std::string before = form.ListBox1.at(event);
     const std::string entryBefore = form.ListBox3->items().at(event);
 
@@ -151,7 +143,7 @@ class EventTypeTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kBottomCentre);
+    selectEvent(form, kBottomCentre);
 
     QTest::mouseClick(form.RadioButton12, Qt::RightButton);
 
@@ -168,7 +160,7 @@ class EventTypeTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kTopLeft);
+    selectEvent(form, kTopLeft);
     const std::string before = form.ListBox1.at(kTopLeft);
     const std::string entryBefore = form.ListBox3->items().at(kTopLeft);
 
@@ -187,7 +179,7 @@ class EventTypeTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kBottomCentre);
+    selectEvent(form, kBottomCentre);
     form.RadioButton13->uncheck();
     const auto lines = form.ListBox1.Items;
     const auto entries = form.ListBox3->items().entries();
@@ -209,7 +201,7 @@ class EventTypeTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kTopLeft);
+    selectEvent(form, kTopLeft);
     const auto bannerLine = form.ListBox1.at(kBanner);
     const auto bannerEntry = form.ListBox3->items().at(kBanner);
     form.ListBox3->setItemIndex(kBanner);
@@ -227,7 +219,7 @@ class EventTypeTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kTopLeft);
+    selectEvent(form, kTopLeft);
     const auto lines = form.ListBox1.Items;
     const auto entries = form.ListBox3->items().entries();
     form.ListBox3->setItemIndex(-1);

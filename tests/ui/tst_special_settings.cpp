@@ -1,15 +1,16 @@
 // Speed, Y1 and Y2: the key filter, clamping, padding, the box rule and the
 // writes into the effect field of the current event.
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "ScriptFixture.h"
 
 using namespace corvilen;
+using fixture::clickArrow;
 
 namespace {
 
@@ -25,18 +26,13 @@ enum FixtureEvent {
 const QString kWarning = "Value Y2 hast to be at least 5 Pixel higher then Y1";
 
 void openCopy(TestWindow& window, const QTemporaryDir& folder) {
-  const QString path = folder.filePath("special_settings.ssa");
-  QVERIFY(QFile::copy(CORVILEN_TEST_DATA "/special_settings.ssa", path));
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-  window.form.openScript(path);
-  QCOMPARE(window.form.ListBox1.count(), 6);
+  fixture::openCopy(window, folder, "special_settings.ssa", 6);
 }
 
 // Selects the event and enables every editing control, as the lock does, so
 // that the edits of every type can be reached.
 void selectWithAllEnabled(TForm1& form, int index) {
-  form.ListBox3->setItemIndex(index);
-  form.ListBox3Click();
+  fixture::selectEvent(form, index);
   form.LockFlag = 0;
   form.ButtonSperreClick();
   form.activateWindow();
@@ -58,11 +54,6 @@ void typeAndLeave(TForm1& form, TEdit* edit, const QString& text) {
   QTest::keyClick(edit, Qt::Key_Backspace);
   QTest::keyClicks(edit, text);
   leaveEdits(form);
-}
-
-void clickArrow(TUpDown* spinner, bool up) {
-  const QPoint arrow(spinner->width() / 2, up ? spinner->height() / 4 : spinner->height() * 3 / 4);
-  QTest::mouseClick(spinner, Qt::LeftButton, {}, arrow);
 }
 
 QString edits(const TForm1& form) {

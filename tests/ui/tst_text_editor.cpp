@@ -33,10 +33,7 @@ struct EditorWindow {
     window.dialogs->openAnswers.push_back(writeScript(dir.filePath("a.ssa"), events));
     QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
   }
-  void select(int index) {
-    form.ListBox3->setItemIndex(index);
-    form.ListBox3Click();
-  }
+  void select(int index) { fixture::selectEvent(form, index); }
   // A key that changes nothing; its release runs the transfer.
   void releaseKey() { QTest::keyClick(form.RichEdit1, Qt::Key_Shift); }
 };

@@ -1,14 +1,16 @@
 // The start and end time digit spinners: carry, labels, the digits written
 // into the current event line and its display entry.
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "ScriptFixture.h"
 #include "Script.h"
 
 using namespace corvilen;
+using fixture::clickArrow;
+using fixture::selectEvent;
 
 namespace {
 
@@ -30,23 +32,8 @@ enum FixtureEvent {
 
 enum Digit { kHours, kMinuteTens, kMinuteOnes, kSecondTens, kSecondOnes, kTenths, kHundredths };
 
-// Opens a copy of the fixture, so that Apply may write it.
 void openCopy(TestWindow& window, const QTemporaryDir& folder) {
-  const QString path = folder.filePath("time_editors.ssa");
-  QVERIFY(QFile::copy(CORVILEN_TEST_DATA "/time_editors.ssa", path));
-  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-  window.form.openScript(path);
-  QCOMPARE(window.form.ListBox1.count(), 12);
-}
-
-void select(TForm1& form, int index) {
-  form.ListBox3->setItemIndex(index);
-  form.ListBox3Click();
-}
-
-void clickArrow(TUpDown* spinner, bool up) {
-  const QPoint arrow(spinner->width() / 2, up ? spinner->height() / 4 : spinner->height() * 3 / 4);
-  QTest::mouseClick(spinner, Qt::LeftButton, {}, arrow);
+  fixture::openCopy(window, folder, "time_editors.ssa", 12);
 }
 
 QString timeOf(const std::string& line, Field field) {
@@ -122,7 +109,7 @@ class TimeEditorsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, event);
+    selectEvent(form, event);
     const std::string before = form.ListBox1.at(event);
     const Field edited = startTime ? columns::kStartTime : columns::kEndTime;
     const Field other = startTime ? columns::kEndTime : columns::kStartTime;
@@ -153,7 +140,7 @@ class TimeEditorsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kTopOfRange);
+    selectEvent(form, kTopOfRange);
     const std::string before = form.ListBox1.at(kTopOfRange);
     const std::string entryBefore = form.ListBox3->items().at(kTopOfRange);
 
@@ -174,7 +161,7 @@ class TimeEditorsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kSecondOnesNine);
+    selectEvent(form, kSecondOnesNine);
     const std::string otherLine = form.ListBox1.at(kZero);
     const std::string otherEntry = form.ListBox3->items().at(kZero);
     form.ListBox3->setItemIndex(kZero);
@@ -194,7 +181,7 @@ class TimeEditorsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kSecondOnesNine);
+    selectEvent(form, kSecondOnesNine);
     const auto lines = form.ListBox1.Items;
     const auto entries = form.ListBox3->items().entries();
     form.ListBox1.ItemIndex = -1;
@@ -212,7 +199,7 @@ class TimeEditorsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
-    select(form, kRippleToHours);
+    selectEvent(form, kRippleToHours);
     clickArrow(form.UpDown5, true);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
