@@ -118,8 +118,7 @@ bool TForm1::applyToScript() {
     const std::size_t total = ListBox2.Items.size() + ListBox1.Items.size();
     const bool splitsAlike = ListBox2.Items.size() == std::min(kHeaderLineCount, total);
     if (splitsAlike && fileHolds(path, ListBox2.Items, ListBox1.Items)) {
-      ListBox3->items().reset({});
-      ListBox3->items().reset(buildDisplayEntries(ListBox1.Items));
+      rebuildDisplayList();
     } else {
       loadLists(readLines(path));
     }
@@ -150,6 +149,11 @@ void TForm1::loadLists(Lines lines) {
   // script is never held three times over.
   ListBox2.Items = std::move(split.header);
   ListBox1.Items = std::move(split.events);
+  rebuildDisplayList();
+}
+
+void TForm1::rebuildDisplayList() {
+  // The old entries go first, so that both sets are never held at once.
   ListBox3->items().reset({});
   ListBox3->items().reset(buildDisplayEntries(ListBox1.Items));
 }

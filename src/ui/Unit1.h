@@ -8,7 +8,7 @@
 //   TimeEditors.cpp      the start and end time digits
 //   Attributes.cpp       position radio buttons and the four combo boxes
 //   EventType.cpp        subtitle, scroll text, banner
-//   SpecialSettings.cpp  speed, Y1 and Y2
+//   SpeedAndBox.cpp      speed, Y1 and Y2
 //   TextEditor.cpp       text transfer and tag highlighting
 //   TagCommands.cpp      the inline tag examples
 //   EventList.cpp        new, insert, delete, duplicate, right-click, chaining
@@ -306,6 +306,8 @@ class TForm1 : public QMainWindow {
   std::vector<std::string> buildDisplayEntries(const corvilen::Lines& events);
   // Puts the header block and events into the lists, as Open and Apply do.
   void loadLists(corvilen::Lines lines);
+  // The display list built anew from the event list, numbered by position.
+  void rebuildDisplayList();
   // Remembers what the file holds now, for hasUnappliedChanges().
   void rememberApplied();
   // Asks before unapplied changes would be lost; false when the user cancels
@@ -349,4 +351,7 @@ class TForm1 : public QMainWindow {
   void writeParameter(const std::string& digits, corvilen::Field scrollField,
                       std::optional<corvilen::Field> bannerField);
   void warnBoxTooLow();
+  // After a spinner step: true (with the warning and Y1 lowered in its edit)
+  // when the edits break the box rule, so that nothing may be written.
+  bool stepBreaksBox();
 };

@@ -26,7 +26,7 @@ enum FixtureEvent {
 const QString kWarning = "Value Y2 hast to be at least 5 Pixel higher then Y1";
 
 void openCopy(TestWindow& window, const QTemporaryDir& folder) {
-  fixture::openCopy(window, folder, "special_settings.ssa", 6);
+  fixture::openCopy(window, folder, "speed_and_box.ssa", 6);
 }
 
 // Selects the event and enables every editing control, as the lock does, so
@@ -81,7 +81,7 @@ QString shownMessages(const FakeDialogs& dialogs) {
 
 }  // namespace
 
-class SpecialSettingsTest : public QObject {
+class SpeedAndBoxTest : public QObject {
   Q_OBJECT
 
  private slots:
@@ -370,5 +370,5 @@ class SpecialSettingsTest : public QObject {
   }
 };
 
-QTEST_MAIN(SpecialSettingsTest)
-#include "tst_special_settings.moc"
+QTEST_MAIN(SpeedAndBoxTest)
+#include "tst_speed_and_box.moc"

@@ -48,14 +48,8 @@ void TForm1::Edit3Exit() {
 }
 
 void TForm1::UpDown16Click() {
-  const int y1 = numberOf(*Edit3);
-  const int y2 = numberOf(*Edit4);
-  if (breaksBoxRule(y1, y2)) {
-    warnBoxTooLow();
-    Edit3->setText(QString::number(highestY1(y2)));
-    return;
-  }
-  const std::string digits = padY(y1);
+  if (stepBreaksBox()) return;
+  const std::string digits = padY(numberOf(*Edit3));
   Edit3->setText(shown(digits));
   writeParameter(digits, columns::kScrollY1, std::nullopt);
 }
@@ -77,15 +71,8 @@ void TForm1::Edit4Exit() {
 }
 
 void TForm1::UpDown17Click() {
-  const int y1 = numberOf(*Edit3);
-  const int y2 = numberOf(*Edit4);
-  if (breaksBoxRule(y1, y2)) {
-    // The rule lowers Y1; the stepped Y2 stays in its edit.
-    warnBoxTooLow();
-    Edit3->setText(QString::number(highestY1(y2)));
-    return;
-  }
-  const std::string digits = padY(y2);
+  if (stepBreaksBox()) return;
+  const std::string digits = padY(numberOf(*Edit4));
   Edit4->setText(shown(digits));
   writeParameter(digits, columns::kScrollY2, std::nullopt);
 }
@@ -97,6 +84,17 @@ void TForm1::writeParameter(const std::string& digits, Field scrollField,
     setCurrentLine(replaceField(currentLine(), scrollField, digits));
   else if (tag == kBannerTag && bannerField)
     setCurrentLine(replaceField(currentLine(), *bannerField, digits));
+}
+
+bool TForm1::stepBreaksBox() {
+  const int y1 = numberOf(*Edit3);
+  const int y2 = numberOf(*Edit4);
+  if (!breaksBoxRule(y1, y2)) return false;
+  // A step never writes a box that breaks the rule; it lowers the Y1 edit,
+  // and a stepped Y2 stays in its edit.
+  warnBoxTooLow();
+  Edit3->setText(QString::number(highestY1(y2)));
+  return true;
 }
 
 void TForm1::warnBoxTooLow() {
