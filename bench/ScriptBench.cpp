@@ -47,8 +47,8 @@ void writeGeneratedScript(const QString& path, int eventCount) {
   Lines lines = headerTemplate();
   for (int i = 0; i < eventCount; ++i) {
     const std::string& base = i % 50 == 0 ? scroll : i % 50 == 25 ? banner : subtitle;
-    lines.push_back(replaceText(base, "Line " + std::to_string(i) +
-                                          " of the {\\i1}subtitles{\\i0}\\Nand its second line"));
+    lines.push_back(replaceText(
+        base, "Line " + std::to_string(i) + " of the {\\i1}subtitles{\\i0}\\Nand its second line"));
     const std::string bytes = serializeLines(lines);
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     lines.clear();

@@ -19,7 +19,8 @@ class Application : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-      QMessageBox::critical(activeWindow(), applicationName(), QString::fromLocal8Bit(error.what()));
+      QMessageBox::critical(activeWindow(), applicationName(),
+                            QString::fromLocal8Bit(error.what()));
     } catch (...) {
       QMessageBox::critical(activeWindow(), applicationName(), "An unexpected error occurred.");
     }

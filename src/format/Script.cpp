@@ -250,7 +250,8 @@ ContentDigest digestOf(const Lines& lines) {
   };
   for (const std::string& line : lines) {
     for (char character : line) mix(static_cast<unsigned char>(character));
-    for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(line.size() >> shift));
+    for (int shift = 0; shift < 64; shift += 8)
+      mix(static_cast<unsigned char>(line.size() >> shift));
   }
   return {lines.size(), first, second};
 }

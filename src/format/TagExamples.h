@@ -6,7 +6,19 @@
 
 namespace corvilen {
 
-enum class TagExample { Italics, Bold, FontSize, Karaoke, White, Black, Red, Green, Blue, Gray, Yellow };
+enum class TagExample {
+  Italics,
+  Bold,
+  FontSize,
+  Karaoke,
+  White,
+  Black,
+  Red,
+  Green,
+  Blue,
+  Gray,
+  Yellow
+};
 
 // True when the example closes with a value taken from the event line.
 bool exampleReadsLine(TagExample example);

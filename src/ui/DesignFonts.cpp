@@ -7,8 +7,9 @@ namespace corvilen {
 
 void loadDesignFonts() {
   static const bool loaded = [] {
-    for (const char* file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf",
-                             "/usr/share/wine/fonts/ms_sans_serif.ttf"}) {
+    for (const char* file :
+         {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf",
+          "/usr/share/wine/fonts/ms_sans_serif.ttf"}) {
       if (QFile::exists(file)) QFontDatabase::addApplicationFont(file);
     }
     return true;

@@ -29,8 +29,8 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& filter) {
 }
 
 UnappliedChoice QtDialogs::askApplyChanges(QWidget* parent) {
-  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
-                  "Apply changes to script?", QMessageBox::NoButton, parent);
+  QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), "Apply changes to script?",
+                  QMessageBox::NoButton, parent);
   QPushButton* apply = box.addButton("Apply", QMessageBox::AcceptRole);
   QPushButton* discard = box.addButton("Discard", QMessageBox::DestructiveRole);
   QPushButton* cancel = box.addButton("Cancel", QMessageBox::RejectRole);

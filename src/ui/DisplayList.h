@@ -15,7 +15,8 @@ class DisplayListModel : public QAbstractListModel {
  public:
   using QAbstractListModel::QAbstractListModel;
 
-  QModelIndex index(int row, int column = 0, const QModelIndex& parent = QModelIndex()) const override;
+  QModelIndex index(int row, int column = 0,
+                    const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 

@@ -1,8 +1,8 @@
 // Open, New script, Apply to script, and the guard against losing unapplied changes.
 #include <QCloseEvent>
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <filesystem>
 
 #include "EventLine.h"

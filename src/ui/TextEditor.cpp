@@ -53,9 +53,8 @@ void TForm1::Button5Click() {
 void TForm1::Refresh1Click() {
   QTextDocument& document = *RichEdit1->document();
   const QString text = RichEdit1->editorText();
-  const Highlighting highlighting =
-      highlightTags(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                        static_cast<std::size_t>(text.size())));
+  const Highlighting highlighting = highlightTags(std::u16string_view(
+      reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
   const QColor windowText = RichEdit1->palette().color(QPalette::Text);
   QTextCursor cursor(&document);
   cursor.beginEditBlock();

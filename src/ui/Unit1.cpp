@@ -45,7 +45,8 @@ QGroupBox* group(QWidget* parent, const char* name, const QString& title, int x,
                  int height, bool bold) {
   auto* box = place(new QGroupBox(title, parent), name, x, y, width, height);
   // Only the caption is bold; the controls inside keep the window's font.
-  if (bold) box->setStyleSheet("QGroupBox { font-weight: bold; } QGroupBox * { font-weight: normal; }");
+  if (bold)
+    box->setStyleSheet("QGroupBox { font-weight: bold; } QGroupBox * { font-weight: normal; }");
   return box;
 }
 
@@ -127,7 +128,8 @@ void TForm1::createControls() {
 
   // Events
   GroupBox5 = group(client, "GroupBox5", " Events ", 8, 40, 417, 153, true);
-  StaticText15 = label(GroupBox5, "StaticText15", "for more options \u00B4right klick\u00B4", 256, 2, 150, 12);
+  StaticText15 =
+      label(GroupBox5, "StaticText15", "for more options \u00B4right klick\u00B4", 256, 2, 150, 12);
   StaticText15->setFont(tahoma(9));
   StaticText15->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   ListBox3 = place(new TListBox(GroupBox5), "ListBox3", 8, 16, 401, 129);
@@ -135,18 +137,24 @@ void TForm1::createControls() {
 
   // General settings
   GroupBox4 = group(client, "GroupBox4", " General settings ", 440, 40, 233, 41, false);
-  RadioButton9 = place(new TRadioButton("Fond shadow + outline", GroupBox4), "RadioButton9", 8, 17, 135, 17);
-  RadioButton10 = place(new TRadioButton("Plane Font", GroupBox4), "RadioButton10", 148, 17, 80, 17);
+  RadioButton9 =
+      place(new TRadioButton("Fond shadow + outline", GroupBox4), "RadioButton9", 8, 17, 135, 17);
+  RadioButton10 =
+      place(new TRadioButton("Plane Font", GroupBox4), "RadioButton10", 148, 17, 80, 17);
   RadioButton9->setChecked(true);
 
   // Event type
   GroupBox7 = group(client, "GroupBox7", " Event type ", 440, 88, 233, 41, true);
-  RadioButton13 = place(new TTypeRadioButton("Subtitle", GroupBox7), "RadioButton13", 8, 17, 64, 17);
-  RadioButton11 = place(new TTypeRadioButton("Scroll text", GroupBox7), "RadioButton11", 76, 17, 78, 17);
-  RadioButton12 = place(new TTypeRadioButton("Banner", GroupBox7), "RadioButton12", 160, 17, 66, 17);
+  RadioButton13 =
+      place(new TTypeRadioButton("Subtitle", GroupBox7), "RadioButton13", 8, 17, 64, 17);
+  RadioButton11 =
+      place(new TTypeRadioButton("Scroll text", GroupBox7), "RadioButton11", 76, 17, 78, 17);
+  RadioButton12 =
+      place(new TTypeRadioButton("Banner", GroupBox7), "RadioButton12", 160, 17, 66, 17);
 
   // Special settings for scroll text and banner
-  GroupBox8 = group(client, "GroupBox8", " Special settings for scroll text and banner ", 440, 136, 233, 57, false);
+  GroupBox8 = group(client, "GroupBox8", " Special settings for scroll text and banner ", 440, 136,
+                    233, 57, false);
   StaticText8 = label(GroupBox8, "StaticText8", "Speed", 8, 17, 32, 17);
   Edit1 = place(new TEdit(GroupBox8), "Edit1", 40, 16, 26, 19);
   UpDown15 = place(new TUpDown(GroupBox8), "UpDown15", 66, 16, 13, 19);
@@ -172,7 +180,8 @@ void TForm1::createControls() {
 
   // Text
   GroupBox6 = group(client, "GroupBox6", " Text ", 8, 200, 313, 137, true);
-  StaticText14 = label(GroupBox6, "StaticText14", "for more options \u00B4right klick\u00B4", 152, 2, 150, 12);
+  StaticText14 =
+      label(GroupBox6, "StaticText14", "for more options \u00B4right klick\u00B4", 152, 2, 150, 12);
   StaticText14->setFont(tahoma(9));
   StaticText14->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   RichEdit1 = place(new TRichEdit(GroupBox6), "RichEdit1", 8, 16, 297, 113);
@@ -184,13 +193,13 @@ void TForm1::createControls() {
   GroupBox3 = group(client, "GroupBox3", " Ending time ", 456, 200, 113, 65, false);
   static constexpr std::array<int, 7> kDigitX{6, 23, 35, 54, 66, 85, 97};
   static constexpr std::array<const char*, 7> kStartDigitNames{
-      "StartStunde", "StartMinutenA", "StartMinutenB", "StartSekundenA",
-      "StartSekundenB", "StartZehntel", "StartHundertstel"};
+      "StartStunde",    "StartMinutenA", "StartMinutenB",   "StartSekundenA",
+      "StartSekundenB", "StartZehntel",  "StartHundertstel"};
   static constexpr std::array<const char*, 7> kEndDigitNames{
-      "EndStunde", "EndMinutenA", "EndMinutenB", "EndSekundenA",
-      "EndSekundenB", "EndZehntel", "EndHundertstel"};
+      "EndStunde",    "EndMinutenA", "EndMinutenB",   "EndSekundenA",
+      "EndSekundenB", "EndZehntel",  "EndHundertstel"};
   static constexpr std::array<const char*, 14> kSpinnerNames{
-      "UpDown1", "UpDown2", "UpDown3", "UpDown4", "UpDown5", "UpDown6", "UpDown7",
+      "UpDown1", "UpDown2", "UpDown3",  "UpDown4",  "UpDown5",  "UpDown6",  "UpDown7",
       "UpDown8", "UpDown9", "UpDown10", "UpDown11", "UpDown12", "UpDown13", "UpDown14"};
   for (int timeCode = 0; timeCode < 2; ++timeCode) {
     QGroupBox* box = timeCode == 0 ? GroupBox1 : GroupBox3;
@@ -199,10 +208,12 @@ void TForm1::createControls() {
     const auto& names = timeCode == 0 ? kStartDigitNames : kEndDigitNames;
     for (int digit = 0; digit < kTimeDigitCount; ++digit) {
       const bool large = digit < 5;  // hours, minutes and seconds
-      digits[digit] = label(box, names[digit], "0", kDigitX[digit], large ? 15 : 19, 12, large ? 18 : 14);
+      digits[digit] =
+          label(box, names[digit], "0", kDigitX[digit], large ? 15 : 19, 12, large ? 18 : 14);
       digits[digit]->setFont(tahoma(large ? 15 : 11, large));
       digits[digit]->setAlignment(Qt::AlignCenter);
-      spinners[digit] = place(new TUpDown(box), kSpinnerNames[timeCode * 7 + digit], kDigitX[digit], 35, 12, 24);
+      spinners[digit] =
+          place(new TUpDown(box), kSpinnerNames[timeCode * 7 + digit], kDigitX[digit], 35, 12, 24);
       spinners[digit]->setRange(0, kTimeDigitMax[digit]);
     }
   }
@@ -284,7 +295,8 @@ void TForm1::createControls() {
                               int x, int width) {
     auto* box = place(new TComboBox(QString(), client), name, x, 285, width, 21);
     for (const Choice& choice : choices(vocabulary))
-      box->addItem(QString::fromLatin1(choice.item.data(), static_cast<qsizetype>(choice.item.size())));
+      box->addItem(
+          QString::fromLatin1(choice.item.data(), static_cast<qsizetype>(choice.item.size())));
     box->setItemIndex(-1);
     box->setEditText(initialText);
     return box;
@@ -408,8 +420,10 @@ void TForm1::bindEvents() {
     guarded([&] { ListBox3MouseDown(button, position); });
   });
 
-  for (TUpDown* spinner : startSpinners) connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown1Click));
-  for (TUpDown* spinner : endSpinners) connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown8Click));
+  for (TUpDown* spinner : startSpinners)
+    connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown1Click));
+  for (TUpDown* spinner : endSpinners)
+    connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown8Click));
   for (TRadioButton* button : positionButtons)
     connect(button, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton1Click));
   for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
@@ -421,7 +435,8 @@ void TForm1::bindEvents() {
             [this](Qt::MouseButton released) { guarded([&] { RadioButton13MouseUp(released); }); });
   }
 
-  for (TEdit* edit : {Edit1, Edit3, Edit4}) edit->keyFilter = [this](QChar key) { return Edit1KeyPress(key); };
+  for (TEdit* edit : {Edit1, Edit3, Edit4})
+    edit->keyFilter = [this](QChar key) { return Edit1KeyPress(key); };
   connect(Edit1, &TEdit::exited, this, run(&TForm1::Edit1Exit));
   connect(Edit3, &TEdit::exited, this, run(&TForm1::Edit3Exit));
   connect(Edit4, &TEdit::exited, this, run(&TForm1::Edit4Exit));
@@ -430,7 +445,8 @@ void TForm1::bindEvents() {
   connect(UpDown17, &TUpDown::clicked, this, run(&TForm1::UpDown17Click));
 
   connect(RichEdit1, &TRichEdit::keyUp, this, run(&TForm1::RichEdit1KeyUp));
-  connect(RichEdit1, &TRichEdit::refused, this, [this](QChar character) { showRefusedCharacter(character); });
+  connect(RichEdit1, &TRichEdit::refused, this,
+          [this](QChar character) { showRefusedCharacter(character); });
   connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
     PopupMenu2->popup(RichEdit1->viewport()->mapToGlobal(position));
   });
@@ -474,20 +490,20 @@ void TForm1::bindEvents() {
 }
 
 std::vector<QObject*> TForm1::lockControlSet() const {
-  std::vector<QObject*> set{CheckBox1, Edit5->menuAction(), Insert1->menuAction(), Applytoscript1,
-                            ListBox3, RichEdit1};
+  std::vector<QObject*> set{
+      CheckBox1, Edit5->menuAction(), Insert1->menuAction(), Applytoscript1, ListBox3, RichEdit1};
   for (QLabel* digit : startDigits) set.push_back(digit);
   for (QLabel* digit : endDigits) set.push_back(digit);
-  for (QLabel* text : {StaticText2, StaticText3, StaticText8, StaticText9, StaticText10, StaticText11,
-                       StaticText12, StaticText13, StaticText17, StaticText19})
+  for (QLabel* text : {StaticText2, StaticText3, StaticText8, StaticText9, StaticText10,
+                       StaticText11, StaticText12, StaticText13, StaticText17, StaticText19})
     set.push_back(text);
   for (TRadioButton* button : positionButtons) set.push_back(button);
   set.insert(set.end(), {RadioButton9, RadioButton10, RadioButton11, RadioButton12, RadioButton13,
                          Edit1, Edit3, Edit4});
   for (TUpDown* spinner : startSpinners) set.push_back(spinner);
   for (TUpDown* spinner : endSpinners) set.push_back(spinner);
-  set.insert(set.end(), {UpDown15, UpDown16, UpDown17, Button1, Button2, Button3, Button4, ComboBox1,
-                         ComboBox2, ComboBox3, ComboBox4});
+  set.insert(set.end(), {UpDown15, UpDown16, UpDown17, Button1, Button2, Button3, Button4,
+                         ComboBox1, ComboBox2, ComboBox3, ComboBox4});
   return set;
 }
 

@@ -92,7 +92,7 @@ class TForm1 : public QMainWindow {
   void UpDown16Click();
   void UpDown17Click();
   void RichEdit1KeyUp();
-  void Button5Click();  // text transfer
+  void Button5Click();   // text transfer
   void Refresh1Click();  // tag highlighting
   void Withe1Click();
   void Black1Click();
@@ -114,8 +114,8 @@ class TForm1 : public QMainWindow {
   void Settimeasp1Click();
 
   // --- shared state -------------------------------------------------------
-  corvilen::WorkingList ListBox1;  // event list; ItemIndex is the current event
-  corvilen::WorkingList ListBox2;  // header block
+  corvilen::WorkingList ListBox1;             // event list; ItemIndex is the current event
+  corvilen::WorkingList ListBox2;             // header block
   std::string Edit2 = "Puffer f\xFCr Memo1";  // scratch buffer of the text transfer
 
   // The current attribute codes.
@@ -187,8 +187,8 @@ class TForm1 : public QMainWindow {
   corvilen::TRadioButton* RadioButton6 = nullptr;
   corvilen::TRadioButton* RadioButton7 = nullptr;
   corvilen::TRadioButton* RadioButton8 = nullptr;
-  corvilen::TRadioButton* RadioButton9 = nullptr;   // "Fond shadow + outline"
-  corvilen::TRadioButton* RadioButton10 = nullptr;  // "Plane Font"
+  corvilen::TRadioButton* RadioButton9 = nullptr;       // "Fond shadow + outline"
+  corvilen::TRadioButton* RadioButton10 = nullptr;      // "Plane Font"
   corvilen::TTypeRadioButton* RadioButton11 = nullptr;  // "Scroll text"
   corvilen::TTypeRadioButton* RadioButton12 = nullptr;  // "Banner"
   corvilen::TTypeRadioButton* RadioButton13 = nullptr;  // "Subtitle"

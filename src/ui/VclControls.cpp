@@ -187,7 +187,8 @@ void TEdit::focusOutEvent(QFocusEvent* event) {
   QLineEdit::focusOutEvent(event);
   // Focus that moves to another window or to a popup (a message box, a
   // menu) comes back to the edit: the user has not left it.
-  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason) return;
+  if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+    return;
   emit exited();
 }
 
@@ -228,9 +229,7 @@ void TRichEdit::inputMethodEvent(QInputMethodEvent* event) {
   QTextEdit::inputMethodEvent(event);
 }
 
-bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const {
-  return source->hasText();
-}
+bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
 
 void TRichEdit::insertFromMimeData(const QMimeData* source) {
   const QString text = source->text();

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -394,9 +393,9 @@ TEST(WriteScriptTest, WritesHeaderThenEventsAsOneFile) {
 TEST(ContentDigestTest, TellsListsApart) {
   const Lines lines{"Dialogue: one", "two"};
   EXPECT_EQ(digestOf(lines), digestOf(Lines{"Dialogue: one", "two"}));
-  for (const Lines& other : {Lines{"Dialogue: one", "twO"}, Lines{"Dialogue: one"},
-                             Lines{"Dialogue: one", "two", ""}, Lines{"Dialogue: on", "etwo"},
-                             Lines{"two", "Dialogue: one"}})
+  for (const Lines& other :
+       {Lines{"Dialogue: one", "twO"}, Lines{"Dialogue: one"}, Lines{"Dialogue: one", "two", ""},
+        Lines{"Dialogue: on", "etwo"}, Lines{"two", "Dialogue: one"}})
     EXPECT_NE(digestOf(lines), digestOf(other));
 }
 

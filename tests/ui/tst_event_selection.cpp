@@ -44,7 +44,8 @@ void openScript(TestWindow& window, const QString& path) {
 
 void clickRow(TForm1& form, int row) {
   const QRect rect = form.ListBox3->visualRect(form.ListBox3->model()->index(row, 0));
-  QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 5, rect.center().y()));
+  QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, {},
+                    QPoint(rect.left() + 5, rect.center().y()));
 }
 
 QString digitsOf(const std::array<QLabel*, 7>& labels) {
@@ -158,15 +159,17 @@ void EventSelectionTest::eventTypeControls() {
   clickRow(form, row);
 
   QVERIFY(window.dialogs->messages.empty());
-  for (const TTypeRadioButton* button : {form.RadioButton11, form.RadioButton12, form.RadioButton13})
+  for (const TTypeRadioButton* button :
+       {form.RadioButton11, form.RadioButton12, form.RadioButton13})
     QCOMPARE(button->isChecked(), button->objectName() == checkedType);
   QCOMPARE((QStringList{form.Edit1->text(), form.Edit3->text(), form.Edit4->text()}), edits);
   const auto on = [&](int i) { return enabled[i] == '1'; };
-  for (QWidget* control : std::initializer_list<QWidget*>{form.StaticText8, form.Edit1, form.UpDown15})
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{form.StaticText8, form.Edit1, form.UpDown15})
     QCOMPARE(control->isEnabled(), on(0));
-  for (QWidget* control : std::initializer_list<QWidget*>{form.StaticText9, form.StaticText10, form.Edit3,
-                                                          form.UpDown16, form.StaticText11, form.Edit4,
-                                                          form.UpDown17})
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{form.StaticText9, form.StaticText10, form.Edit3,
+                                       form.UpDown16, form.StaticText11, form.Edit4, form.UpDown17})
     QCOMPARE(control->isEnabled(), on(1));
   QCOMPARE(enabledPositions(form), positions);
   QCOMPARE(form.ListBox1.Items, events);
@@ -227,8 +230,7 @@ void EventSelectionTest::badTimeDigitStopsAtThatDigit() {
   QFETCH(QString, endDigits);
   QFETCH(QString, error);
   QTemporaryDir dir;
-  const QString path =
-      writeScript(dir.filePath("a.ssa"), {colourfulLine(), badLine.toStdString()});
+  const QString path = writeScript(dir.filePath("a.ssa"), {colourfulLine(), badLine.toStdString()});
   TestWindow window;
   TForm1& form = window.form;
   openScript(window, path);
@@ -257,7 +259,8 @@ void EventSelectionTest::editorTextFromTextField_data() {
   QTest::newRow("break at the start") << QByteArray("\\Na") << "\na";
   QTest::newRow("break at the end") << QByteArray("one\\Ntwo\\N") << "one\ntwo\n";
   QTest::newRow("two breaks in a row") << QByteArray("a\\N\\Nb") << "a\n\nb";
-  QTest::newRow("lower case and tags kept") << QByteArray("a\\n{\\i1}b{\\i0}") << "a\\n{\\i1}b{\\i0}";
+  QTest::newRow("lower case and tags kept")
+      << QByteArray("a\\n{\\i1}b{\\i0}") << "a\\n{\\i1}b{\\i0}";
   QTest::newRow("empty text field") << QByteArray() << "";
   QTest::newRow("code page") << QByteArray("caf\xE9 \x80") << QString::fromUtf8("café €");
 }
@@ -287,13 +290,15 @@ void EventSelectionTest::generalFontSetting_data() {
   QTest::addColumn<QByteArray>("line12After");
   const QByteArray commented(generalFontLine(GeneralFont::Commented).data());
   const QByteArray active(generalFontLine(GeneralFont::Active).data());
-  QTest::newRow("comment while Plane Font is on") << active << QByteArray(";anything") << true << commented;
-  QTest::newRow("comment while shadow is on") << commented << QByteArray(";anything") << true
-                                              << QByteArray(";anything");
-  QTest::newRow("active while shadow is on") << commented << QByteArray("Style: x") << false << active;
+  QTest::newRow("comment while Plane Font is on")
+      << active << QByteArray(";anything") << true << commented;
+  QTest::newRow("comment while shadow is on")
+      << commented << QByteArray(";anything") << true << QByteArray(";anything");
+  QTest::newRow("active while shadow is on")
+      << commented << QByteArray("Style: x") << false << active;
   QTest::newRow("empty line while shadow is on") << commented << QByteArray() << false << active;
-  QTest::newRow("active while Plane Font is on") << active << QByteArray("Style: x") << false
-                                                 << QByteArray("Style: x");
+  QTest::newRow("active while Plane Font is on")
+      << active << QByteArray("Style: x") << false << QByteArray("Style: x");
 }
 
 void EventSelectionTest::generalFontSetting() {

@@ -18,7 +18,8 @@ bool enabled(QObject* control) {
 
 QStringList captions(const QMenu* menu) {
   QStringList result;
-  for (const QAction* entry : menu->actions()) result << (entry->isSeparator() ? "-" : entry->text());
+  for (const QAction* entry : menu->actions())
+    result << (entry->isSeparator() ? "-" : entry->text());
   return result;
 }
 
@@ -34,9 +35,9 @@ class MainWindowTest : public QObject {
     const auto set = form.lockControlSet();
     QCOMPARE(set.size(), std::size_t{71});
     for (QObject* control : set) QVERIFY2(!enabled(control), qPrintable(control->objectName()));
-    for (QObject* usable : std::initializer_list<QObject*>{form.SpeedButton1, form.SpeedButton2, form.Open1,
-                                                           form.Newscript1, form.Exit1, form.About1,
-                                                           form.File1->menuAction(), form.Help1->menuAction()})
+    for (QObject* usable : std::initializer_list<QObject*>{
+             form.SpeedButton1, form.SpeedButton2, form.Open1, form.Newscript1, form.Exit1,
+             form.About1, form.File1->menuAction(), form.Help1->menuAction()})
       QVERIFY2(enabled(usable), qPrintable(usable->objectName()));
     QVERIFY(form.RichEdit1->toPlainText().isEmpty());
     QCOMPARE(form.LockFlag, 1);
@@ -50,10 +51,12 @@ class MainWindowTest : public QObject {
     TForm1& form = window.form;
     form.LockFlag = 0;
     form.ButtonSperreClick();
-    for (QObject* control : form.lockControlSet()) QVERIFY2(enabled(control), qPrintable(control->objectName()));
+    for (QObject* control : form.lockControlSet())
+      QVERIFY2(enabled(control), qPrintable(control->objectName()));
     form.LockFlag = 1;
     form.ButtonSperreClick();
-    for (QObject* control : form.lockControlSet()) QVERIFY2(!enabled(control), qPrintable(control->objectName()));
+    for (QObject* control : form.lockControlSet())
+      QVERIFY2(!enabled(control), qPrintable(control->objectName()));
   }
 
   void alwaysOnTopBothWaysAndUnlocks() {
@@ -72,7 +75,8 @@ class MainWindowTest : public QObject {
     QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(form.isVisible());
-    for (QObject* control : form.lockControlSet()) QVERIFY2(enabled(control), qPrintable(control->objectName()));
+    for (QObject* control : form.lockControlSet())
+      QVERIFY2(enabled(control), qPrintable(control->objectName()));
   }
 
   void aboutShowsTheAboutWindowModally() {
@@ -92,20 +96,24 @@ class MainWindowTest : public QObject {
   void menusHoldTheirEntriesInOrder_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("File") << "File1" << QStringList{"Open", "New script...", "Apply to script", "Exit"};
+    QTest::newRow("File") << "File1"
+                          << QStringList{"Open", "New script...", "Apply to script", "Exit"};
     QTest::newRow("Edit") << "Edit5"
                           << QStringList{"Delete event", "Duplicate event", "New evente",
                                          "Set time as previous ending time"};
-    QTest::newRow("Insert") << "Insert1" << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics", "Bold"};
-    QTest::newRow("Insert colours") << "Fondcolor2"
-                                    << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
+    QTest::newRow("Insert") << "Insert1"
+                            << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics",
+                                           "Bold"};
+    QTest::newRow("Insert colours")
+        << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
-                                << QStringList{"New Event", "Insert event", "Delete event", "Duplicate event",
+                                << QStringList{"New Event", "Insert event", "Delete event",
+                                               "Duplicate event",
                                                "Set time as previous ending time"};
     QTest::newRow("editor popup") << "PopupMenu2"
-                                  << QStringList{"Fond color", "Fond size", "Karaoke", "Italics", "Bold", "-",
-                                                 "Refresh"};
+                                  << QStringList{"Fond color", "Fond size", "Karaoke", "Italics",
+                                                 "Bold",       "-",         "Refresh"};
     QTest::newRow("editor popup colours")
         << "Fondcolor1" << QStringList{"Withe", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
   }
@@ -141,7 +149,8 @@ class MainWindowTest : public QObject {
     QVERIFY(!form.RadioButton10->isChecked());
     QCOMPARE(form.RadioButton9->text(), QString("Fond shadow + outline"));
     QCOMPARE(form.RadioButton10->text(), QString("Plane Font"));
-    QVERIFY(!form.RadioButton11->isChecked() && !form.RadioButton12->isChecked() && !form.RadioButton13->isChecked());
+    QVERIFY(!form.RadioButton11->isChecked() && !form.RadioButton12->isChecked() &&
+            !form.RadioButton13->isChecked());
     QCOMPARE(form.Edit1->text(), QString("10"));
     QCOMPARE(form.Edit3->text(), QString("0"));
     QCOMPARE(form.Edit4->text(), QString("5"));

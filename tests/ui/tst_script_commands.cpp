@@ -1,10 +1,11 @@
 // Open, New script and Apply to script, driven through the window's buttons.
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <sys/resource.h>
 
 #include "Codes.h"
 #include "FakeDialogs.h"
@@ -23,9 +24,7 @@ namespace {
 
 const QString kDemo = CORVILEN_TEST_DATA "/../../examples/demo.ssa";
 
-Lines threeEvents() {
-  return {eventLine("first"), eventLine("second\\Nline"), eventLine("third")};
-}
+Lines threeEvents() { return {eventLine("first"), eventLine("second\\Nline"), eventLine("third")}; }
 
 bool locked(const TForm1& form) {
   return !form.Button1->isEnabled() && !form.Applytoscript1->isEnabled() &&
@@ -134,8 +133,8 @@ void ScriptCommandsTest::openRefusesUnsignedFile_data() {
   changed[2] = 'T';
   QTest::newRow("one character changed")
       << QByteArray::fromStdString(serializeLines({changed, eventLine()}));
-  QTest::newRow("trailing space")
-      << QByteArray::fromStdString(serializeLines({std::string(signatureLine()) + " "}));
+  QTest::newRow("trailing space") << QByteArray::fromStdString(
+      serializeLines({std::string(signatureLine()) + " "}));
   QTest::newRow("empty file") << QByteArray();
 }
 
@@ -174,7 +173,8 @@ void ScriptCommandsTest::openReportsUnreadableFile() {
 
   QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
   QVERIFY(window.dialogs->messages[0].isError);
-  QVERIFY2(window.dialogs->messages[0].text.contains(path), qPrintable(window.dialogs->messages[0].text));
+  QVERIFY2(window.dialogs->messages[0].text.contains(path),
+           qPrintable(window.dialogs->messages[0].text));
   QVERIFY(locked(window.form));
   QVERIFY(QFileInfo(path).isDir());
 }
@@ -242,10 +242,14 @@ void ScriptCommandsTest::openSignedScriptWithoutEvents() {
 void ScriptCommandsTest::newScriptCreatesAndOpens_data() {
   QTest::addColumn<QString>("chosenName");
   QTest::addColumn<QString>("fileName");
-  QTest::newRow("plain name") << "story" << "story.ssa";
-  QTest::newRow("name ending in .ssa") << "story.ssa" << "story.ssa";
-  QTest::newRow("extension in capitals") << "story.SSA" << "story.SSA";
-  QTest::newRow("other extension") << "story.txt" << "story.txt.ssa";
+  QTest::newRow("plain name") << "story"
+                              << "story.ssa";
+  QTest::newRow("name ending in .ssa") << "story.ssa"
+                                       << "story.ssa";
+  QTest::newRow("extension in capitals") << "story.SSA"
+                                         << "story.SSA";
+  QTest::newRow("other extension") << "story.txt"
+                                   << "story.txt.ssa";
 }
 
 void ScriptCommandsTest::newScriptCreatesAndOpens() {
@@ -353,9 +357,9 @@ void ScriptCommandsTest::applyRenumbersAndKeepsSelection() {
   QCOMPARE(form.ListBox1.ItemIndex, 2);
   QCOMPARE(form.RichEdit1->toPlainText(), editorText);
   const std::string written = bytesOf(path);
-  QCOMPARE(written, serializeLines(mergeScript(headerTemplate(),
-                                               {eventLine("first"), inserted,
-                                                eventLine("second\\Nline"), eventLine("third")})));
+  QCOMPARE(written, serializeLines(mergeScript(
+                        headerTemplate(), {eventLine("first"), inserted, eventLine("second\\Nline"),
+                                           eventLine("third")})));
   QVERIFY(!form.hasUnappliedChanges());
 
   form.Applytoscript1->trigger();

@@ -91,11 +91,11 @@ void TextEditorTest::transferJoinsEditorLines_data() {
   QTest::newRow("two lines") << "one\ntwo" << QByteArray("one\\Ntwo") << QByteArray("one // two");
   QTest::newRow("empty editor") << "" << QByteArray() << QByteArray();
   QTest::newRow("ends with a line break") << "one\n" << QByteArray("one") << QByteArray("one");
-  QTest::newRow("empty line between") << "a\n\nb" << QByteArray("a\\N\\Nb")
-                                      << QByteArray("a //  // b");
+  QTest::newRow("empty line between")
+      << "a\n\nb" << QByteArray("a\\N\\Nb") << QByteArray("a //  // b");
   QTest::newRow("starts with a line break") << "\na" << QByteArray("\\Na") << QByteArray(" // a");
-  QTest::newRow("code page") << QString::fromUtf8("café € \u00A0") << QByteArray("caf\xE9 \x80 \xA0")
-                             << QByteArray("caf\xE9 \x80 \xA0");
+  QTest::newRow("code page") << QString::fromUtf8("café € \u00A0")
+                             << QByteArray("caf\xE9 \x80 \xA0") << QByteArray("caf\xE9 \x80 \xA0");
 }
 
 void TextEditorTest::transferJoinsEditorLines() {
@@ -146,7 +146,8 @@ void TextEditorTest::entryKeepsItsOwnPrefix() {
   QFETCH(int, index);
   QFETCH(QByteArray, prefix);
   Lines events(1234, eventLine("text"));
-  events.back() = replaceField(events.back(), columns::kEffectWithSeparator, " Scroll Up;30;000;050, ");
+  events.back() =
+      replaceField(events.back(), columns::kEffectWithSeparator, " Scroll Up;30;000;050, ");
   EditorWindow editor(events);
   TForm1& form = editor.form;
   editor.select(index);
@@ -192,7 +193,8 @@ void TextEditorTest::charactersOutsideTheCodePage_data() {
   QTest::addColumn<QByteArray>("textField");  // empty when refused
   QTest::newRow("typed euro sign") << false << QString::fromUtf8("€") << QByteArray("\x80new Text");
   QTest::newRow("typed arrow") << false << QString::fromUtf8("→") << QByteArray();
-  QTest::newRow("pasted euro sign") << true << QString::fromUtf8("5 €") << QByteArray("5 \x80new Text");
+  QTest::newRow("pasted euro sign")
+      << true << QString::fromUtf8("5 €") << QByteArray("5 \x80new Text");
   QTest::newRow("pasted text with an arrow") << true << QString::fromUtf8("a → b") << QByteArray();
 }
 
@@ -223,7 +225,8 @@ void TextEditorTest::highlighting_data() {
   QTest::addColumn<QByteArray>("textField");
   QTest::addColumn<QString>("colours");
   QTest::addColumn<int>("caret");
-  QTest::newRow("two tags") << QByteArray(" {\\i1} your text {\\i0} ") << "kbbssbwwwwwwwwwwwbbssbw" << 23;
+  QTest::newRow("two tags") << QByteArray(" {\\i1} your text {\\i0} ") << "kbbssbwwwwwwwwwwwbbssbw"
+                            << 23;
   QTest::newRow("opener without closer") << QByteArray("a{\\b1 open") << "kbbsssssss" << 3;
   QTest::newRow("closer before the opener") << QByteArray("x}{\\i1}y") << "kbwwwwbw" << 8;
   QTest::newRow("more openers than closers") << QByteArray("{\\a}{\\b") << "bbsbbbs" << 6;
@@ -237,8 +240,8 @@ void TextEditorTest::highlighting() {
   QFETCH(QString, colours);
   QFETCH(int, caret);
   // The event shown before leaves colours that selection must clear.
-  EditorWindow editor({eventLine("{\\i1}{\\b1}{\\u1}{\\s1}{\\k1}{\\q1}"),
-                       eventLine(textField.toStdString())});
+  EditorWindow editor(
+      {eventLine("{\\i1}{\\b1}{\\u1}{\\s1}{\\k1}{\\q1}"), eventLine(textField.toStdString())});
 
   editor.select(1);
 

@@ -5,8 +5,8 @@
 
 #include "EventLine.h"
 #include "FakeDialogs.h"
-#include "ScriptFixture.h"
 #include "Script.h"
+#include "ScriptFixture.h"
 
 using namespace corvilen;
 using fixture::clickArrow;

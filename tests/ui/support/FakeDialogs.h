@@ -34,7 +34,9 @@ class FakeDialogs : public corvilen::Dialogs {
   void warning(QWidget*, const QString& text, const QString& caption) override {
     messages.push_back({text, caption, false});
   }
-  void error(QWidget*, const QString& text) override { messages.push_back({text, QString(), true}); }
+  void error(QWidget*, const QString& text) override {
+    messages.push_back({text, QString(), true});
+  }
   QString openFileName(QWidget*, const QString& filter) override {
     fileDialogFilters << filter;
     return take(openAnswers);

@@ -36,8 +36,7 @@ inline std::string bytesOf(const QString& path) {
 
 inline void writeBytes(const QString& path, std::string_view bytes) {
   QFile file(path);
-  if (file.open(QIODevice::WriteOnly))
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes.data(), static_cast<qint64>(bytes.size()));
 }
 
 // The header template followed by events, CR LF after every line.
