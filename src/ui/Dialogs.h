@@ -20,9 +20,12 @@ class Dialogs {
   virtual void warning(QWidget* parent, const QString& text, const QString& caption) = 0;
   // The standard error box for an error that no operation handles itself.
   virtual void error(QWidget* parent, const QString& text) = 0;
-  // The chosen file's full path; an empty string when the user cancels.
-  virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
-  virtual QString saveFileName(QWidget* parent, const QString& filter) = 0;
+  // The chosen file's full path; an empty string when the user cancels. The
+  // dialog starts in directory (the working directory when it is empty).
+  virtual QString openFileName(QWidget* parent, const QString& filter,
+                               const QString& directory = QString()) = 0;
+  virtual QString saveFileName(QWidget* parent, const QString& filter,
+                               const QString& directory = QString()) = 0;
   // "Apply changes to script?" with Apply, Discard and Cancel.
   virtual UnappliedChoice askApplyChanges(QWidget* parent) = 0;
   // Shows a window modally; its result is the dialog's.
@@ -36,8 +39,10 @@ class QtDialogs : public Dialogs {
  public:
   void warning(QWidget* parent, const QString& text, const QString& caption) override;
   void error(QWidget* parent, const QString& text) override;
-  QString openFileName(QWidget* parent, const QString& filter) override;
-  QString saveFileName(QWidget* parent, const QString& filter) override;
+  QString openFileName(QWidget* parent, const QString& filter,
+                       const QString& directory = QString()) override;
+  QString saveFileName(QWidget* parent, const QString& filter,
+                       const QString& directory = QString()) override;
   UnappliedChoice askApplyChanges(QWidget* parent) override;
   int showModal(QDialog* dialog) override;
   void openUrl(const QUrl& url) override;

@@ -21,7 +21,7 @@ std::filesystem::path filePath(const QString& path) {
 void TForm1::SpeedButton1Click() {
   if (ReopenFlag == 0) {
     if (!confirmUnappliedChanges()) return;
-    StaticText4->setText(dialogs().openFileName(this, OpenDialog1Filter));
+    StaticText4->setText(dialogs().openFileName(this, OpenDialog1Filter, scriptFolder()));
     LockFlag = 1;
     ButtonSperreClick();
   }
@@ -51,6 +51,7 @@ void TForm1::SpeedButton1Click() {
   }
   loadLists(std::move(lines));
   rememberApplied();
+  scriptOpened(path);
 
   const int first = ListBox1.count() > 0 ? 0 : -1;
   ListBox3->setItemIndex(first);
@@ -72,7 +73,7 @@ void TForm1::openScript(const QString& path) {
 
 void TForm1::SpeedButton2Click() {
   if (!confirmUnappliedChanges()) return;
-  const QString chosenName = dialogs().saveFileName(this, SaveDialog1Filter);
+  const QString chosenName = dialogs().saveFileName(this, SaveDialog1Filter, scriptFolder());
   if (chosenName.isEmpty()) return;
   const QString fileName = QString::fromStdString(newScriptFileName(chosenName.toStdString()));
 
@@ -161,6 +162,7 @@ void TForm1::rebuildDisplayList() {
 void TForm1::rememberApplied() {
   appliedHeader_ = digestOf(ListBox2.Items);
   appliedEvents_ = digestOf(ListBox1.Items);
+  showUnappliedChanges(false);
 }
 
 bool TForm1::hasUnappliedChanges() const {
@@ -189,5 +191,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  saveWindowPlace();
   QMainWindow::closeEvent(event);
 }

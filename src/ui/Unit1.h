@@ -1,7 +1,13 @@
 // The main window: the shared state of the open script, every control of the
 // design under its own name, and the handlers the controls run. The member
 // functions are spread over several files, one topic each:
-//   Unit1.cpp            construction, controls, menus and their bindings
+//   Unit1.cpp            construction, the controls' bindings, the lock set
+//   WindowLayout.cpp     the controls and their layout
+//   CommandTable.cpp     every menu, entry, button command and key, in one table
+//   Commands.cpp         menus, popup menus, keys and buttons built from the table
+//   Desktop.cpp          title, unapplied-changes marker, recent scripts,
+//                        dropped files, the window's size and place
+//   TypedTimes.cpp       typing a start or end time into an inline field
 //   LockState.cpp        start-up, lock flag, always on top, exit, about
 //   ScriptCommands.cpp   Open, New script, Apply to script, unapplied changes
 //   EventSelection.cpp   loading the current event into the controls
@@ -21,6 +27,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <array>
 #include <functional>
@@ -59,6 +66,16 @@ class TForm1 : public QMainWindow {
   // Runs a handler as the outermost one: an error it lets pass is shown in
   // the standard error box and the program goes on.
   void guarded(const std::function<void()>& handler);
+
+  // Opens path as Open does once its dialog has returned it, asking first
+  // when there are unapplied changes (recent scripts, dropped files).
+  void openChosenScript(const QString& path);
+
+  // Shows in the title whether there are unapplied changes. The one place
+  // the marker is set; a clean-state signal can drive it directly.
+  void showUnappliedChanges(bool unapplied);
+  // The script the window holds, as last opened or created; empty before.
+  QString openScriptPath() const { return openPath_; }
 
   // The 71 entries whose enabled state the lock flag sets, in order.
   std::vector<QObject*> lockControlSet() const;
@@ -112,6 +129,17 @@ class TForm1 : public QMainWindow {
   void Button3Click();
   void Duplicateevent1Click();
   void Settimeasp1Click();
+
+  // --- keyboard additions --------------------------------------------------
+  // Opens the inline field over the start time's digits (the end time's,
+  // when the ending time has the focus).
+  void typeStartTime();
+  void typeEndTime();
+  // Enter in the inline field: writes the typed time as the spinners would;
+  // false (with a short message, nothing written) when it is refused.
+  bool commitTypedTime();
+  void cancelTypedTime();
+  QLineEdit* typedTimeField() const { return timeField_; }
 
   // --- shared state -------------------------------------------------------
   corvilen::WorkingList ListBox1;             // event list; ItemIndex is the current event
@@ -237,6 +265,7 @@ class TForm1 : public QMainWindow {
   // --- menus --------------------------------------------------------------
   QMenu* File1 = nullptr;
   QAction* Open1 = nullptr;
+  QMenu* Openrecent1 = nullptr;
   QAction* Newscript1 = nullptr;
   QAction* Applytoscript1 = nullptr;
   QAction* Exit1 = nullptr;
@@ -291,11 +320,30 @@ class TForm1 : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void createControls();
-  void createMenus();
+  void buildCommands();
   void bindEvents();
+  void setUpDesktop();
+  // Enables or disables the keys of the commands that the lock state covers.
+  void lockKeys(bool locked);
+  void fillRecentMenu();
+  // After Open or New script has loaded a script: title, recent scripts.
+  void scriptOpened(const QString& path);
+  void showScriptTitle();
+  // Asks for a check of the unapplied-changes marker soon; many edits in a
+  // row cost one check.
+  void noteEdit();
+  void restoreWindowPlace();
+  void saveWindowPlace();
+  // The folder the file dialogs start in: the open script's.
+  QString scriptFolder() const;
+  void typeTime(bool startTime);
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return ListBox1.at(ListBox1.ItemIndex); }
@@ -338,6 +386,11 @@ class TForm1 : public QMainWindow {
   void showRefusedCharacter(QChar character);
 
   std::unique_ptr<corvilen::Dialogs> dialogs_;
+  std::vector<QAction*> lockedKeys_;
+  QString openPath_;
+  QTimer* modifiedCheck_ = nullptr;
+  QLineEdit* timeField_ = nullptr;
+  bool timeFieldStart_ = true;
   TForm2* aboutWindow_ = nullptr;
   std::unique_ptr<TForm2> ownAboutWindow_;
   bool shownOnce_ = false;

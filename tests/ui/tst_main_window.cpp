@@ -97,7 +97,8 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("File") << "File1"
-                          << QStringList{"Open", "New script...", "Apply to script", "Exit"};
+                          << QStringList{"Open", "Open recent", "New script...", "Apply to script",
+                                         "Exit"};
     QTest::newRow("Edit") << "Edit5"
                           << QStringList{"Delete event", "Duplicate event", "New evente",
                                          "Set time as previous ending time"};

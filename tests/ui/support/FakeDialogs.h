@@ -27,6 +27,7 @@ class FakeDialogs : public corvilen::Dialogs {
 
   std::vector<ShownMessage> messages;
   QStringList fileDialogFilters;
+  QStringList fileDialogFolders;  // where each file dialog started
   int applyQuestions = 0;
   int modalShown = 0;
   std::vector<QUrl> openedUrls;
@@ -37,12 +38,14 @@ class FakeDialogs : public corvilen::Dialogs {
   void error(QWidget*, const QString& text) override {
     messages.push_back({text, QString(), true});
   }
-  QString openFileName(QWidget*, const QString& filter) override {
+  QString openFileName(QWidget*, const QString& filter, const QString& directory) override {
     fileDialogFilters << filter;
+    fileDialogFolders << directory;
     return take(openAnswers);
   }
-  QString saveFileName(QWidget*, const QString& filter) override {
+  QString saveFileName(QWidget*, const QString& filter, const QString& directory) override {
     fileDialogFilters << filter;
+    fileDialogFolders << directory;
     return take(saveAnswers);
   }
   corvilen::UnappliedChoice askApplyChanges(QWidget*) override {
@@ -74,7 +77,7 @@ class FakeDialogs : public corvilen::Dialogs {
 };
 
 // A main window with a FakeDialogs installed, shown (so it is locked as at
-// start-up). Owns both.
+// start-up), with the program's settings emptied first. Owns both.
 struct TestWindow {
   TForm1 form;
   FakeDialogs* dialogs;

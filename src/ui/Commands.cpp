@@ -1,0 +1,95 @@
+// Builds the menus, popup menus, key bindings and button connections from the
+// command table.
+#include <QAbstractButton>
+#include <QHash>
+
+#include "CommandMenus.h"
+#include "CommandTable.h"
+#include "Unit1.h"
+
+using namespace corvilen;
+
+void TForm1::buildCommands() {
+  auto* bar = new CommandMenuBar(this);
+  bar->setObjectName("MainMenu1");
+  setMenuBar(bar);
+
+  const auto run = [this](void (TForm1::*handler)()) {
+    return [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
+  };
+  QHash<QString, QMenu*> menus;
+  // A command shown in two places lists its keys on both rows; the first row
+  // binds them.
+  QList<QPair<QList<QKeySequence>, KeyScope>> bound;
+
+  for (const CommandRow& row : commandTable()) {
+    const QString name = QString::fromLatin1(row.objectName);
+    const QString caption = row.caption ? QString::fromUtf8(row.caption) : QString();
+    QMenu* container = row.menu ? menus.value(QString::fromLatin1(row.menu)) : nullptr;
+    Q_ASSERT(row.menu == nullptr || container != nullptr);
+    QAction* entry = nullptr;
+
+    switch (row.kind) {
+      case RowKind::TopMenu:
+      case RowKind::Popup:
+      case RowKind::Submenu: {
+        auto* menu = new CommandMenu(caption, this);
+        menu->setObjectName(name);
+        menu->menuAction()->setObjectName(name);
+        if (row.kind == RowKind::TopMenu) bar->addMenu(menu, QChar::fromLatin1(row.mnemonic));
+        if (row.kind == RowKind::Submenu) container->addMenu(menu);
+        menus.insert(name, menu);
+        if (row.menuMember) this->*row.menuMember = menu;
+        break;
+      }
+      case RowKind::Separator:
+        entry = container->addSeparator();
+        entry->setObjectName(name);
+        break;
+      case RowKind::Entry:
+        entry = container->addAction(caption);
+        entry->setObjectName(name);
+        connect(entry, &QAction::triggered, this, run(row.handler));
+        break;
+      case RowKind::Button: {
+        auto* button = findChild<QAbstractButton*>(name);
+        Q_ASSERT(button);
+        connect(button, &QAbstractButton::clicked, this, run(row.handler));
+        break;
+      }
+      case RowKind::KeyOnly:
+        break;
+    }
+    if (entry && row.action) this->*row.action = entry;
+
+    if (row.keys.empty()) continue;
+    const QList<QKeySequence> keys = row.keys.sequences();
+    if (keys.isEmpty()) continue;
+    if (entry)
+      entry->setProperty(kKeyHintProperty, keys.first().toString(QKeySequence::NativeText));
+    const QPair<QList<QKeySequence>, KeyScope> binding{keys, row.keys.scope};
+    if (bound.contains(binding)) continue;
+    bound.append(binding);
+
+    // The keys live on an action of their own, so that the menu entries stay
+    // exactly the design's entries.
+    auto* key = new QAction(caption, this);
+    key->setObjectName(row.kind == RowKind::KeyOnly ? name : name + "Key");
+    key->setShortcuts(keys);
+    connect(key, &QAction::triggered, this, run(row.handler));
+    if (row.keys.scope == KeyScope::EventList) {
+      key->setShortcutContext(Qt::WidgetShortcut);
+      ListBox3->addAction(key);
+    } else {
+      key->setShortcutContext(Qt::WindowShortcut);
+      addAction(key);
+    }
+    if (row.locked) lockedKeys_.push_back(key);
+  }
+
+  connect(Openrecent1, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+}
+
+void TForm1::lockKeys(bool locked) {
+  for (QAction* key : lockedKeys_) key->setEnabled(!locked);
+}
