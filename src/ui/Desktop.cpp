@@ -70,6 +70,11 @@ void TForm1::scriptOpened(const QString& path) {
   showScriptTitle();
   showUnappliedChanges(false);
   rememberRecentFile(*openSettings(), openPath_);
+  // Opened from the keyboard, the next step is choosing an event; the lock
+  // left the focus nowhere useful.
+  const QWidget* focus = focusWidget();
+  if (!focus || !focus->isEnabled() || focus == SpeedButton1 || focus == SpeedButton2)
+    ListBox3->setFocus(Qt::OtherFocusReason);
 }
 
 QString TForm1::scriptFolder() const {
