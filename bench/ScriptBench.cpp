@@ -23,8 +23,8 @@ class SilentDialogs : public Dialogs {
  public:
   void warning(QWidget*, const QString& text, const QString&) override { fail(text); }
   void error(QWidget*, const QString& text) override { fail(text); }
-  QString openFileName(QWidget*, const QString&) override { return {}; }
-  QString saveFileName(QWidget*, const QString&) override { return {}; }
+  QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
   UnappliedChoice askApplyChanges(QWidget*) override { return UnappliedChoice::Discard; }
   int showModal(QDialog*) override { return 0; }
   void openUrl(const QUrl&) override {}
