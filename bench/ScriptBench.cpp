@@ -140,9 +140,17 @@ void Keystroke(benchmark::State& state) {
   }
 }
 
+// The check behind the title's unapplied-changes marker, which runs at most
+// once per pause in typing rather than per keystroke.
+void UnappliedCheck(benchmark::State& state) {
+  auto form = openedWindow(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(form->hasUnappliedChanges());
+}
+
 }  // namespace
 
 BENCHMARK(EmptyWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Open)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Apply)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Keystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnappliedCheck)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -16,9 +16,10 @@ using namespace corvilen;
 
 namespace {
 
-// How long edits may pile up before the marker is checked again. The check
-// compares the whole script, so it must not run on every keystroke.
-constexpr int kModifiedCheckDelayMs = 150;
+// The pause after the last edit before the marker is checked. The check
+// compares the whole script (over 100 ms at 100,000 events in a debug build),
+// so it runs once when typing pauses, never per keystroke.
+constexpr int kModifiedCheckDelayMs = 300;
 
 // The one .ssa file a drag carries; empty for anything else.
 QString droppedScript(const QMimeData* data) {
@@ -53,8 +54,7 @@ void TForm1::setUpDesktop() {
 void TForm1::showUnappliedChanges(bool unapplied) { setWindowModified(unapplied); }
 
 void TForm1::noteEdit() {
-  if (modifiedCheck_ && !openPath_.isEmpty() && !modifiedCheck_->isActive())
-    modifiedCheck_->start();
+  if (modifiedCheck_ && !openPath_.isEmpty()) modifiedCheck_->start();
 }
 
 void TForm1::showScriptTitle() {

@@ -336,8 +336,8 @@ class TForm1 : public QMainWindow {
   // After Open or New script has loaded a script: title, recent scripts.
   void scriptOpened(const QString& path);
   void showScriptTitle();
-  // Asks for a check of the unapplied-changes marker soon; many edits in a
-  // row cost one check.
+  // Asks for a check of the unapplied-changes marker once edits pause; many
+  // edits in a row cost one check.
   void noteEdit();
   void restoreWindowPlace();
   void saveWindowPlace();
