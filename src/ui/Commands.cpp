@@ -33,7 +33,10 @@ void TForm1::buildCommands() {
       case RowKind::TopMenu:
       case RowKind::Popup:
       case RowKind::Submenu: {
-        auto* menu = new CommandMenu(caption, this);
+        QWidget* owner = row.kind == RowKind::Submenu   ? static_cast<QWidget*>(container)
+                         : row.kind == RowKind::TopMenu ? static_cast<QWidget*>(bar)
+                                                        : this;
+        auto* menu = new CommandMenu(caption, owner);
         menu->setObjectName(name);
         menu->menuAction()->setObjectName(name);
         if (row.kind == RowKind::TopMenu) bar->addMenu(menu, QChar::fromLatin1(row.mnemonic));

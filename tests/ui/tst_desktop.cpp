@@ -160,6 +160,30 @@ class DesktopTest : public QObject {
     }
   }
 
+  // A row is marked locked exactly when the lock set covers it: itself, its
+  // top menu, or the control whose popup menu holds it.
+  void lockedColumnAgreesWithTheLockSet() {
+    TestWindow window;
+    TForm1& form = window.form;
+    const auto set = form.lockControlSet();
+    const auto inSet = [&](const QObject* control) {
+      return std::find(set.begin(), set.end(), control) != set.end();
+    };
+    for (const CommandRow& row : commandTable()) {
+      if (row.kind != RowKind::Entry && row.kind != RowKind::Button) continue;
+      QObject* control = form.findChild<QObject*>(row.objectName);
+      QVERIFY2(control, row.objectName);
+      bool covered = inSet(control);
+      for (const QMenu* menu = qobject_cast<QMenu*>(control->parent()); menu && !covered;
+           menu = qobject_cast<QMenu*>(menu->parent())) {
+        covered = inSet(menu->menuAction());
+        if (menu == form.PopupMenu1) covered = inSet(form.ListBox3);
+        if (menu == form.PopupMenu2) covered = inSet(form.RichEdit1);
+      }
+      QVERIFY2(covered == row.locked, row.objectName);
+    }
+  }
+
   void altLetterOpensItsMenuAndCaptionsStay() {
     TestWindow window;
     TForm1& form = window.form;
