@@ -49,8 +49,11 @@ struct CommandRow {
   const char* menu = nullptr;
   void (TForm1::*handler)() = nullptr;
   CommandKeys keys;
-  // True when the lock state disables the command: its keys then do nothing.
+  // True when the lock state disables the command: its keys then do nothing,
+  // and an entry that no locked menu or control covers is disabled itself.
   bool locked = false;
+  // An entry with a check mark (a panel shown or hidden).
+  bool checkable = false;
   // A top menu's access letter (Alt+letter opens it); its caption stays as it is.
   char mnemonic = 0;
   // Where the window keeps the created object, when it names it.

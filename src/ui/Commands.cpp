@@ -2,6 +2,7 @@
 // command table.
 #include <QAbstractButton>
 #include <QHash>
+#include <algorithm>
 
 #include "CommandMenus.h"
 #include "CommandTable.h"
@@ -52,7 +53,9 @@ void TForm1::buildCommands() {
       case RowKind::Entry:
         entry = container->addAction(caption);
         entry->setObjectName(name);
+        entry->setCheckable(row.checkable);
         connect(entry, &QAction::triggered, this, run(row.handler));
+        if (row.locked) lockedEntries_.push_back(entry);
         break;
       case RowKind::Button: {
         auto* button = findChild<QAbstractButton*>(name);
@@ -66,6 +69,7 @@ void TForm1::buildCommands() {
     if (entry && row.action) this->*row.action = entry;
 
     if (row.keys.empty()) continue;
+    // The keys follow their entry: an entry disabled (or locked) ignores them.
     const QList<QKeySequence> keys = row.keys.sequences();
     if (keys.isEmpty()) continue;
     if (entry)
@@ -79,7 +83,13 @@ void TForm1::buildCommands() {
     auto* key = new QAction(caption, this);
     key->setObjectName(row.kind == RowKind::KeyOnly ? name : name + "Key");
     key->setShortcuts(keys);
-    connect(key, &QAction::triggered, this, run(row.handler));
+    if (entry && entry->isCheckable()) {
+      // The entry's check mark changes as a click would change it.
+      connect(key, &QAction::triggered, entry, &QAction::trigger);
+    } else {
+      connect(key, &QAction::triggered, this, run(row.handler));
+    }
+    if (entry) connect(entry, &QAction::changed, this, [this] { updateCommandStates(); });
     if (row.keys.scope == KeyScope::EventList) {
       key->setShortcutContext(Qt::WidgetShortcut);
       ListBox3->addAction(key);
@@ -87,12 +97,36 @@ void TForm1::buildCommands() {
       key->setShortcutContext(Qt::WindowShortcut);
       addAction(key);
     }
-    if (row.locked) lockedKeys_.push_back(key);
+    keys_.push_back({key, entry, row.locked});
   }
+  // Only now is every menu of the lock set there to ask.
+  std::erase_if(lockedEntries_, [this](const QAction* entry) { return coveredByLock(entry); });
+  updateCommandStates();
 
   connect(Openrecent1, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
 }
 
-void TForm1::lockKeys(bool locked) {
-  for (QAction* key : lockedKeys_) key->setEnabled(!locked);
+bool TForm1::coveredByLock(const QAction* entry) const {
+  const auto set = lockControlSet();
+  const auto inSet = [&set](const QObject* control) {
+    return std::find(set.begin(), set.end(), control) != set.end();
+  };
+  if (inSet(entry)) return true;
+  for (const QMenu* menu = qobject_cast<QMenu*>(entry->parent()); menu;
+       menu = qobject_cast<QMenu*>(menu->parent())) {
+    if (inSet(menu->menuAction())) return true;
+    // A popup menu opens only over its control.
+    if (menu == PopupMenu1) return inSet(ListBox3);
+    if (menu == PopupMenu2) return inSet(RichEdit1);
+  }
+  return false;
+}
+
+void TForm1::updateCommandStates() {
+  const bool locked = LockFlag != 0;
+  for (QAction* entry : lockedEntries_) entry->setEnabled(!locked);
+  for (const KeyBinding& binding : keys_) {
+    const bool entryEnabled = binding.entry == nullptr || binding.entry->isEnabled();
+    binding.key->setEnabled(entryEnabled && !(binding.locked && locked));
+  }
 }

@@ -18,7 +18,7 @@ void TForm1::ButtonSperreClick() {
     else if (auto* entry = qobject_cast<QAction*>(control))
       entry->setEnabled(enabled);
   }
-  lockKeys(!enabled);
+  updateCommandStates();
 }
 
 void TForm1::CheckBox1Click() {

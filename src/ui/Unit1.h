@@ -330,8 +330,11 @@ class TForm1 : public QMainWindow {
   void buildCommands();
   void bindEvents();
   void setUpDesktop();
-  // Enables or disables the keys of the commands that the lock state covers.
-  void lockKeys(bool locked);
+  // Keys and entries as the lock state and their entries allow.
+  void updateCommandStates();
+  // True when the lock set disables the entry through itself, its menu or
+  // the control its popup menu belongs to.
+  bool coveredByLock(const QAction* entry) const;
   void fillRecentMenu();
   // After Open or New script has loaded a script: title, recent scripts.
   void scriptOpened(const QString& path);
@@ -386,7 +389,14 @@ class TForm1 : public QMainWindow {
   void showRefusedCharacter(QChar character);
 
   std::unique_ptr<corvilen::Dialogs> dialogs_;
-  std::vector<QAction*> lockedKeys_;
+  struct KeyBinding {
+    QAction* key;
+    QAction* entry;  // the menu entry the keys belong to; null for a key-only command
+    bool locked;
+  };
+  std::vector<KeyBinding> keys_;
+  // Locked entries that no locked menu or control covers.
+  std::vector<QAction*> lockedEntries_;
   QString openPath_;
   QTimer* modifiedCheck_ = nullptr;
   QLineEdit* timeField_ = nullptr;

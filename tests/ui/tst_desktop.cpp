@@ -160,27 +160,28 @@ class DesktopTest : public QObject {
     }
   }
 
-  // A row is marked locked exactly when the lock set covers it: itself, its
-  // top menu, or the control whose popup menu holds it.
-  void lockedColumnAgreesWithTheLockSet() {
+  // Behind the lock, exactly the rows marked locked cannot be reached: the
+  // entry, its menu, or the control its popup menu opens over is disabled.
+  void lockedRowsAreUnreachableBehindTheLock() {
     TestWindow window;
     TForm1& form = window.form;
-    const auto set = form.lockControlSet();
-    const auto inSet = [&](const QObject* control) {
-      return std::find(set.begin(), set.end(), control) != set.end();
+    const auto usable = [&](QObject* control) {
+      if (auto* widget = qobject_cast<QWidget*>(control)) return widget->isEnabled();
+      auto* entry = qobject_cast<QAction*>(control);
+      if (!entry->isEnabled()) return false;
+      for (const QMenu* menu = qobject_cast<QMenu*>(entry->parent()); menu;
+           menu = qobject_cast<QMenu*>(menu->parent())) {
+        if (!menu->menuAction()->isEnabled()) return false;
+        if (menu == form.PopupMenu1) return form.ListBox3->isEnabled();
+        if (menu == form.PopupMenu2) return form.RichEdit1->isEnabled();
+      }
+      return true;
     };
     for (const CommandRow& row : commandTable()) {
       if (row.kind != RowKind::Entry && row.kind != RowKind::Button) continue;
       QObject* control = form.findChild<QObject*>(row.objectName);
       QVERIFY2(control, row.objectName);
-      bool covered = inSet(control);
-      for (const QMenu* menu = qobject_cast<QMenu*>(control->parent()); menu && !covered;
-           menu = qobject_cast<QMenu*>(menu->parent())) {
-        covered = inSet(menu->menuAction());
-        if (menu == form.PopupMenu1) covered = inSet(form.ListBox3);
-        if (menu == form.PopupMenu2) covered = inSet(form.RichEdit1);
-      }
-      QVERIFY2(covered == row.locked, row.objectName);
+      QVERIFY2(usable(control) != row.locked, row.objectName);
     }
   }
 
