@@ -28,6 +28,15 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& filter) {
                                       QFileDialog::DontConfirmOverwrite);
 }
 
+Dialogs::SaveChoice QtDialogs::saveFileNameWithFilter(QWidget* parent, const QString& start,
+                                                      const QStringList& filters) {
+  SaveChoice choice;
+  choice.filter = filters.value(0);
+  choice.path =
+      QFileDialog::getSaveFileName(parent, QString(), start, filters.join(";;"), &choice.filter);
+  return choice;
+}
+
 UnappliedChoice QtDialogs::askApplyChanges(QWidget* parent) {
   QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), "Apply changes to script?",
                   QMessageBox::NoButton, parent);
