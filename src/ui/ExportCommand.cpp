@@ -67,9 +67,8 @@ void TForm1::Export1Click() {
   if (warnings == 0)
     message += ".";
   else
-    message += QString(" with %1 %2 (see tooltip).")
-                   .arg(warnings)
-                   .arg(warnings == 1 ? "warning" : "warnings");
+    message += QString(" with %1 %2.").arg(warnings).arg(warnings == 1 ? "warning" : "warnings");
+  // The status bar's tooltip lists what the count stands for.
   QStringList details;
   for (const std::string& warning : result.warnings) details << QString::fromStdString(warning);
   statusBar()->setToolTip(details.join('\n'));
