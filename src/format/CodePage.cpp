@@ -47,12 +47,15 @@ std::optional<char> byteOfUnicode(char32_t character) {
 std::string utf8FromBytes(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() + bytes.size() / 8);
-  for (char byte : bytes) {
-    const auto b = static_cast<unsigned char>(byte);
-    if (b < 0x80)
-      out += byte;
-    else
-      appendUtf8(out, unicodeOfByte(b));
+  // Runs of ASCII, most of any script, are copied whole.
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    std::size_t ascii = i;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) ++ascii;
+    out.append(bytes.data() + i, ascii - i);
+    if (ascii == bytes.size()) break;
+    appendUtf8(out, unicodeOfByte(static_cast<unsigned char>(bytes[ascii])));
+    i = ascii + 1;
   }
   return out;
 }

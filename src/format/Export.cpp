@@ -1,6 +1,7 @@
 #include "Export.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -250,9 +251,18 @@ std::optional<ParsedEvent> parseEvent(std::string_view line, long long number,
     if (!line.starts_with(";")) warn(warnings, number, "not a \"Dialogue:\" line; left out");
     return std::nullopt;
   }
-  const std::vector<std::string_view> fields =
-      splitAt(line.substr(kDialoguePrefix.size()), ',', 10);
-  if (fields.size() < 10) {
+  // Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text.
+  std::array<std::string_view, 10> fields;
+  std::string_view rest = line.substr(kDialoguePrefix.size());
+  std::size_t count = 0;
+  for (; count < 9; ++count) {
+    const std::size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) break;
+    fields[count] = rest.substr(0, comma);
+    rest.remove_prefix(comma + 1);
+  }
+  fields[9] = rest;
+  if (count < 9) {
     warn(warnings, number, "has fewer than ten fields; left out");
     return std::nullopt;
   }
@@ -284,17 +294,20 @@ std::optional<ParsedEvent> parseEvent(std::string_view line, long long number,
   return event;
 }
 
-// The tags of an override block, split at each backslash, padding removed;
-// empty tags (padding between backslashes) are gone. Text before the first
-// backslash is a comment that readers ignore; it is not a tag.
-std::vector<std::string_view> tagsOf(std::string_view block) {
-  std::vector<std::string_view> tags;
-  const std::vector<std::string_view> parts = splitAt(block, '\\', block.size() + 2);
-  for (std::size_t i = 1; i < parts.size(); ++i) {
-    const std::string_view tag = trimmed(parts[i]);
-    if (!tag.empty()) tags.push_back(tag);
+// Calls visit for each tag of an override block, split at each backslash,
+// padding removed; empty tags (padding between backslashes) are skipped.
+// Text before the first backslash is a comment that readers ignore; it is
+// not a tag.
+template <typename Visit>
+void forEachTag(std::string_view block, Visit&& visit) {
+  std::size_t at = block.find('\\');
+  while (at != std::string_view::npos) {
+    const std::size_t next = block.find('\\', at + 1);
+    const std::string_view tag =
+        trimmed(block.substr(at + 1, next == std::string_view::npos ? next : next - at - 1));
+    if (!tag.empty()) visit(tag);
+    at = next;
   }
-  return tags;
 }
 
 std::string_view commentOf(std::string_view block) {
@@ -308,33 +321,36 @@ std::optional<std::uint32_t> colourOfTag(std::string_view tag) {
   return parseColour(tag.substr(tag.find('&')));
 }
 
-// The native override block in compact standard form.
-std::string compactBlock(std::string_view block, long long number, ExportWarnings* warnings) {
-  std::string out(commentOf(block));
-  for (std::string_view tag : tagsOf(block)) {
+// The native override block in compact standard form, appended to out
+// (Windows-1252 still).
+void appendCompactBlock(std::string& out, std::string_view block, long long number,
+                        ExportWarnings* warnings) {
+  out += commentOf(block);
+  forEachTag(block, [&](std::string_view tag) {
     if (tag.starts_with("a") && !tag.starts_with("an") && wholeNumber(tag.substr(1))) {
       const std::optional<int> numpad = numpadOfSsaAlignment(*wholeNumber(tag.substr(1)));
       if (!numpad) {
         warn(warnings, number,
-             "position \\" + std::string(tag) + " is no SSA alignment; the style's is used");
-        continue;
+             "position \\" + utf8FromBytes(tag) + " is no SSA alignment; the style's is used");
+        return;
       }
-      out += "\\an" + std::to_string(*numpad);
+      out += "\\an";
+      out += static_cast<char>('0' + *numpad);
     } else if (isColourTag(tag)) {
       const std::optional<std::uint32_t> colour = colourOfTag(tag);
       if (!colour) {
         warn(warnings, number, "colour \\" + utf8FromBytes(tag) + " is no colour; left out");
-        continue;
+        return;
       }
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "&H%06X&", *colour & 0xFFFFFF);
-      out += std::string("\\") + (tag.front() == '1' ? "1c" : "c") + buffer;
+      out += tag.front() == '1' ? "\\1c" : "\\c";
+      out += buffer;
     } else {
-      out += "\\";
+      out += '\\';
       out += tag;
     }
-  }
-  return out;
+  });
 }
 
 struct EffectTranslation {
@@ -428,7 +444,7 @@ struct Run {
 // A look changed by the b, i, c and r tags of a block; every other tag is
 // counted as dropped.
 void applyTags(std::string_view block, Look& look, const Look& base, int& dropped) {
-  for (std::string_view tag : tagsOf(block)) {
+  forEachTag(block, [&](std::string_view tag) {
     if (tag == "b" || tag == "i") {
       (tag == "b" ? look.bold : look.italic) = tag == "b" ? base.bold : base.italic;
     } else if ((tag[0] == 'b' || tag[0] == 'i') && wholeNumber(tag.substr(1))) {
@@ -449,7 +465,7 @@ void applyTags(std::string_view block, Look& look, const Look& base, int& droppe
     } else {
       ++dropped;
     }
-  }
+  });
 }
 
 // Tags nest as font > b > i, and a change closes only what it must, so the
@@ -608,30 +624,26 @@ std::optional<std::string> assDialogueLine(std::string_view eventLine, const Exp
   const std::optional<ParsedEvent> event = parseEvent(eventLine, eventNumber, warnings);
   if (!event) return std::nullopt;
   const EffectTranslation effect = translateEffect(event->effect, context, eventNumber, warnings);
-  std::string text;
-  if (event->hasBlock) {
-    const std::string block = compactBlock(event->block, eventNumber, warnings);
-    if (!block.empty()) text = "{" + block + "}";
+  std::string line;
+  line.reserve(eventLine.size());
+  line += "Dialogue: 0,";
+  for (std::string_view field : {event->start, event->end, event->style, event->name,
+                                 event->marginL, event->marginR, event->marginV}) {
+    line += field;
+    line += ',';
   }
-  text += event->text;
-  std::string line = "Dialogue: 0,";
-  line += event->start;
-  line += ',';
-  line += event->end;
-  line += ',';
-  line += event->style;
-  line += ',';
-  line += event->name;
-  line += ',';
-  line += event->marginL;
-  line += ',';
-  line += event->marginR;
-  line += ',';
-  line += event->marginV;
-  line += ',';
   line += effect.effect;
   line += ',';
-  line += text;
+  if (event->hasBlock) {
+    const std::size_t opened = line.size();
+    line += '{';
+    appendCompactBlock(line, event->block, eventNumber, warnings);
+    if (line.size() == opened + 1)
+      line.resize(opened);
+    else
+      line += '}';
+  }
+  line += event->text;
   return utf8FromBytes(lineSafe(std::move(line), eventNumber, warnings));
 }
 
@@ -682,13 +694,13 @@ ExportResult exportSrt(const Lines& header, const Lines& events) {
       // are the player's to choose in SRT, so they are not counted.
       int ignored = 0;
       applyTags(event->block, base, base, ignored);
-      for (std::string_view tag : tagsOf(event->block)) {
-        if (!tag.starts_with("a")) continue;
+      forEachTag(event->block, [&](std::string_view tag) {
+        if (!tag.starts_with("a")) return;
         const std::optional<long long> ssa = wholeNumber(tag.substr(tag.starts_with("an") ? 2 : 1));
         const bool bottomCentre = ssa && *ssa == 2;
         if (!bottomCentre)
           warn(warnings, number, "SRT has no positions; \\" + utf8FromBytes(tag) + " dropped");
-      }
+      });
     }
     const std::vector<std::string> lines =
         srtLines(lineSafe(std::string(event->text), number, warnings), base, base, dropped);

@@ -4,6 +4,8 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -26,6 +28,15 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& filter) {
   // existing file; New script checks that itself.
   return QFileDialog::getSaveFileName(parent, QString(), QString(), filter, nullptr,
                                       QFileDialog::DontConfirmOverwrite);
+}
+
+Dialogs::SaveChoice Dialogs::saveFileNameWithFilter(QWidget* parent, const QString&,
+                                                    const QStringList& filters) {
+  SaveChoice choice{saveFileName(parent, filters.join(";;")), filters.value(0)};
+  const QString extension = "*." + QFileInfo(choice.path).suffix();
+  for (const QString& filter : filters)
+    if (filter.contains(extension, Qt::CaseInsensitive)) choice.filter = filter;
+  return choice;
 }
 
 Dialogs::SaveChoice QtDialogs::saveFileNameWithFilter(QWidget* parent, const QString& start,

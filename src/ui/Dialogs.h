@@ -31,8 +31,10 @@ class Dialogs {
     QString path;
     QString filter;
   };
+  // By default the plain save dialog, with the filter read off the chosen
+  // name's extension (the first filter when none matches).
   virtual SaveChoice saveFileNameWithFilter(QWidget* parent, const QString& start,
-                                            const QStringList& filters) = 0;
+                                            const QStringList& filters);
   // "Apply changes to script?" with Apply, Discard and Cancel.
   virtual UnappliedChoice askApplyChanges(QWidget* parent) = 0;
   // Shows a window modally; its result is the dialog's.
