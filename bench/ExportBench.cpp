@@ -91,8 +91,10 @@ void LibassReadsTheExport(benchmark::State& state) {
       library, [](int, const char*, va_list, void*) {}, nullptr);
   int events = 0;
   for (auto _ : state) {
-    // libass parses in place, so each run reads a fresh copy.
+    // libass parses in place, so each run reads a fresh copy, made off the clock.
+    state.PauseTiming();
     std::string copy = text;
+    state.ResumeTiming();
     ASS_Track* track = ass_read_memory(library, copy.data(), copy.size(), nullptr);
     events = track ? track->n_events : -1;
     ass_free_track(track);
