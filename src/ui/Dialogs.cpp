@@ -5,7 +5,6 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
