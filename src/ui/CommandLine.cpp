@@ -35,6 +35,8 @@ QString unreadableReason(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists()) return "the file does not exist";
   if (info.isDir()) return "it is a folder";
+  // A device or a pipe could feed data without end.
+  if (!info.isFile()) return "it is not a regular file";
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return file.errorString();
   return {};

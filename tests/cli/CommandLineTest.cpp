@@ -63,6 +63,7 @@ TEST(CommandLine, RefusesWhatItCannotExportAndLeavesNoOutput) {
       {{"export", notAScript, folder.filePath("out.ass")}, "not a Corvilen script"},
       {{"export", folder.filePath("missing.ssa"), folder.filePath("out.ass")},
        "the file does not exist"},
+      {{"export", "/dev/zero", folder.filePath("out.ass")}, "not a regular file"},
       {{"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", folder.filePath("out.txt")},
        "unknown extension"},
       {{"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", folder.filePath("no/such/out.srt")},
