@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -222,9 +223,10 @@ struct ParsedEvent {
 constexpr std::string_view kDialoguePrefix = "Dialogue:";
 
 bool validTime(std::string_view time) {
-  // H:MM:SS.cc, with any number of hour digits.
+  // H:MM:SS.cc; readers take up to three hour digits.
   const std::size_t colon = time.find(':');
-  if (colon == 0 || colon == std::string_view::npos || time.size() != colon + 9) return false;
+  if (colon == 0 || colon > 3 || colon == std::string_view::npos || time.size() != colon + 9)
+    return false;
   for (std::size_t i = 0; i < time.size(); ++i) {
     const char c = time[i];
     const bool expected = i == colon || i == colon + 3 ? c == ':'

@@ -191,12 +191,14 @@ TEST(EventLines, LinesThatAreNoEventsAreLeftOutWithAReason) {
                      "Comment: 0,0:00:00.00,0:00:01.00,MainB,,0,0,0,,x",
                      "Dialogue: Marked=0,0:00:01.00,0:00:02.00,MainB",
                      "Dialogue: Marked=0,0:0x:01.00,0:00:02.00,MainB,,0,0,0,,x",
+                     "Dialogue: Marked=0,99999999999999999999:00:01.00,0:00:02.00,MainB,,0,0,0,,x",
                      eventLine("              !Effect", kPlainBlock, "kept")};
   const ExportResult result = exportAss(headerTemplate(), events);
   EXPECT_EQ(result.lines.back().substr(result.lines.back().size() - 4), "kept");
   EXPECT_EQ(result.lines.size(), assHeaderLines(headerTemplate()).size() + 1);
-  EXPECT_EQ(result.warnings.size(), 3u) << ::testing::PrintToString(result.warnings);
+  EXPECT_EQ(result.warnings.size(), 4u) << ::testing::PrintToString(result.warnings);
   EXPECT_EQ(result.warnings.front().rfind("event 3: ", 0), 0u);
+  EXPECT_EQ(exportSrt(headerTemplate(), events).warnings, result.warnings);
 }
 
 // ------------------------------------------------------------ styles
