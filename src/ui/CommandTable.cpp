@@ -39,6 +39,8 @@ std::vector<CommandRow> buildTable() {
        .keys = {.standard = QKeySequence::New, .fallback = "Ctrl+N"}, .action = &F::Newscript1},
       {.objectName = "Applytoscript1", .caption = "Apply to script", .menu = "File1", .handler = &F::Button1Click,
        .keys = {.standard = QKeySequence::Save, .fallback = "Ctrl+S"}, .locked = true, .action = &F::Applytoscript1},
+      {.objectName = "Export1", .caption = "Export for players...", .menu = "File1", .handler = &F::Export1Click,
+       .keys = {.fallback = "Ctrl+E"}, .locked = true, .action = &F::Export1},
       {.objectName = "Exit1", .caption = "Exit", .menu = "File1", .handler = &F::Exit1Click,
        .keys = {.standard = QKeySequence::Quit, .fallback = "Ctrl+Q"}, .action = &F::Exit1},
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QDialog;
@@ -26,6 +27,17 @@ class Dialogs {
                                const QString& directory = QString()) = 0;
   virtual QString saveFileName(QWidget* parent, const QString& filter,
                                const QString& directory = QString()) = 0;
+  // A save dialog that starts at start (a folder, or a file name in it) and
+  // offers filters; the chosen path (empty when the user cancels) and the
+  // filter the user picked. It asks before replacing a file.
+  struct SaveChoice {
+    QString path;
+    QString filter;
+  };
+  // By default the plain save dialog, with the filter read off the chosen
+  // name's extension (the first filter when none matches).
+  virtual SaveChoice saveFileNameWithFilter(QWidget* parent, const QString& start,
+                                            const QStringList& filters);
   // "Apply changes to script?" with Apply, Discard and Cancel.
   virtual UnappliedChoice askApplyChanges(QWidget* parent) = 0;
   // Shows a window modally; its result is the dialog's.
@@ -43,6 +55,8 @@ class QtDialogs : public Dialogs {
                        const QString& directory = QString()) override;
   QString saveFileName(QWidget* parent, const QString& filter,
                        const QString& directory = QString()) override;
+  SaveChoice saveFileNameWithFilter(QWidget* parent, const QString& start,
+                                    const QStringList& filters) override;
   UnappliedChoice askApplyChanges(QWidget* parent) override;
   int showModal(QDialog* dialog) override;
   void openUrl(const QUrl& url) override;

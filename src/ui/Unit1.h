@@ -129,6 +129,7 @@ class TForm1 : public QMainWindow {
   void Button3Click();
   void Duplicateevent1Click();
   void Settimeasp1Click();
+  void Export1Click();  // Export for players...
 
   // --- keyboard additions --------------------------------------------------
   // Opens the inline field over the start time's digits (the end time's,
@@ -269,6 +270,7 @@ class TForm1 : public QMainWindow {
   QAction* Newscript1 = nullptr;
   QAction* Applytoscript1 = nullptr;
   QAction* Exit1 = nullptr;
+  QAction* Export1 = nullptr;  // not in the lock control set; follows the lock through the table
   QMenu* Edit5 = nullptr;
   QAction* Deleteevent1 = nullptr;
   QAction* Duplicateevent2 = nullptr;

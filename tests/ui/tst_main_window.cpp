@@ -96,9 +96,12 @@ class MainWindowTest : public QObject {
   void menusHoldTheirEntriesInOrder_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("File") << "File1"
-                          << QStringList{"Open", "Open recent", "New script...", "Apply to script",
-                                         "Exit"};
+    QTest::newRow("File") << "File1" << QStringList{"Open",
+                                                    "Open recent",
+                                                    "New script...",
+                                                    "Apply to script",
+                                                    "Export for players...",
+                                                    "Exit"};
     QTest::newRow("Edit") << "Edit5"
                           << QStringList{"Delete event", "Duplicate event", "New evente",
                                          "Set time as previous ending time"};
@@ -126,6 +129,7 @@ class MainWindowTest : public QObject {
     auto* found = window.form.findChild<QMenu*>(menu);
     QVERIFY(found);
     QCOMPARE(captions(found), entries);
+    // Keys are bound beside the entries, by the command table.
     for (const QAction* entry : found->actions()) QVERIFY(entry->shortcut().isEmpty());
   }
 
