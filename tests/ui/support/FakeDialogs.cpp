@@ -1,13 +1,20 @@
 #include "FakeDialogs.h"
 
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "AppSettings.h"
 
 namespace {
-// Tests never read or write the user's settings.
-void useTestSettings() { QStandardPaths::setTestModeEnabled(true); }
+// Tests never read or write the user's settings, nor each other's: the test
+// programs run side by side, each with a settings folder of its own.
+void useTestSettings() {
+  QStandardPaths::setTestModeEnabled(true);
+  static QTemporaryDir folder;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+}
 }  // namespace
 Q_CONSTRUCTOR_FUNCTION(useTestSettings)
 
