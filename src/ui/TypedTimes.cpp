@@ -61,6 +61,7 @@ void TForm1::typeTime(bool startTime) {
   auto* field = new TimeField(box, this);
   field->setObjectName(startTime ? "StartTimeField" : "EndTimeField");
   field->setAlignment(Qt::AlignCenter);
+  field->setFont(digits.front()->font());
   field->setToolTip("H:MM:SS.cc \u2014 Enter writes it, Escape cancels");
   QString shown;
   for (int digit = 0; digit < kTimeDigitCount; ++digit) {
