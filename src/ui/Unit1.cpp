@@ -40,6 +40,10 @@ TForm1::~TForm1() {
   // The state the handlers work on goes before the child widgets do; an edit
   // that loses the focus while it is destroyed must not reach it.
   for (TEdit* edit : {Edit1, Edit3, Edit4}) disconnect(edit, nullptr, this, nullptr);
+  // Entries still report changes while they are taken down; the bindings that
+  // would follow them go first.
+  keys_.clear();
+  lockedEntries_.clear();
 }
 
 void TForm1::setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }

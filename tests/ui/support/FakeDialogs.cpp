@@ -19,7 +19,10 @@ void useTestSettings() {
 Q_CONSTRUCTOR_FUNCTION(useTestSettings)
 
 TestWindow::TestWindow() {
-  corvilen::openSettings()->clear();
+  // What an earlier window of this program left: recent scripts, its place.
+  const auto settings = corvilen::openSettings();
+  settings->remove("recentFiles");
+  settings->remove("window");
   auto fake = std::make_unique<FakeDialogs>();
   dialogs = fake.get();
   form.setDialogs(std::move(fake));

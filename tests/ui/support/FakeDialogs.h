@@ -89,7 +89,8 @@ class FakeDialogs : public corvilen::Dialogs {
 };
 
 // A main window with a FakeDialogs installed, shown (so it is locked as at
-// start-up), with the program's settings emptied first. Owns both.
+// start-up), without the recent scripts and window place an earlier window
+// left. Owns both.
 struct TestWindow {
   TForm1 form;
   FakeDialogs* dialogs;
