@@ -84,6 +84,31 @@ INSTANTIATE_TEST_SUITE_P(EventLine, ReadFieldTable,
                                            ReadRow{"EmptyLine", "", {1, 1}, ""}),
                          CaseName{});
 
+struct HoldsRow {
+  const char* name;
+  std::string line;
+  Field field;
+  bool holds;
+};
+CORVILEN_PRINT_ROW_NAME(HoldsRow)
+
+class HoldsFieldTable : public ::testing::TestWithParam<HoldsRow> {};
+
+TEST_P(HoldsFieldTable, OnlyWhenTheLineReachesTheLastColumn) {
+  EXPECT_EQ(holdsField(GetParam().line, GetParam().field), GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(EventLine, HoldsFieldTable,
+                         ::testing::Values(HoldsRow{"Template",
+                                                    templateLine(TemplateEnd::TenSeconds),
+                                                    columns::kColor, true},
+                                           HoldsRow{"EndsOnTheLastColumn", "abcdef", {5, 2}, true},
+                                           HoldsRow{"EndsOneColumnShort", "abcde", {5, 2}, false},
+                                           HoldsRow{"EndsBeforeTheField", "Dialogue: Marked=0,0:00",
+                                                    columns::kStartTime, false},
+                                           HoldsRow{"Empty", "", {1, 1}, false}),
+                         CaseName{});
+
 struct ReplaceRow {
   const char* name;
   std::string line;
