@@ -10,17 +10,17 @@
 
 using namespace corvilen;
 
-namespace {
-
-void selectChoice(TComboBox& box, Vocabulary vocabulary, const std::string& line) {
-  // A field that holds no known code leaves the box as it was.
-  if (const std::optional<int> index = choiceInLine(vocabulary, line)) box.setItemIndex(*index);
-}
-
-}  // namespace
-
 void TForm1::ListBox3Click() {
   ListBox1.ItemIndex = ListBox3->ItemIndex();
+  loaded_ = {};
+  // A field that holds no known code shows no item, so that nothing written
+  // later takes another event's choice for it.
+  const auto selectChoice = [this](TComboBox& box, Vocabulary vocabulary, const std::string& line) {
+    const std::optional<int> index = choiceInLine(vocabulary, line);
+    unknownCode_[static_cast<std::size_t>(vocabulary)] = !index;
+    box.setItemIndex(index.value_or(-1));
+    if (!index) box.setEditText(QString());
+  };
 
   RichEdit1->setPlainText(toDisplay(editorTextOf(readText(currentLine()))));
 
@@ -53,12 +53,14 @@ void TForm1::ListBox3Click() {
   selectChoice(*ComboBox2, Vocabulary::Size, currentLine());
   selectChoice(*ComboBox4, Vocabulary::Font, currentLine());
   selectChoice(*ComboBox3, Vocabulary::Emphasis, currentLine());
+  loaded_.attributes = true;
 
   EventType type{};
   if (detectEventType(currentLine(), type)) {
     checkTypeButton(type);
     showTypeControls(type, currentLine(), false);
     enablePositionButtons(type);
+    loaded_.type = true;
   }
 }
 
@@ -74,6 +76,7 @@ void TForm1::loadTimeDigits() {
       (start ? startDigits : endDigits)[index]->setText(toDisplay(character));
       (start ? startSpinners : endSpinners)[index]->setPosition(toInteger(character));
     }
+    (start ? loaded_.startTime : loaded_.endTime) = true;
   }
 }
 
