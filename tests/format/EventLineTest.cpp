@@ -30,6 +30,7 @@ struct FieldRow {
   Field field;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(FieldRow)
 
 class TemplateFields : public ::testing::TestWithParam<FieldRow> {};
 
@@ -69,6 +70,7 @@ struct ReadRow {
   Field field;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(ReadRow)
 
 class ReadFieldTable : public ::testing::TestWithParam<ReadRow> {};
 
@@ -116,6 +118,7 @@ struct ReplaceRow {
   std::string code;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(ReplaceRow)
 
 class ReplaceFieldTable : public ::testing::TestWithParam<ReplaceRow> {};
 
@@ -175,6 +178,7 @@ struct TypeRow {
   std::string tagBefore;
   std::string expectedTag;
 };
+CORVILEN_PRINT_ROW_NAME(TypeRow)
 
 class TypeTagTable : public ::testing::TestWithParam<TypeRow> {};
 
@@ -222,6 +226,7 @@ struct EntryRow {
   std::string tag;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(EntryRow)
 
 class DisplayEntryTable : public ::testing::TestWithParam<EntryRow> {};
 
@@ -263,6 +268,7 @@ struct PrefixRow {
   std::string entry;
   std::string expectedPrefix;
 };
+CORVILEN_PRINT_ROW_NAME(PrefixRow)
 
 class EntryPrefixTable : public ::testing::TestWithParam<PrefixRow> {};
 
@@ -297,6 +303,7 @@ struct RetagRow {
   std::string tag;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(RetagRow)
 
 class RetagEntryTable : public ::testing::TestWithParam<RetagRow> {};
 

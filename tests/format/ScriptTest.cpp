@@ -78,6 +78,7 @@ struct SignatureRow {
   Lines lines;
   bool signed_;
 };
+CORVILEN_PRINT_ROW_NAME(SignatureRow)
 
 class SignatureTable : public ::testing::TestWithParam<SignatureRow> {};
 
@@ -106,6 +107,7 @@ struct ParseRow {
   std::string bytes;
   Lines lines;
 };
+CORVILEN_PRINT_ROW_NAME(ParseRow)
 
 class ParseLinesTable : public ::testing::TestWithParam<ParseRow> {};
 
@@ -173,6 +175,7 @@ struct SplitRow {
   std::size_t headerCount;
   std::size_t eventCount;
 };
+CORVILEN_PRINT_ROW_NAME(SplitRow)
 
 class SplitTable : public ::testing::TestWithParam<SplitRow> {};
 
@@ -212,6 +215,7 @@ struct FileNameRow {
   std::string chosen;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(FileNameRow)
 
 class NewScriptFileNameTable : public ::testing::TestWithParam<FileNameRow> {};
 

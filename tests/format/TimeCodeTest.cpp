@@ -16,6 +16,7 @@ struct CarryRow {
   TimeDigits expected;
   bool refused;
 };
+CORVILEN_PRINT_ROW_NAME(CarryRow)
 
 class CarryPassTable : public ::testing::TestWithParam<CarryRow> {};
 
