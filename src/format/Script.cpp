@@ -224,8 +224,18 @@ Lines readLines(const std::filesystem::path& path) {
     throw NotAScriptError(path.string() + ": " + where +
                           " holds a NUL byte, and the file goes on after it.");
   }
-  Lines lines = parseLines(bytes);
-  return lines;
+  // Counted before the lines exist: each one costs far more than its bytes.
+  std::size_t lineCount = 0;
+  for (std::size_t position = 0; position < bytes.size(); ++position) {
+    const char character = bytes[position];
+    if (character == '\0') break;
+    if (character == '\r' && position + 1 < bytes.size() && bytes[position + 1] == '\n') continue;
+    if (character == '\r' || character == '\n') ++lineCount;
+  }
+  if (lineCount > kMaxScriptLines)
+    throw cannotRead("the file has more than the " + std::to_string(kMaxScriptLines) +
+                     " lines a script may have");
+  return parseLines(bytes);
 }
 
 void writeLines(const std::filesystem::path& path, const Lines& lines) {

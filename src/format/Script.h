@@ -55,13 +55,15 @@ class NotAScriptError : public FileError {
   using FileError::FileError;
 };
 
-// The largest file readLines accepts. Open holds a script about three times
-// over (the file's bytes while they are split, the event lines, the display
-// entries), and a file made of nothing but line breaks costs about a hundred
-// bytes of memory per byte, one line object per line. 64 MiB keeps a normal
-// script (400,000 events of 160 characters, 4 times the largest benchmark)
-// under a quarter of a gigabyte and bounds the worst case.
+// The largest file readLines accepts, in bytes and in lines. Measured: open
+// holds about 3.4 bytes of memory per byte of a script with lines of the
+// usual length (the file's bytes while they are split, the event lines, the
+// display entries), and about 140 bytes per line on top, which a file of
+// nothing but line breaks turns into 140 bytes per byte. 64 MiB (400,000
+// events of 160 characters, four times the largest benchmark) and 1,000,000
+// lines keep the worst case under 400 MB.
 inline constexpr std::uint64_t kMaxScriptBytes = 64ull * 1024 * 1024;
+inline constexpr std::size_t kMaxScriptLines = 1'000'000;
 
 // The 1-based line on which the first NUL byte stands, when anything other
 // than further NUL bytes follows it; nullopt otherwise. A NUL at the very end
@@ -70,9 +72,9 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes);
 
 // Reads a regular file into memory and splits it into lines. Throws FileError
 // for anything else (a folder, a FIFO, a device), for a file larger than
-// kMaxScriptBytes, and when it cannot be read; NotAScriptError when data
-// follows a NUL byte. The size is never trusted: a file that shrinks or grows
-// while it is read gives what was read, up to the limit.
+// kMaxScriptBytes or longer than kMaxScriptLines, and when it cannot be read; NotAScriptError when
+// data follows a NUL byte. The size is never trusted: a file that shrinks or grows while it is read
+// gives what was read, up to the limit.
 Lines readLines(const std::filesystem::path& path);
 // Replaces the file atomically: a failed or interrupted write leaves the
 // previous file whole. Throws FileError, also before writing anything when a
