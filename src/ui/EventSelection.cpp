@@ -1,5 +1,6 @@
 // Loading the current event into the editing controls.
 #include <QTextCursor>
+#include <stdexcept>
 
 #include "CodePage.h"
 #include "Codes.h"
@@ -74,7 +75,22 @@ void TForm1::loadTimeDigits() {
       const std::string character =
           readColumn(currentLine(), start ? startDigitColumn(digit) : endDigitColumn(digit));
       (start ? startDigits : endDigits)[index]->setText(toDisplay(character));
-      (start ? startSpinners : endSpinners)[index]->setPosition(toInteger(character));
+      try {
+        (start ? startSpinners : endSpinners)[index]->setPosition(toInteger(character));
+      } catch (const InvalidIntegerError& error) {
+        // The platform's text first, then which event and field it is about.
+        const Field field = start ? columns::kStartTime : columns::kEndTime;
+        throw std::runtime_error(
+            QString("%1\n\nEvent %2 has no valid %3: columns %4-%5 hold \"%6\".")
+                .arg(QString::fromLatin1(error.what()))
+                .arg(ListBox1.ItemIndex + 1)
+                .arg(start ? "start time" : "end time")
+                .arg(field.firstColumn)
+                .arg(field.firstColumn + field.width - 1)
+                .arg(toDisplay(readField(currentLine(), field)))
+                .toLocal8Bit()
+                .toStdString());
+      }
     }
     (start ? loaded_.startTime : loaded_.endTime) = true;
   }

@@ -529,6 +529,22 @@ TEST(FileHoldsTest, AgreesWithReadingTheFile) {
   EXPECT_THROW(fileHolds(folder.filePath("missing.ssa").toStdString(), {}, {}), FileError);
 }
 
+// Apply names the first line that reads back otherwise.
+TEST(FirstDifferenceTest, NamesTheFirstLineThatDiffers) {
+  const QTemporaryDir folder;
+  const std::filesystem::path path = folder.filePath("differs.ssa").toStdString();
+  const auto holding = [&](std::string_view bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return firstDifference(path, {"a"}, {"b", "c"});
+  };
+  EXPECT_EQ(holding("a\r\nb\r\nc\r\n"), std::nullopt);
+  EXPECT_EQ(holding("a\r\nb\r\nx\r\n"), 3u);
+  EXPECT_EQ(holding("x\r\nb\r\nc\r\n"), 1u);
+  EXPECT_EQ(holding("a\r\nb\r\n"), 3u);
+  EXPECT_EQ(holding("a\r\nb\r\nc\r\nd\r\n"), 4u);
+  EXPECT_EQ(holding("a\r\nb\rc\r\n"), std::nullopt);
+}
+
 TEST(WriteScriptTest, WritesHeaderThenEventsAsOneFile) {
   const QTemporaryDir folder;
   const std::filesystem::path path = folder.filePath("two.ssa").toStdString();

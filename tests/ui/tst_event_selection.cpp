@@ -218,11 +218,13 @@ void EventSelectionTest::badTimeDigitStopsAtThatDigit_data() {
   QTest::newRow("letter at column 23")
       << QByteArray::fromStdString(replaceColumn(eventLine("bad"), 23, 'x')) << "00x4567"
       << "2345678"
-      << "'x' is not a valid integer value";
+      << "'x' is not a valid integer value\n\nEvent 2 has no valid start time: columns 20-29 "
+         "hold \"0:0x:00.00\".";
   QTest::newRow("line ends at column 35")
       << QByteArray::fromStdString(eventLine().substr(0, 35)) << "0000000"
       << "000" /* an empty caption, then the digits before */ "678"
-      << "'' is not a valid integer value";
+      << "'' is not a valid integer value\n\nEvent 2 has no valid end time: columns 31-40 hold "
+         "\"0:00:\".";
 }
 
 void EventSelectionTest::badTimeDigitStopsAtThatDigit() {

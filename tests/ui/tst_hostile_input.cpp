@@ -242,7 +242,9 @@ class HostileInputTest : public QObject {
     form.ListBox3->setItemIndex(1);
     form.guarded([&] { form.ListBox3Click(); });
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
-    QCOMPARE(window.dialogs->messages[0].text, "'x' is not a valid integer value");
+    QCOMPARE(window.dialogs->messages[0].text,
+             "'x' is not a valid integer value\n\nEvent 2 has no valid start time: columns 20-29 "
+             "hold \"0:0x:00.00\".");
     window.dialogs->messages.clear();
 
     fixture::clickArrow(form.UpDown5, true);
