@@ -1,7 +1,7 @@
-// Feeds arbitrary bytes to the format layer as if they were a script file and
-// checks what every script must keep: no line holds CR, LF or NUL, lines
-// written and read again are the same lines, and a CR LF file comes back
-// byte for byte. Sanitizer reports and failed checks both stop the fuzzer.
+// Feeds arbitrary bytes to the format layer and the exporter as if they were a
+// script file and checks what every script must keep: no line holds CR, LF or
+// NUL, lines written and read again are the same lines, and a CR LF file
+// comes back byte for byte. Sanitizer reports and failed checks both stop the fuzzer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include "Codes.h"
 #include "EventLine.h"
 #include "EventText.h"
+#include "Export.h"
 #include "Script.h"
 
 namespace {
@@ -86,9 +87,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     previous = line;
   }
 
-  // Exporter hook: src/format/Export.h is not in this branch yet. When it
-  // lands, run both player formats over split.header and split.events here
-  // and check that each export ends its lines as its format demands and
-  // holds no NUL byte (its target is linked with corvilen_format already).
+  // The exporter takes whatever the script holds and writes its lines the
+  // way a script is written, so no line of either format may hold a byte
+  // that would split it.
+  for (const PlayerFormat format : {PlayerFormat::Ass, PlayerFormat::Srt}) {
+    const ExportResult exported = exportScript(split.header, split.events, format);
+    for (const std::string& line : exported.lines)
+      check(line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos);
+  }
   return 0;
 }
