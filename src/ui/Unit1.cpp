@@ -65,6 +65,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   createControls();
   createMenus();
   bindEvents();
+  createPreviewCommands();
   statusBar()->setSizeGripEnabled(false);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -93,6 +94,7 @@ TForm2* TForm1::aboutWindow() {
 }
 
 void TForm1::guarded(const std::function<void()>& handler) {
+  ++handlerDepth_;
   try {
     handler();
   } catch (const std::exception& error) {
@@ -100,6 +102,7 @@ void TForm1::guarded(const std::function<void()>& handler) {
   } catch (...) {
     dialogs().error(this, "An unexpected error occurred.");
   }
+  if (--handlerDepth_ == 0) emit handlerFinished();
 }
 
 void TForm1::createControls() {
