@@ -103,9 +103,8 @@ AssEvent assEvent(const Lines&, const std::string& eventLine) {
       const auto slash = content.find('\\', position);
       if (slash == std::string_view::npos) break;
       auto next = content.find('\\', slash + 1);
-      std::string tag =
-          trim(content.substr(slash + 1, (next == std::string_view::npos ? content.size() : next) -
-                                             slash - 1));
+      std::string tag = trim(content.substr(
+          slash + 1, (next == std::string_view::npos ? content.size() : next) - slash - 1));
       if (!tag.empty() && tag.back() == ';') tag.back() = '&';
       if (!tag.empty()) block += "\\" + tag;
       position = next == std::string_view::npos ? content.size() : next;

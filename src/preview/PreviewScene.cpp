@@ -95,7 +95,8 @@ QImage PreviewScene::render(long long milliseconds, QSize size, Background backg
   feedRenderer(milliseconds);
   if (size.isEmpty()) size = playResolution();
   QImage frame;
-  if (background == Background::Video && video_.isOpen()) frame = video_.frameAt(milliseconds, size);
+  if (background == Background::Video && video_.isOpen())
+    frame = video_.frameAt(milliseconds, size);
   if (frame.isNull()) {
     frame = QImage(size, QImage::Format_RGB32);
     if (background == Background::Checkerboard) {

@@ -94,8 +94,9 @@ struct VideoSource::State {
     while (!atEnd) {
       int received = avcodec_receive_frame(codec, frame);
       if (received == 0) {
-        const long long framePts =
-            frame->best_effort_timestamp == AV_NOPTS_VALUE ? shownPts : frame->best_effort_timestamp;
+        const long long framePts = frame->best_effort_timestamp == AV_NOPTS_VALUE
+                                       ? shownPts
+                                       : frame->best_effort_timestamp;
         if (framePts != AV_NOPTS_VALUE && framePts > pts && haveShown) {
           av_frame_unref(ahead);
           av_frame_move_ref(ahead, frame);
@@ -231,10 +232,9 @@ QImage VideoSource::frameAt(long long milliseconds, QSize size) {
 
   const AVFrame* frame = s.shown;
   const QSize target = size.isEmpty() ? QSize(frame->width, frame->height) : size;
-  s.scaler = sws_getCachedContext(s.scaler, frame->width, frame->height,
-                                  static_cast<AVPixelFormat>(frame->format), target.width(),
-                                  target.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                  nullptr, nullptr);
+  s.scaler = sws_getCachedContext(
+      s.scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+      target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!s.scaler) return {};
   QImage image(target, QImage::Format_RGB32);
   uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};

@@ -97,7 +97,8 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("File") << "File1"
-                          << QStringList{"Open", "New script...", "Apply to script", "Exit"};
+                          << QStringList{"Open", "New script...", "Apply to script",
+                                         "Open video...", "Exit"};
     QTest::newRow("Edit") << "Edit5"
                           << QStringList{"Delete event", "Duplicate event", "New evente",
                                          "Set time as previous ending time"};
@@ -106,6 +107,7 @@ class MainWindowTest : public QObject {
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
+    QTest::newRow("View") << "View1" << QStringList{"Preview"};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
                                 << QStringList{"New Event", "Insert event", "Delete event",
@@ -125,14 +127,15 @@ class MainWindowTest : public QObject {
     auto* found = window.form.findChild<QMenu*>(menu);
     QVERIFY(found);
     QCOMPARE(captions(found), entries);
-    for (const QAction* entry : found->actions()) QVERIFY(entry->shortcut().isEmpty());
+    for (const QAction* entry : found->actions())
+      QVERIFY(entry->shortcut().isEmpty() || entry->objectName() == "Preview1");
   }
 
   void mainMenuBarOrder() {
     TestWindow window;
     QStringList top;
     for (const QAction* entry : window.form.menuBar()->actions()) top << entry->text();
-    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "Help"}));
+    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "View", "Help"}));
   }
 
   void controlsCarryTheirDesignCaptionsAndValues() {

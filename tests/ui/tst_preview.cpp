@@ -128,7 +128,7 @@ class PreviewTest : public QObject {
     PreviewPanel& panel = panelOf(*window);
     useBlackBackground(panel);
     clickEvent(form, 0);
-    fixture::pick(form.ComboBox1, 2);          // Red
+    fixture::pick(form.ComboBox1, 2);                      // Red
     QTest::mouseClick(form.RadioButton2, Qt::LeftButton);  // top centre
     QImage image = playArea(panel);
     QVERIFY(countIn(image, topThird(), isRed) > 50);
@@ -239,6 +239,37 @@ class PreviewTest : public QObject {
     QVERIFY(!panel.scene().video().isOpen());
     clickEvent(window->form, 0);
     QVERIFY(countIn(playArea(panel), bottomThird(), isLit) > 0);
+  }
+
+  // Not a check: with CORVILEN_SCREENSHOTS naming a folder, saves pictures of
+  // the window with the preview for the README and for a look by eye.
+  void screenshots() {
+    const QString target = qEnvironmentVariable("CORVILEN_SCREENSHOTS");
+    if (target.isEmpty()) QSKIP("CORVILEN_SCREENSHOTS not set");
+    const QString video = folder_.filePath("shot.mp4");
+    testvideo::Spec spec;
+    spec.width = 640;
+    spec.height = 480;
+    spec.frames = 1000;
+    spec.colour = QColor(40, 70, 110);
+    QCOMPARE(testvideo::write(video, spec), QString());
+    auto window = openDemo();
+    PreviewPanel& panel = panelOf(*window);
+    const struct {
+      int event;
+      const char* name;
+    } shots[] = {{0, "preview-subtitle"}, {1, "preview-tags"}, {2, "preview-scroll"},
+                 {3, "preview-banner"},   {4, "preview-big"},  {5, "preview-karaoke"}};
+    for (const auto& shot : shots) {
+      clickEvent(window->form, shot.event);
+      panel.frame()->repaint();
+      window->form.grab().save(target + "/" + shot.name + ".png");
+    }
+    window->dialogs->openAnswers.push_back(video);
+    window->form.OpenVideo1->trigger();
+    clickEvent(window->form, 0);
+    panel.frame()->repaint();
+    window->form.grab().save(target + "/preview-video.png");
   }
 };
 

@@ -1,5 +1,6 @@
 #include "FakeDialogs.h"
 
+#include <QStandardPaths>
 #include <QTest>
 
 TestWindow::TestWindow() {
@@ -9,3 +10,5 @@ TestWindow::TestWindow() {
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) qWarning("test window was not exposed");
 }
+
+SettingsTestMode::SettingsTestMode() { QStandardPaths::setTestModeEnabled(true); }
