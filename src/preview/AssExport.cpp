@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "EventLine.h"
 
@@ -48,6 +49,26 @@ bool eventTimes(const std::string& eventLine, long long& start, long long& end) 
          parseTimeCode(readField(eventLine, columns::kEndTime), end);
 }
 
+long long showingMoment(const std::string& dialogue, long long start, long long end) {
+  const long long middle = start + (end - start) / 2;
+  // Dialogue: Layer,Start,End,Style,Name,MarginL,MarginR,MarginV,Effect,Text
+  std::size_t field = 0;
+  for (int comma = 0; comma < 8 && field != std::string::npos; ++comma)
+    field = dialogue.find(',', field + 1);
+  if (field == std::string::npos) return middle;
+  const std::string effect = dialogue.substr(field + 1, dialogue.find(',', field + 1) - field - 1);
+  std::vector<int> numbers;
+  for (std::size_t at = effect.find(';'); at != std::string::npos; at = effect.find(';', at + 1))
+    numbers.push_back(std::atoi(effect.c_str() + at + 1));
+  long long travel = -1;  // milliseconds until the text is well in view
+  if (effect.rfind("Scroll up;", 0) == 0 && numbers.size() >= 3)
+    travel = static_cast<long long>(numbers[2]) * std::abs(numbers[1] - numbers[0]) / 2;
+  else if (effect.rfind("Banner;", 0) == 0 && !numbers.empty())
+    travel = static_cast<long long>(numbers[0]) * 320;
+  if (travel < 0 || start + travel >= end) return middle;
+  return start + travel;
+}
+
 std::string timeCode(long long milliseconds) {
   if (milliseconds < 0) milliseconds = 0;
   const long long hundredths = milliseconds / 10;
@@ -84,10 +105,10 @@ AssEvent assEvent(const Lines&, const std::string& eventLine) {
     const int y1 = std::atoi(readField(eventLine, columns::kScrollY1).c_str());
     const int y2 = std::atoi(readField(eventLine, columns::kScrollY2).c_str());
     effect = "Scroll up;" + std::to_string(y1) + ";" + std::to_string(y2) + ";" +
-             std::to_string(std::max(1, 100 / speed));
+             std::to_string(std::max(1, (250 + speed / 2) / speed));
   } else if (typed && type == EventType::Banner) {
     const int speed = std::max(1, std::atoi(readField(eventLine, columns::kBannerSpeed).c_str()));
-    effect = "Banner;" + std::to_string(std::max(1, 100 / speed));
+    effect = "Banner;" + std::to_string(std::max(1, (250 + speed / 2) / speed));
   }
   // The padded override block, compacted tag by tag.
   std::string block;

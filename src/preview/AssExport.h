@@ -24,6 +24,11 @@ AssEvent assEvent(const Lines& header, const std::string& eventLine);
 // do not read as H:MM:SS.cc.
 bool eventTimes(const std::string& eventLine, long long& start, long long& end);
 
+// A moment of the event at which its text is well on screen: the middle of
+// a plain event, the text halfway up its box for a scroll text, halfway
+// across for a banner (read from the Dialogue line's effect).
+long long showingMoment(const std::string& dialogue, long long start, long long end);
+
 // H:MM:SS.cc of a time in milliseconds (hundredths cut, not rounded).
 std::string timeCode(long long milliseconds);
 

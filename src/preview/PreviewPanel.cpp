@@ -92,11 +92,10 @@ void PreviewPanel::followCurrentEvent() {
   shownTimes_ = times;
   setRangeFor(times);
   if (times.start < 0) return;
-  // A new event is shown from its middle, where a scroll text or banner is
-  // well on its way; an edit of the times keeps the moment while it stays
-  // inside the event.
+  // A new event is shown at a moment its text is in view; an edit of the
+  // times keeps the moment while it stays inside the event.
   if (otherEvent || time() < times.start || time() >= times.end)
-    setTime(times.start + (times.end - times.start) / 2);
+    setTime(scene_.showingMoment(current));
 }
 
 void PreviewPanel::setRangeFor(const EventTimes& times) {

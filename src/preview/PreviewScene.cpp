@@ -70,6 +70,13 @@ std::vector<int> PreviewScene::eventsAt(long long milliseconds) const {
   return shown;
 }
 
+long long PreviewScene::showingMoment(int index) const {
+  const EventTimes shown = times(index);
+  if (!source_ || shown.start < 0) return -1;
+  const AssEvent event = assEvent(source_->headerLines(), source_->eventLine(index));
+  return preview::showingMoment(event.dialogue, shown.start, shown.end);
+}
+
 QSize PreviewScene::playResolution() const { return renderer_.playResolution(); }
 
 void PreviewScene::feedRenderer(long long milliseconds) {

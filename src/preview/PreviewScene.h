@@ -44,6 +44,9 @@ class PreviewScene {
   // Indexes of the events on screen at that time, in script order.
   std::vector<int> eventsAt(long long milliseconds) const;
 
+  // A moment of the event at which its text is on screen (-1 for none).
+  long long showingMoment(int index) const;
+
   // The play area: 640 by the script's PlayResY.
   QSize playResolution() const;
 

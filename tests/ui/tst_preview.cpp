@@ -85,7 +85,7 @@ class PreviewTest : public QObject {
   // export's choice, so the moments are looked for.
   static std::pair<QRect, QRect> twoPlaces(PreviewPanel& panel, long long start, long long end) {
     QRect first;
-    for (long long time = start; time < end; time += 40) {
+    for (long long time = start; time < end; time += 200) {
       panel.setTime(time);
       const QRect shown = boundsOf(playArea(panel), isLit);
       if (shown.isEmpty()) continue;
