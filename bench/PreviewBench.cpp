@@ -192,13 +192,17 @@ void PreviewMemoryOverEdits(benchmark::State& state) {
 }
 BENCHMARK(PreviewMemoryOverEdits)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Seeks a 1080p H.264 video (key frame every 2 s, 25 fps) to event starts
-// spread over the file, each far from the last, as selecting events does.
+// Seeks a 1080p H.264 video (key frame every 2 s, 25 fps; bframes:1 with two
+// B-frames between reference frames as encoders make by default) to event
+// starts spread over the file, each far from the last, as selecting events
+// does.
 void VideoSeek1080p(benchmark::State& state) {
   static QTemporaryDir folder;
-  static const QString file = folder.filePath("seek1080.mp4");
-  static const QString written = [] {
+  const int bFrames = state.range(0) ? 2 : 0;
+  const QString file = folder.filePath(QString("seek1080-b%1.mp4").arg(bFrames));
+  const QString written = QFile::exists(file) ? QString() : [&] {
     testvideo::Spec spec;
+    spec.bFrames = bFrames;
     spec.codec = "libx264";
     spec.width = 1920;
     spec.height = 1080;
@@ -218,6 +222,6 @@ void VideoSeek1080p(benchmark::State& state) {
     next = (next + 1) % std::size(starts);
   }
 }
-BENCHMARK(VideoSeek1080p)->Unit(benchmark::kMillisecond);
+BENCHMARK(VideoSeek1080p)->ArgName("bframes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -93,7 +93,7 @@ std::string assHeader(const Lines& header) {
   return text;
 }
 
-AssEvent assEvent(const Lines&, const std::string& eventLine) {
+AssEvent assEvent(const Lines&, const std::string& eventLine, long long) {
   AssEvent event;
   long long start = 0, end = 0;
   if (eventLine.rfind("Dialogue:", 0) != 0 || !eventTimes(eventLine, start, end)) return event;

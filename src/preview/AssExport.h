@@ -18,7 +18,8 @@ struct AssEvent {
   std::vector<std::string> notes;  // what a player will not show as written
 };
 
-AssEvent assEvent(const Lines& header, const std::string& eventLine);
+// eventNumber (1-based) names the event in the notes.
+AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber);
 
 // Start and end of an event line in milliseconds; false when its time codes
 // do not read as H:MM:SS.cc.

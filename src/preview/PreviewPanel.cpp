@@ -123,7 +123,8 @@ void PreviewPanel::showTime() { timeLabel_->setText(QString::fromStdString(timeC
 
 void PreviewPanel::showNotes() {
   QStringList lines;
-  for (const std::string& note : scene_.notes()) lines << QString::fromStdString(note);
+  for (const std::string& note : scene_.notes())
+    lines << QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
   notes_->setText(lines.join('\n'));
   notes_->setVisible(!lines.isEmpty());
 }

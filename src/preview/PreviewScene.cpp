@@ -73,7 +73,7 @@ std::vector<int> PreviewScene::eventsAt(long long milliseconds) const {
 long long PreviewScene::showingMoment(int index) const {
   const EventTimes shown = times(index);
   if (!source_ || shown.start < 0) return -1;
-  const AssEvent event = assEvent(source_->headerLines(), source_->eventLine(index));
+  const AssEvent event = assEvent(source_->headerLines(), source_->eventLine(index), index + 1);
   return preview::showingMoment(event.dialogue, shown.start, shown.end);
 }
 
@@ -89,11 +89,9 @@ void PreviewScene::feedRenderer(long long milliseconds) {
   renderer_.setHeader(assHeader(header));
   std::vector<std::string> dialogue;
   for (int index : eventsAt(milliseconds)) {
-    AssEvent event = assEvent(header, source_->eventLine(index));
-    if (event.dialogue.empty()) continue;
-    dialogue.push_back(std::move(event.dialogue));
-    for (std::string& note : event.notes)
-      notes_.push_back("#" + std::to_string(index + 1) + ": " + note);
+    AssEvent event = assEvent(header, source_->eventLine(index), index + 1);
+    for (std::string& note : event.notes) notes_.push_back(std::move(note));
+    if (!event.dialogue.empty()) dialogue.push_back(std::move(event.dialogue));
   }
   renderer_.setEvents(dialogue);
 }

@@ -52,8 +52,8 @@ class PreviewScene {
 
   // The picture at that time, of the given size (the play area scaled).
   QImage render(long long milliseconds, QSize size, Background background);
-  // What the export had to change for the events drawn by the last render,
-  // each prefixed with its event number.
+  // What the export had to change for the events drawn by the last render
+  // (UTF-8, each naming its event).
   const std::vector<std::string>& notes() const { return notes_; }
 
   // Video under the subtitles; false with errorText() on a file that cannot

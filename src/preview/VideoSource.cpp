@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvilen::preview {
@@ -37,6 +38,7 @@ struct VideoSource::State {
   SwsContext* scaler = nullptr;
   int stream = -1;
   AVRational timeBase{1, 1000};
+  long long frameTicks = 1;  // one frame's length in timeBase units
   long long shownPts = AV_NOPTS_VALUE;
   long long aheadPts = AV_NOPTS_VALUE;
   bool atEnd = false;
@@ -118,7 +120,14 @@ struct VideoSource::State {
         avcodec_send_packet(codec, nullptr);  // drain what the decoder holds
         continue;
       }
-      if (packet->stream_index == stream) avcodec_send_packet(codec, packet);
+      if (packet->stream_index == stream) {
+        // A frame that a later one at or before the time replaces on screen
+        // is decoded only when other frames refer to it.
+        const long long length = packet->duration > 0 ? packet->duration : frameTicks;
+        const bool replaced = packet->pts != AV_NOPTS_VALUE && packet->pts + length <= pts;
+        codec->skip_frame = replaced ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        avcodec_send_packet(codec, packet);
+      }
       av_packet_unref(packet);
     }
     return haveShown;
@@ -161,6 +170,10 @@ bool VideoSource::open(const QString& path) {
   }
   AVStream* stream = state->format->streams[state->stream];
   state->timeBase = stream->time_base;
+  AVRational rate = stream->avg_frame_rate;
+  if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
+  if (rate.num > 0 && rate.den > 0)
+    state->frameTicks = std::max<long long>(1, av_rescale_q(1, av_inv_q(rate), state->timeBase));
   state->codec = avcodec_alloc_context3(decoder);
   if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0) {
     error_ = QString("The video \"%1\" cannot be decoded.").arg(path);

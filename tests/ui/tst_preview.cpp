@@ -226,6 +226,40 @@ class PreviewTest : public QObject {
     QCOMPARE(panelOf(*again).scene().video().path(), video);
   }
 
+  // Frame i of the test video has its light square at x = 4 i: seeking to
+  // any time, in any order, must show the frame of that time.
+  void videoSeeksToTheFrameOfTheTime() {
+    const QString video = folder_.filePath("seek.mp4");
+    testvideo::Spec spec;
+    spec.codec = "libx264";
+    spec.width = 640;
+    spec.height = 480;
+    spec.frames = 100;
+    spec.keyFrameInterval = 25;
+    spec.bFrames = 2;
+    if (!testvideo::write(video, spec).isEmpty()) {
+      spec.codec = "mpeg4";
+      QCOMPARE(testvideo::write(video, spec), QString());
+    }
+    corvilen::preview::VideoSource source;
+    QVERIFY(source.open(video));
+    QCOMPARE(source.frameRate(), 25.0);
+    for (long long time : {3000, 520, 1990, 2000, 2040, 2100, 3960, 10, 1230, 1240}) {
+      const QImage frame = source.frameAt(time);
+      QVERIFY(!frame.isNull());
+      int squareX = -1;
+      for (int x = 0; x < frame.width() && squareX < 0; ++x)
+        if (qGray(frame.pixel(x, 20)) > 200) squareX = x;
+      const int expected = static_cast<int>(time * 25 / 1000) * 4;
+      QVERIFY2(std::abs(squareX - expected) <= 2,
+               qPrintable(QString("at %1 ms the square is at %2, not %3")
+                              .arg(time)
+                              .arg(squareX)
+                              .arg(expected)));
+    }
+    QVERIFY(source.frameAt(60000).isNull());
+  }
+
   void unreadableVideoIsReportedAndThePreviewGoesOn() {
     auto window = openDemo();
     const QString broken = folder_.filePath("broken.mp4");

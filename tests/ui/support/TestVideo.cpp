@@ -8,6 +8,7 @@ extern "C" {
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace testvideo {
@@ -67,7 +68,8 @@ QString write(const QString& path, const Spec& spec) {
   w.codec->pix_fmt = AV_PIX_FMT_YUV420P;
   if (std::string_view(spec.codec) == "libx264") {
     av_opt_set(w.codec->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(w.codec->priv_data, "x264-params", "scenecut=0", 0);
+    const std::string params = "scenecut=0:b-pyramid=none:bframes=" + std::to_string(spec.bFrames);
+    av_opt_set(w.codec->priv_data, "x264-params", params.c_str(), 0);
   }
   if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   result = avcodec_open2(w.codec, encoder, nullptr);

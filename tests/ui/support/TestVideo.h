@@ -14,6 +14,8 @@ struct Spec {
   int frames = 10;
   int framesPerSecond = 25;
   int keyFrameInterval = 12;
+  // Frames between two reference frames that no frame refers to (libx264).
+  int bFrames = 0;
   // Frame i shows this colour with a light square that moves by frame.
   QColor colour = QColor(0, 0, 255);
 };
