@@ -159,6 +159,29 @@ class PreviewTest : public QObject {
     QVERIFY2(after.width() > before.width(), "the longer line is drawn wider");
   }
 
+  // Every event on screen at the moment is drawn: an inserted event (0-10 s,
+  // top left) shown at 5 s stands above the demo's second event (5-9 s,
+  // bottom centre); deleting it takes it away again.
+  void insertedAndDeletedEventsAreDrawnAndTakenAway() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    useBlackBackground(panel);
+    clickEvent(form, 0);
+    form.Insertevent1->trigger();
+    QCOMPARE(form.ListBox1.ItemIndex, 1);
+    QCOMPARE(panel.time(), 5000LL);
+    QImage image = playArea(panel);
+    QVERIFY(countIn(image, topThird(), isLit) > 50);
+    QVERIFY(countIn(image, bottomThird(), isLit) > 50);
+
+    form.DeleteEevent1->trigger();
+    panel.setTime(5000);
+    image = playArea(panel);
+    QCOMPARE(countIn(image, topThird(), isLit), 0);
+    QVERIFY(countIn(image, bottomThird(), isLit) > 50);
+  }
+
   void scrollTextRisesInsideItsBox() {
     auto window = openDemo();
     TForm1& form = window->form;
