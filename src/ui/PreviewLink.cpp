@@ -46,15 +46,19 @@ PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
   connect(&rows, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int last) {
             panel_->scene().eventsInserted(first, last - first + 1);
+            // Rows marked before move down with the insertion.
+            if (changedFirst_ >= 0) changedLast_ += last - first + 1;
             markChanged(first, last);
           });
   connect(&rows, &QAbstractItemModel::rowsRemoved, this,
           [this](const QModelIndex&, int first, int last) {
             panel_->scene().eventsRemoved(first, last - first + 1);
+            // Rows marked before move up; the range still covers them.
+            if (changedFirst_ >= 0) changedFirst_ = std::min(changedFirst_, first);
           });
   // Closing the dock with its own button counts as closing the preview.
   connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool) {
-    if (!dock_->isHidden() || form_.isHidden()) return;
+    if (!dock_->isHidden() || form_.isHidden() || !form_.Preview1) return;
     if (form_.Preview1->isChecked()) setOpen(false);
   });
 }
@@ -112,7 +116,7 @@ void PreviewLink::scriptSwitched(const QString& path) {
 
 void PreviewLink::setOpen(bool open) {
   dock_->setVisible(open);
-  if (form_.Preview1->isChecked() != open) form_.Preview1->setChecked(open);
+  if (form_.Preview1 && form_.Preview1->isChecked() != open) form_.Preview1->setChecked(open);
   settings()->setValue(kOpenKey, open);
   if (open) panel_->scriptEdited();
 }

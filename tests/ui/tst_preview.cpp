@@ -117,6 +117,9 @@ class PreviewTest : public QObject {
       QVERIFY(window.form.preview().dock()->isVisible());
       window.form.Preview1->trigger();
       QVERIFY(!window.form.preview().dock()->isVisible());
+      window.form.Preview1->trigger();
+      window.form.preview().dock()->close();  // the dock's own close button
+      QVERIFY(!window.form.Preview1->isChecked());
     }
     TestWindow window;
     QVERIFY(!window.form.preview().dock()->isVisible());
