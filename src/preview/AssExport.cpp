@@ -1,4 +1,5 @@
-// Interim: the exporter of the format layer takes this over.
+// The exporter of the format layer makes the ASS; this file only cuts it to
+// the pieces the renderer takes.
 #include "AssExport.h"
 
 #include <algorithm>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 
 #include "EventLine.h"
+#include "Export.h"
 
 namespace corvilen::preview {
 
@@ -25,28 +27,28 @@ bool parseTimeCode(std::string_view code, long long& milliseconds) {
   return true;
 }
 
-std::string trim(std::string_view text) {
-  const auto first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(' ');
-  return std::string(text.substr(first, last - first + 1));
-}
-
-int playResY(const Lines& header) {
-  for (const std::string& line : header) {
-    if (line.rfind("PlayResY:", 0) == 0) {
-      const int value = std::atoi(line.c_str() + 9);
-      if (value > 0) return value;
-    }
-  }
-  return 480;
-}
-
 }  // namespace
 
 bool eventTimes(const std::string& eventLine, long long& start, long long& end) {
   return parseTimeCode(readField(eventLine, columns::kStartTime), start) &&
          parseTimeCode(readField(eventLine, columns::kEndTime), end);
+}
+
+std::string assHeader(const Lines& header) {
+  std::string text;
+  for (const std::string& line : assHeaderLines(header)) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber) {
+  AssEvent event;
+  const ExportContext context = exportContextOf(header);
+  if (auto dialogue = assDialogueLine(eventLine, context, eventNumber, &event.notes))
+    event.dialogue = std::move(*dialogue);
+  return event;
 }
 
 long long showingMoment(const std::string& dialogue, long long start, long long end) {
@@ -76,65 +78,6 @@ std::string timeCode(long long milliseconds) {
   std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", hundredths / 360000,
                 hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
   return text;
-}
-
-std::string assHeader(const Lines& header) {
-  std::string text = "[Script Info]\nScriptType: v4.00\nPlayResX: 640\nPlayResY: ";
-  text += std::to_string(playResY(header));
-  text +=
-      "\n\n[V4 Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
-      "TertiaryColour, BackColour, Bold, Italic, BorderStyle, Outline, Shadow, Alignment, "
-      "MarginL, MarginR, MarginV, AlphaLevel, Encoding\n";
-  for (const std::string& line : header)
-    if (line.rfind("Style:", 0) == 0) text += line + "\n";
-  text +=
-      "\n[Events]\nFormat: Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
-      "Text\n";
-  return text;
-}
-
-AssEvent assEvent(const Lines&, const std::string& eventLine, long long) {
-  AssEvent event;
-  long long start = 0, end = 0;
-  if (eventLine.rfind("Dialogue:", 0) != 0 || !eventTimes(eventLine, start, end)) return event;
-  EventType type = EventType::Subtitle;
-  const bool typed = detectEventType(eventLine, type);
-  std::string effect;
-  if (typed && type == EventType::Scroll) {
-    const int speed = std::max(1, std::atoi(readField(eventLine, columns::kScrollSpeed).c_str()));
-    const int y1 = std::atoi(readField(eventLine, columns::kScrollY1).c_str());
-    const int y2 = std::atoi(readField(eventLine, columns::kScrollY2).c_str());
-    effect = "Scroll up;" + std::to_string(y1) + ";" + std::to_string(y2) + ";" +
-             std::to_string(std::max(1, (250 + speed / 2) / speed));
-  } else if (typed && type == EventType::Banner) {
-    const int speed = std::max(1, std::atoi(readField(eventLine, columns::kBannerSpeed).c_str()));
-    effect = "Banner;" + std::to_string(std::max(1, (250 + speed / 2) / speed));
-  }
-  // The padded override block, compacted tag by tag.
-  std::string block;
-  const std::string fixed = eventLine.substr(0, std::min<std::size_t>(eventLine.size(), 146));
-  const auto open = fixed.find('{', 86);
-  if (open != std::string::npos) {
-    std::string_view rest(fixed);
-    rest.remove_prefix(open + 1);
-    const auto close = rest.find('}');
-    std::string_view content = rest.substr(0, close);
-    std::size_t position = 0;
-    while (position < content.size()) {
-      const auto slash = content.find('\\', position);
-      if (slash == std::string_view::npos) break;
-      auto next = content.find('\\', slash + 1);
-      std::string tag = trim(content.substr(
-          slash + 1, (next == std::string_view::npos ? content.size() : next) - slash - 1));
-      if (!tag.empty() && tag.back() == ';') tag.back() = '&';
-      if (!tag.empty()) block += "\\" + tag;
-      position = next == std::string_view::npos ? content.size() : next;
-    }
-  }
-  event.dialogue = "Dialogue: Marked=0," + readField(eventLine, columns::kStartTime) + "," +
-                   readField(eventLine, columns::kEndTime) + ",MainB,,0000,0000,0000," + effect +
-                   ",{" + block + "}" + readText(eventLine);
-  return event;
 }
 
 }  // namespace corvilen::preview

@@ -66,6 +66,9 @@ class TForm1 : public QMainWindow {
   // The 71 entries whose enabled state the lock flag sets, in order.
   std::vector<QObject*> lockControlSet() const;
 
+  // Creates File's "Export for players..." (Export1) and binds it.
+  void createExportCommand();
+
   // True when the header block or the event list differ from what was last
   // read from or written to the script file.
   bool hasUnappliedChanges() const;
@@ -115,6 +118,7 @@ class TForm1 : public QMainWindow {
   void Button3Click();
   void Duplicateevent1Click();
   void Settimeasp1Click();
+  void Export1Click();  // Export for players...
 
   // --- preview (View menu, File's Open video...) ----------------------------
   void Preview1Click();
@@ -248,6 +252,7 @@ class TForm1 : public QMainWindow {
   QAction* Newscript1 = nullptr;
   QAction* Applytoscript1 = nullptr;
   QAction* Exit1 = nullptr;
+  QAction* Export1 = nullptr;  // not in the lock control set; follows the lock beside it
   QMenu* Edit5 = nullptr;
   QAction* Deleteevent1 = nullptr;
   QAction* Duplicateevent2 = nullptr;

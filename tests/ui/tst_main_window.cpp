@@ -98,7 +98,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("File") << "File1"
                           << QStringList{"Open", "New script...", "Apply to script",
-                                         "Open video...", "Exit"};
+                                         "Export for players...", "Open video...", "Exit"};
     QTest::newRow("Edit") << "Edit5"
                           << QStringList{"Delete event", "Duplicate event", "New evente",
                                          "Set time as previous ending time"};
@@ -127,8 +127,11 @@ class MainWindowTest : public QObject {
     auto* found = window.form.findChild<QMenu*>(menu);
     QVERIFY(found);
     QCOMPARE(captions(found), entries);
+    // Export for players... and View's Preview are the entries that came
+    // with a shortcut.
     for (const QAction* entry : found->actions())
-      QVERIFY(entry->shortcut().isEmpty() || entry->objectName() == "Preview1");
+      if (entry->objectName() != "Export1" && entry->objectName() != "Preview1")
+        QVERIFY(entry->shortcut().isEmpty());
   }
 
   void mainMenuBarOrder() {

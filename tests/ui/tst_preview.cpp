@@ -185,6 +185,32 @@ class PreviewTest : public QObject {
     QVERIFY(countIn(image, bottomThird(), isLit) > 50);
   }
 
+  // What the export had to change for an event on screen stands beside the
+  // frame, and goes when the event is fixed.
+  void exportNotesForEventsOnScreenAreShown() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    clickEvent(form, 2);  // the scroll text, box 120-300
+    QVERIFY(panel.notesLabel()->isHidden());
+    const auto typeAndLeave = [&](corvilen::TEdit* edit, const QString& text) {
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Backspace);
+      QTest::keyClicks(edit, text);
+      form.RichEdit1->setFocus();
+    };
+    typeAndLeave(form.Edit4, "700");  // Y2 below the 480-pixel play area
+    panel.frame()->repaint();
+    QVERIFY(panel.notesLabel()->isVisible());
+    QVERIFY2(panel.notesLabel()->text().contains("event 3"),
+             qPrintable(panel.notesLabel()->text()));
+    QVERIFY(panel.notesLabel()->text().contains("700"));
+    typeAndLeave(form.Edit4, "300");
+    panel.frame()->repaint();
+    QVERIFY(panel.notesLabel()->isHidden());
+  }
+
   void scrollTextRisesInsideItsBox() {
     auto window = openDemo();
     TForm1& form = window->form;
