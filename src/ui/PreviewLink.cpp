@@ -21,9 +21,11 @@ QString videoKey(const QString& scriptPath) {
 
 }  // namespace
 
+// The program's one settings file, where the standard INI location for
+// organisation and program "Corvilen" puts it.
 std::unique_ptr<QSettings> PreviewLink::settings() {
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return std::make_unique<QSettings>(folder + "/Corvilen/Corvilen.conf", QSettings::IniFormat);
+  return std::make_unique<QSettings>(folder + "/Corvilen/Corvilen.ini", QSettings::IniFormat);
 }
 
 PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {

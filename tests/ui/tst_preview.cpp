@@ -3,7 +3,6 @@
 // and the settings it keeps.
 #include <QDockWidget>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -98,8 +97,9 @@ class PreviewTest : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    QStandardPaths::setTestModeEnabled(true);
+  // Every test starts with no settings: the preview closed, no videos.
+  void init() {
+    SettingsTestMode settingsInTheTestFolder;
     PreviewLink::settings()->clear();
   }
 

@@ -85,8 +85,8 @@ class FakeDialogs : public corvilen::Dialogs {
   }
 };
 
-// Settings (the preview's state, its videos) go to a test location, never
-// the user's; in effect before the window reads them.
+// Settings (the preview's state, its videos) go to a folder of the test
+// program's own, never the user's; in effect before the window reads them.
 struct SettingsTestMode {
   SettingsTestMode();
 };
