@@ -73,12 +73,16 @@ QSize AssRenderer::playResolution() const {
   return {width, height};
 }
 
-bool AssRenderer::renderOnto(QImage& target, long long milliseconds) {
+bool AssRenderer::renderOnto(QImage& target, long long milliseconds, QSize storage) {
   if (target.isNull()) return false;
+  if (storage.isEmpty()) storage = playResolution();
   if (target.size() != frameSize_) {
     frameSize_ = target.size();
     ass_set_frame_size(renderer_, frameSize_.width(), frameSize_.height());
-    ass_set_storage_size(renderer_, frameSize_.width(), frameSize_.height());
+  }
+  if (storage != storageSize_) {
+    storageSize_ = storage;
+    ass_set_storage_size(renderer_, storage.width(), storage.height());
   }
   if (target.format() != QImage::Format_RGB32 && target.format() != QImage::Format_ARGB32 &&
       target.format() != QImage::Format_ARGB32_Premultiplied)

@@ -34,9 +34,11 @@ class AssRenderer {
   QSize playResolution() const;
 
   // Blends the subtitles shown at the given time onto target, which stands
-  // for the whole play area at its own size. Returns false when nothing
-  // was drawn.
-  bool renderOnto(QImage& target, long long milliseconds);
+  // for the whole play area at its own size. storage is the size of the
+  // video under them (the play area without one): as in a player, borders
+  // and shadows that the script does not scale are measured against it.
+  // Returns false when nothing was drawn.
+  bool renderOnto(QImage& target, long long milliseconds, QSize storage = {});
 
  private:
   void newTrack();
@@ -47,6 +49,7 @@ class AssRenderer {
   std::string header_;
   std::vector<std::string> events_;
   QSize frameSize_;
+  QSize storageSize_;
 };
 
 }  // namespace corvilen::preview

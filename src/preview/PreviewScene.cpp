@@ -100,8 +100,11 @@ QImage PreviewScene::render(long long milliseconds, QSize size, Background backg
   feedRenderer(milliseconds);
   if (size.isEmpty()) size = playResolution();
   QImage frame;
-  if (background == Background::Video && video_.isOpen())
+  QSize storage;  // the play area, or the video's own size under it
+  if (background == Background::Video && video_.isOpen()) {
     frame = video_.frameAt(milliseconds, size);
+    storage = video_.frameSize();
+  }
   if (frame.isNull()) {
     frame = QImage(size, QImage::Format_RGB32);
     if (background == Background::Checkerboard) {
@@ -111,7 +114,7 @@ QImage PreviewScene::render(long long milliseconds, QSize size, Background backg
       frame.fill(Qt::black);
     }
   }
-  renderer_.renderOnto(frame, milliseconds);
+  renderer_.renderOnto(frame, milliseconds, storage);
   return frame;
 }
 
