@@ -112,6 +112,13 @@ void PreviewPanel::setRangeFor(const EventTimes& times) {
 }
 
 void PreviewPanel::setTime(long long milliseconds) {
+  showAt(milliseconds);
+  // Playing goes on from the moment put here.
+  playedFrom_ = time();
+  clock_.restart();
+}
+
+void PreviewPanel::showAt(long long milliseconds) {
   frame_->setTime(std::max(0LL, milliseconds));
   settingSlider_ = true;
   slider_->setValue(static_cast<int>(time()));
@@ -136,6 +143,8 @@ double PreviewPanel::frameRate() const {
 void PreviewPanel::setPlaying(bool playing) {
   if (playing == timer_.isActive()) return;
   if (playing) {
+    playedFrom_ = time();
+    clock_.start();
     timer_.start(static_cast<int>(std::lround(1000.0 / frameRate())));
   } else {
     timer_.stop();
@@ -145,9 +154,14 @@ void PreviewPanel::setPlaying(bool playing) {
 }
 
 void PreviewPanel::step() {
-  long long next = time() + std::llround(1000.0 / frameRate());
-  if (next > slider_->maximum()) next = slider_->minimum();
-  setTime(next);
+  // The time follows the clock, so that a slow frame does not slow the
+  // text down; each frame shows the frame period it falls in.
+  const double period = 1000.0 / frameRate();
+  const long long elapsed = clock_.elapsed();
+  long long next = playedFrom_ + static_cast<long long>(std::floor(elapsed / period) * period);
+  if (next <= time()) return;
+  if (next > slider_->maximum()) return setTime(slider_->minimum());
+  showAt(next);
 }
 
 bool PreviewPanel::openVideo(const QString& path, QString* errorText) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QSlider>
 #include <QTimer>
@@ -52,6 +53,8 @@ class PreviewPanel : public QWidget {
  private:
   void followCurrentEvent();
   void setRangeFor(const EventTimes& times);
+  // Shows a moment without moving where playing counts from.
+  void showAt(long long milliseconds);
   void showTime();
   void showNotes();
   void step();
@@ -64,6 +67,8 @@ class PreviewPanel : public QWidget {
   QToolButton* play_ = nullptr;
   QComboBox* backgroundBox_ = nullptr;
   QTimer timer_;
+  QElapsedTimer clock_;  // since playing started (or wrapped)
+  long long playedFrom_ = 0;
   int shownEvent_ = -1;
   EventTimes shownTimes_;
   bool settingSlider_ = false;
