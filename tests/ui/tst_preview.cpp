@@ -276,6 +276,9 @@ class PreviewTest : public QObject {
     auto again = openDemo();
     QVERIFY(panelOf(*again).scene().video().isOpen());
     QCOMPARE(panelOf(*again).scene().video().path(), video);
+    // Another script has no video of its own.
+    again->form.openScript(fixture::copyFixture(folder_, "event_list.ssa"));
+    QVERIFY(!panelOf(*again).scene().video().isOpen());
   }
 
   // Frame i of the test video has its light square at x = 4 i: seeking to
