@@ -1,5 +1,8 @@
 #include "VideoSource.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -151,8 +154,18 @@ bool VideoSource::open(const QString& path) {
   close();
   error_.clear();
   auto state = std::make_unique<State>();
-  const QByteArray file = path.toUtf8();
-  int result = avformat_open_input(&state->format, file.constData(), nullptr, nullptr);
+  // A device or pipe could feed data without end, and a playlist inside a
+  // file could reach out to the network: only plain local files are read.
+  if (!QFileInfo(path).isFile()) {
+    error_ = QString("The video \"%1\" cannot be read: it is not a file.").arg(path);
+    return false;
+  }
+  // Named as a file URL: a name with a colon is no protocol.
+  const QByteArray file = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int result = avformat_open_input(&state->format, file.constData(), nullptr, &options);
+  av_dict_free(&options);
   if (result < 0) {
     error_ = QString("The video \"%1\" cannot be read: %2.").arg(path, ffmpegError(result));
     return false;

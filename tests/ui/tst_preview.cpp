@@ -1,6 +1,7 @@
 // The preview panel driven through the real window: what libass draws for
 // the demo's events, live redraws after edits, the video under the subtitles
 // and the settings it keeps.
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
 #include <QTemporaryDir>
@@ -315,10 +316,24 @@ class PreviewTest : public QObject {
     QVERIFY(source.frameAt(60000).isNull());
   }
 
+  void unreadableVideoIsReportedAndThePreviewGoesOn_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");  // empty: a folder of that name
+    QTest::newRow("not a video") << "broken.mp4" << QByteArray("this is not a video at all");
+    QTest::newRow("empty file") << "empty.mkv" << QByteArray("\0", 0);
+    QTest::newRow("folder") << "folder.avi" << QByteArray();
+    QTest::newRow("colon in the name") << "take:2.mp4" << QByteArray("no video either");
+  }
+
   void unreadableVideoIsReportedAndThePreviewGoesOn() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
     auto window = openDemo();
-    const QString broken = folder_.filePath("broken.mp4");
-    fixture::writeBytes(broken, "this is not a video at all");
+    const QString broken = folder_.filePath(name);
+    if (content.isNull())
+      QDir(folder_.path()).mkdir(name);
+    else
+      fixture::writeBytes(broken, std::string_view(content.constData(), content.size()));
     window->dialogs->openAnswers.push_back(broken);
     window->form.OpenVideo1->trigger();
     QCOMPARE(window->dialogs->messages.size(), std::size_t(1));
