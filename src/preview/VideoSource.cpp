@@ -20,6 +20,7 @@ namespace {
 // A seek lands on a key frame; a broken or odd file may still make the
 // decoder read far. Past this many packets the frame is given up.
 constexpr int kMaximumPacketsPerSeek = 3000;
+constexpr long long kMaximumPixels = 8192LL * 8192;
 // Moving forward by less than this decodes on instead of seeking.
 constexpr long long kDecodeOnWindowMs = 1000;
 
@@ -193,6 +194,9 @@ bool VideoSource::open(const QString& path) {
     return false;
   }
   state->codec->thread_count = 0;  // as many as the machine has
+  // A file may claim any picture size; past 8K the memory a frame takes is
+  // not worth the risk.
+  state->codec->max_pixels = kMaximumPixels;
   result = avcodec_open2(state->codec, decoder, nullptr);
   if (result < 0 || state->codec->width <= 0 || state->codec->height <= 0) {
     error_ = QString("The video \"%1\" cannot be decoded: %2.")
