@@ -254,7 +254,8 @@ class PreviewTest : public QObject {
   void videoAppearsUnderTheSubtitleAndIsRememberedPerScript() {
     const QString video = folder_.filePath("blue.avi");
     testvideo::Spec spec;
-    spec.frames = 50;
+    spec.frames = 30;
+    spec.framesPerSecond = 10;
     QCOMPARE(testvideo::write(video, spec), QString());
     QString scriptPath;
     std::string scriptBytes;
@@ -267,6 +268,7 @@ class PreviewTest : public QObject {
       window->dialogs->openAnswers.push_back(video);
       window->form.OpenVideo1->trigger();
       QVERIFY(window->dialogs->messages.empty());
+      QCOMPARE(panel.frameRate(), 10.0);  // playing steps at the video's rate
       const QImage image = playArea(panel);
       const auto isBlue = [](QRgb p) { return qBlue(p) > 180 && qRed(p) < 60 && qGreen(p) < 60; };
       QVERIFY2(countIn(image, QRect(0, 200, 640, 80), isBlue) > 20000, "video frame shown");
