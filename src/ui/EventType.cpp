@@ -27,11 +27,14 @@ void TForm1::RadioButton13MouseUp(Qt::MouseButton) {
   // The current event's own entry: after a right-click the display list
   // selection may stand on another event.
   const int current = ListBox1.ItemIndex;
+  if (!currentLineHolds(columns::kEffectWithSeparator, "effect field")) return;
   DisplayListModel& entries = ListBox3->items();
   entries.set(current, retagEntry(entries.at(current), typeTag(type)));
   setCurrentLine(
       replaceField(currentLine(), columns::kEffectWithSeparator, effectWithSeparator(type)));
   showTypeControls(type, std::string(), true);
+  // The parameter controls now hold this event's own (default) values.
+  loaded_.type = true;
   // Checking a button that was off runs the position handler on the line
   // that already carries the new effect field.
   (type == EventType::Scroll ? RadioButton2 : RadioButton1)->setChecked(true);

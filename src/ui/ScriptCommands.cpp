@@ -32,21 +32,37 @@ void TForm1::SpeedButton1Click() {
   LockFlag = 0;
   ButtonSperreClick();
 
+  // A refused file never reaches the lists, so the script shown before stays
+  // whole behind the lock.
+  const auto refuse = [&](const QString& context) {
+    QString text = "This is not a Corvilen generated script!";
+    if (!context.isEmpty()) text += "\n\n" + context;
+    dialogs().warning(this, text, "File load error!");
+    LockFlag = 1;
+    ButtonSperreClick();
+  };
   Lines lines;
   try {
     lines = readLines(filePath(path));
+  } catch (const NotAScriptError& error) {
+    refuse(QString::fromLocal8Bit(error.what()));
+    return;
   } catch (const FileError& error) {
     dialogs().error(this, QString::fromLocal8Bit(error.what()));
     LockFlag = 1;
     ButtonSperreClick();
     return;
   }
-  // A refused file never reaches the lists, so the script shown before stays
-  // whole behind the lock.
   if (!hasSignature(lines)) {
-    dialogs().warning(this, "This is not a Corvilen generated script!", "File load error!");
-    LockFlag = 1;
-    ButtonSperreClick();
+    refuse(QString());
+    return;
+  }
+  // Apply would otherwise write the first event into the header block.
+  if (!hasCompleteHeader(lines)) {
+    refuse(QString("%1: the header block has only %2 of its %3 lines.")
+               .arg(path)
+               .arg(lines.size())
+               .arg(kHeaderLineCount));
     return;
   }
   loadLists(std::move(lines));
@@ -84,8 +100,9 @@ void TForm1::SpeedButton2Click() {
   }
   try {
     writeLines(filePath(fileName), newScriptLines());
-  } catch (const FileError&) {
-    dialogs().warning(this, "Could not save File!", "Error!");
+  } catch (const FileError& error) {
+    dialogs().warning(this, "Could not save File!\n\n" + QString::fromLocal8Bit(error.what()),
+                      "Error!");
     LockFlag = 1;
     ButtonSperreClick();
     return;
@@ -114,19 +131,28 @@ bool TForm1::applyToScript() {
   }
   try {
     // Reading back normally finds what was just written; then the lists
-    // already hold it, and only the display list is built again.
-    const std::size_t total = ListBox2.Items.size() + ListBox1.Items.size();
-    const bool splitsAlike = ListBox2.Items.size() == std::min(kHeaderLineCount, total);
-    if (splitsAlike && fileHolds(path, ListBox2.Items, ListBox1.Items)) {
-      rebuildDisplayList();
+    // already hold it, and only the display list is built again. A file that
+    // reads back otherwise (changed by another program meanwhile, or a byte
+    // the reader takes for a line end) is reported, never loaded: loading it
+    // would quietly drop or split events.
+    const std::optional<std::size_t> differs =
+        firstDifference(path, ListBox2.Items, ListBox1.Items);
+    rebuildDisplayList();
+    if (differs) {
+      dialogs().error(this, QString("The script was written to %1, but reading it back gives "
+                                    "something else from line %2 on. The events shown were "
+                                    "kept as they are; apply again to write them.")
+                                .arg(StaticText4->text())
+                                .arg(*differs));
     } else {
-      loadLists(readLines(path));
+      rememberApplied();
     }
   } catch (const FileError& error) {
     // The file holds what was written, which the lists still hold as well.
     dialogs().error(this, QString::fromLocal8Bit(error.what()));
+    rebuildDisplayList();
+    rememberApplied();
   }
-  rememberApplied();
   ListBox3->setItemIndex(selection);
   ListBox1.ItemIndex = selection;
   return true;
