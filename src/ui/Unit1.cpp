@@ -67,6 +67,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   createMenus();
   bindEvents();
   createExportCommand();
+  createPreviewCommands();
   statusBar()->setSizeGripEnabled(false);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -95,6 +96,7 @@ TForm2* TForm1::aboutWindow() {
 }
 
 void TForm1::guarded(const std::function<void()>& handler) {
+  ++handlerDepth_;
   try {
     handler();
   } catch (const std::exception& error) {
@@ -102,6 +104,7 @@ void TForm1::guarded(const std::function<void()>& handler) {
   } catch (...) {
     dialogs().error(this, "An unexpected error occurred.");
   }
+  if (--handlerDepth_ == 0) emit handlerFinished();
 }
 
 void TForm1::createControls() {

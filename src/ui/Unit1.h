@@ -36,6 +36,9 @@
 #include "VclControls.h"
 
 class TForm2;
+namespace corvilen {
+class PreviewLink;
+}
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -116,6 +119,11 @@ class TForm1 : public QMainWindow {
   void Duplicateevent1Click();
   void Settimeasp1Click();
   void Export1Click();  // Export for players...
+
+  // --- preview (View menu, File's Open video...) ----------------------------
+  void Preview1Click();
+  void OpenVideo1Click();
+  corvilen::PreviewLink& preview() { return *previewLink_; }
 
   // --- shared state -------------------------------------------------------
   corvilen::WorkingList ListBox1;             // event list; ItemIndex is the current event
@@ -265,6 +273,9 @@ class TForm1 : public QMainWindow {
   QAction* Bold2 = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
+  QMenu* View1 = nullptr;
+  QAction* Preview1 = nullptr;
+  QAction* OpenVideo1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;  // context menu of ListBox3
   QAction* NewEvent1 = nullptr;
@@ -293,6 +304,10 @@ class TForm1 : public QMainWindow {
   static const QString OpenDialog1Filter;
   static const QString SaveDialog1Filter;
 
+ signals:
+  // The outermost handler has run to its end (errors included).
+  void handlerFinished();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -301,6 +316,7 @@ class TForm1 : public QMainWindow {
   void createControls();
   void createMenus();
   void bindEvents();
+  void createPreviewCommands();
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return ListBox1.at(ListBox1.ItemIndex); }
@@ -365,6 +381,8 @@ class TForm1 : public QMainWindow {
   TForm2* aboutWindow_ = nullptr;
   std::unique_ptr<TForm2> ownAboutWindow_;
   bool shownOnce_ = false;
+  int handlerDepth_ = 0;
+  corvilen::PreviewLink* previewLink_ = nullptr;
   // Fingerprints of the header block and the events as last read or written.
   corvilen::ContentDigest appliedHeader_;
   corvilen::ContentDigest appliedEvents_;

@@ -96,9 +96,12 @@ class MainWindowTest : public QObject {
   void menusHoldTheirEntriesInOrder_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("File") << "File1"
-                          << QStringList{"Open", "New script...", "Apply to script",
-                                         "Export for players...", "Exit"};
+    QTest::newRow("File") << "File1" << QStringList{"Open",
+                                                    "New script...",
+                                                    "Apply to script",
+                                                    "Export for players...",
+                                                    "Open video...",
+                                                    "Exit"};
     QTest::newRow("Edit") << "Edit5"
                           << QStringList{"Delete event", "Duplicate event", "New evente",
                                          "Set time as previous ending time"};
@@ -107,6 +110,7 @@ class MainWindowTest : public QObject {
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
+    QTest::newRow("View") << "View1" << QStringList{"Preview"};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
                                 << QStringList{"New Event", "Insert event", "Delete event",
@@ -126,16 +130,18 @@ class MainWindowTest : public QObject {
     auto* found = window.form.findChild<QMenu*>(menu);
     QVERIFY(found);
     QCOMPARE(captions(found), entries);
-    // Export for players... is the one entry that came with a shortcut.
+    // Export for players... and View's Preview are the entries that came
+    // with a shortcut.
     for (const QAction* entry : found->actions())
-      if (entry->objectName() != "Export1") QVERIFY(entry->shortcut().isEmpty());
+      if (entry->objectName() != "Export1" && entry->objectName() != "Preview1")
+        QVERIFY(entry->shortcut().isEmpty());
   }
 
   void mainMenuBarOrder() {
     TestWindow window;
     QStringList top;
     for (const QAction* entry : window.form.menuBar()->actions()) top << entry->text();
-    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "Help"}));
+    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "View", "Help"}));
   }
 
   void controlsCarryTheirDesignCaptionsAndValues() {
