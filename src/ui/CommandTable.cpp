@@ -41,6 +41,8 @@ std::vector<CommandRow> buildTable() {
        .keys = {.standard = QKeySequence::Save, .fallback = "Ctrl+S"}, .locked = true, .action = &F::Applytoscript1},
       {.objectName = "Export1", .caption = "Export for players...", .menu = "File1", .handler = &F::Export1Click,
        .keys = {.fallback = "Ctrl+E"}, .locked = true, .action = &F::Export1},
+      {.objectName = "OpenVideo1", .caption = "Open video...", .menu = "File1", .handler = &F::OpenVideo1Click,
+       .action = &F::OpenVideo1},
       {.objectName = "Exit1", .caption = "Exit", .menu = "File1", .handler = &F::Exit1Click,
        .keys = {.standard = QKeySequence::Quit, .fallback = "Ctrl+Q"}, .action = &F::Exit1},
 
@@ -67,6 +69,10 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "Karaoke2", .caption = "Karaoke", .menu = "Insert1", .handler = &F::Karaoke1Click, .locked = true, .action = &F::Karaoke2},
       {.objectName = "Italics2", .caption = "Italics", .menu = "Insert1", .handler = &F::Italics1Click, .locked = true, .action = &F::Italics2},
       {.objectName = "Bold2", .caption = "Bold", .menu = "Insert1", .handler = &F::Bold1Click, .locked = true, .action = &F::Bold2},
+
+      {.kind = K::TopMenu, .objectName = "View1", .caption = "View", .mnemonic = 'V', .menuMember = &F::View1},
+      {.objectName = "Preview1", .caption = "Preview", .menu = "View1", .handler = &F::Preview1Click,
+       .keys = {.fallback = "F5"}, .checkable = true, .action = &F::Preview1},
 
       {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &F::Help1},
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,

@@ -33,6 +33,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   createControls();
   buildCommands();
   bindEvents();
+  createPreviewCommands();
   setUpDesktop();
   resize(sizeHint());
 }
@@ -65,6 +66,7 @@ TForm2* TForm1::aboutWindow() {
 }
 
 void TForm1::guarded(const std::function<void()>& handler) {
+  ++handlerDepth_;
   try {
     handler();
   } catch (const std::exception& error) {
@@ -73,6 +75,7 @@ void TForm1::guarded(const std::function<void()>& handler) {
     dialogs().error(this, "An unexpected error occurred.");
   }
   noteEdit();
+  if (--handlerDepth_ == 0) emit handlerFinished();
 }
 
 void TForm1::bindEvents() {

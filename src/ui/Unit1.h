@@ -43,6 +43,9 @@
 #include "VclControls.h"
 
 class TForm2;
+namespace corvilen {
+class PreviewLink;
+}
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -141,6 +144,11 @@ class TForm1 : public QMainWindow {
   bool commitTypedTime();
   void cancelTypedTime();
   QLineEdit* typedTimeField() const { return timeField_; }
+
+  // --- preview (View menu, File's Open video...) ----------------------------
+  void Preview1Click();
+  void OpenVideo1Click();
+  corvilen::PreviewLink& preview() { return *previewLink_; }
 
   // --- shared state -------------------------------------------------------
   corvilen::WorkingList ListBox1;             // event list; ItemIndex is the current event
@@ -291,6 +299,9 @@ class TForm1 : public QMainWindow {
   QAction* Bold2 = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
+  QMenu* View1 = nullptr;
+  QAction* Preview1 = nullptr;
+  QAction* OpenVideo1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;  // context menu of ListBox3
   QAction* NewEvent1 = nullptr;
@@ -318,6 +329,10 @@ class TForm1 : public QMainWindow {
   // Filters of the two file dialogs.
   static const QString OpenDialog1Filter;
   static const QString SaveDialog1Filter;
+
+ signals:
+  // The outermost handler has run to its end (errors included).
+  void handlerFinished();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -349,6 +364,8 @@ class TForm1 : public QMainWindow {
   // The folder the file dialogs start in: the open script's.
   QString scriptFolder() const;
   void typeTime(bool startTime);
+
+  void createPreviewCommands();
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return ListBox1.at(ListBox1.ItemIndex); }
@@ -425,6 +442,8 @@ class TForm1 : public QMainWindow {
   TForm2* aboutWindow_ = nullptr;
   std::unique_ptr<TForm2> ownAboutWindow_;
   bool shownOnce_ = false;
+  int handlerDepth_ = 0;
+  corvilen::PreviewLink* previewLink_ = nullptr;
   // Fingerprints of the header block and the events as last read or written.
   corvilen::ContentDigest appliedHeader_;
   corvilen::ContentDigest appliedEvents_;

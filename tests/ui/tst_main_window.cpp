@@ -101,6 +101,7 @@ class MainWindowTest : public QObject {
                                                     "New script...",
                                                     "Apply to script",
                                                     "Export for players...",
+                                                    "Open video...",
                                                     "Exit"};
     QTest::newRow("Edit") << "Edit5"
                           << QStringList{"Delete event", "Duplicate event", "New evente",
@@ -110,6 +111,7 @@ class MainWindowTest : public QObject {
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
+    QTest::newRow("View") << "View1" << QStringList{"Preview"};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
                                 << QStringList{"New Event", "Insert event", "Delete event",
@@ -137,7 +139,7 @@ class MainWindowTest : public QObject {
     TestWindow window;
     QStringList top;
     for (const QAction* entry : window.form.menuBar()->actions()) top << entry->text();
-    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "Help"}));
+    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "View", "Help"}));
   }
 
   void controlsCarryTheirDesignCaptionsAndValues() {

@@ -1,0 +1,34 @@
+// The preview's commands: View, "Preview" (F5) and File, "Open video..."; their
+// menus and keys come from the command table.
+#include "PreviewLink.h"
+#include "Unit1.h"
+
+using namespace corvilen;
+
+namespace {
+
+const QString kVideoFilter =
+    "Video (*.mp4 *.mkv *.avi *.mov *.webm *.m4v *.mpg *.mpeg *.ts *.wmv *.flv *.ogv);;All (*.*)";
+
+}  // namespace
+
+void TForm1::createPreviewCommands() {
+  previewLink_ = new PreviewLink(*this);
+  connect(this, &TForm1::handlerFinished, previewLink_, &PreviewLink::windowHandled);
+
+  if (PreviewLink::wasOpen()) previewLink_->setOpen(true);
+}
+
+void TForm1::Preview1Click() { previewLink_->setOpen(Preview1->isChecked()); }
+
+void TForm1::OpenVideo1Click() {
+  const QString path = dialogs().openFileName(this, kVideoFilter);
+  if (path.isEmpty()) return;
+  QString error;
+  if (!previewLink_->openVideo(path, &error)) {
+    dialogs().warning(this, error, "Caution!");
+    return;
+  }
+  // A chosen video is there to be seen.
+  if (!Preview1->isChecked()) previewLink_->setOpen(true);
+}
