@@ -6,6 +6,7 @@
 using namespace corvilen;
 
 void TForm1::RadioButton1Click() {
+  const auto scope = step(StepName::Position);
   for (std::size_t i = 0; i < positionButtons.size(); ++i) {
     if (positionButtons[i]->isChecked())
       PositionCode = std::string(codeOfChoice(Vocabulary::Position, static_cast<int>(i)));
@@ -16,6 +17,14 @@ void TForm1::RadioButton1Click() {
 }
 
 void TForm1::ComboBox1Click() {
+  // The step is named after the box the user picked from.
+  TComboBox* picked = pickedBox_ ? pickedBox_ : ComboBox1;
+  pickedBox_ = nullptr;
+  const StepName name = picked == ComboBox2   ? StepName::Size
+                        : picked == ComboBox3 ? StepName::Emphasis
+                        : picked == ComboBox4 ? StepName::Font
+                                              : StepName::Colour;
+  const auto scope = step(name);
   // All four fields, in this order, whichever box was used; each reads the
   // line the one before stored.
   const auto writeField = [this](const TComboBox& box, Vocabulary vocabulary, std::string& code) {

@@ -20,7 +20,7 @@ void selectChoice(TComboBox& box, Vocabulary vocabulary, const std::string& line
 }  // namespace
 
 void TForm1::ListBox3Click() {
-  ListBox1.ItemIndex = ListBox3->ItemIndex();
+  document_.setEventSelection(document_.displaySelection());
 
   RichEdit1->setPlainText(toDisplay(editorTextOf(readText(currentLine()))));
 
@@ -38,9 +38,9 @@ void TForm1::ListBox3Click() {
 
   Refresh1Click();
 
-  if (readGeneralFont(ListBox2.at(kGeneralFontLine)) != GeneralFont::Commented)
+  if (readGeneralFont(document_.headerLine(kGeneralFontLine)) != GeneralFont::Commented)
     RadioButton10->setChecked(true);
-  if (readGeneralFont(ListBox2.at(kGeneralFontLine)) == GeneralFont::Commented)
+  if (readGeneralFont(document_.headerLine(kGeneralFontLine)) == GeneralFont::Commented)
     RadioButton9->setChecked(true);
 
   loadTimeDigits();
@@ -78,8 +78,9 @@ void TForm1::loadTimeDigits() {
 }
 
 void TForm1::RadioButton9Click() {
+  const auto scope = step(StepName::GeneralFont);
   if (RadioButton9->isChecked())
-    ListBox2.set(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Commented)));
+    document_.setHeaderLine(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Commented)));
   if (RadioButton10->isChecked())
-    ListBox2.set(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Active)));
+    document_.setHeaderLine(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Active)));
 }

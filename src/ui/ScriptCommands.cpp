@@ -49,12 +49,11 @@ void TForm1::SpeedButton1Click() {
     ButtonSperreClick();
     return;
   }
-  loadLists(std::move(lines));
-  rememberApplied();
+  document_.load(std::move(lines));
 
-  const int first = ListBox1.count() > 0 ? 0 : -1;
-  ListBox3->setItemIndex(first);
-  ListBox1.ItemIndex = first;
+  const int first = document_.eventCount() > 0 ? 0 : -1;
+  selectDisplayRow(first);
+  document_.setEventSelection(first);
   // A script without events is open all the same; there is nothing to load
   // until an event is added.
   if (first >= 0) ListBox3Click();
@@ -102,10 +101,12 @@ void TForm1::Button1Click() {
 }
 
 bool TForm1::applyToScript() {
-  const int selection = ListBox3->ItemIndex();
+  const int selection = document_.displaySelection();
   const std::filesystem::path path = filePath(StaticText4->text());
+  const Lines& header = document_.header();
+  const Lines& events = document_.events();
   try {
-    writeScript(path, ListBox2.Items, ListBox1.Items);
+    writeScript(path, header, events);
   } catch (const FileError& error) {
     // Nothing was read back: the lists, the selections and the file stay as
     // they were.
@@ -114,58 +115,27 @@ bool TForm1::applyToScript() {
   }
   try {
     // Reading back normally finds what was just written; then the lists
-    // already hold it, and only the display list is built again.
-    const std::size_t total = ListBox2.Items.size() + ListBox1.Items.size();
-    const bool splitsAlike = ListBox2.Items.size() == std::min(kHeaderLineCount, total);
-    if (splitsAlike && fileHolds(path, ListBox2.Items, ListBox1.Items)) {
-      rebuildDisplayList();
+    // already hold it, and only the display list is numbered again.
+    const std::size_t total = header.size() + events.size();
+    const bool splitsAlike = header.size() == std::min(kHeaderLineCount, total);
+    if (splitsAlike && fileHolds(path, header, events)) {
+      document_.markApplied();
     } else {
-      loadLists(readLines(path));
+      // What the file gives back is the script from now on; the history
+      // belonged to lists that no longer exist.
+      document_.load(readLines(path));
     }
   } catch (const FileError& error) {
     // The file holds what was written, which the lists still hold as well.
     dialogs().error(this, QString::fromLocal8Bit(error.what()));
+    document_.markApplied(false);
   }
-  rememberApplied();
-  ListBox3->setItemIndex(selection);
-  ListBox1.ItemIndex = selection;
+  selectDisplayRow(selection);
+  document_.setEventSelection(selection);
   return true;
 }
 
-std::vector<std::string> TForm1::buildDisplayEntries(const Lines& events) {
-  std::vector<std::string> entries;
-  entries.reserve(events.size());
-  long long number = 0;
-  for (const std::string& line : events) {
-    TypeTag = detectTypeTag(line, TypeTag);
-    entries.push_back(displayEntry(line, ++number, TypeTag));
-  }
-  return entries;
-}
-
-void TForm1::loadLists(Lines lines) {
-  SplitScript split = splitScript(std::move(lines));
-  // The old lists go before the new entries are built, so that a large
-  // script is never held three times over.
-  ListBox2.Items = std::move(split.header);
-  ListBox1.Items = std::move(split.events);
-  rebuildDisplayList();
-}
-
-void TForm1::rebuildDisplayList() {
-  // The old entries go first, so that both sets are never held at once.
-  ListBox3->items().reset({});
-  ListBox3->items().reset(buildDisplayEntries(ListBox1.Items));
-}
-
-void TForm1::rememberApplied() {
-  appliedHeader_ = digestOf(ListBox2.Items);
-  appliedEvents_ = digestOf(ListBox1.Items);
-}
-
-bool TForm1::hasUnappliedChanges() const {
-  return digestOf(ListBox2.Items) != appliedHeader_ || digestOf(ListBox1.Items) != appliedEvents_;
-}
+bool TForm1::hasUnappliedChanges() const { return document_.hasUnappliedChanges(); }
 
 bool TForm1::confirmUnappliedChanges() {
   // Only an open, unlocked script can be applied; behind the lock there is

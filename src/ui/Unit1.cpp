@@ -132,7 +132,7 @@ void TForm1::createControls() {
       label(GroupBox5, "StaticText15", "for more options \u00B4right klick\u00B4", 256, 2, 150, 12);
   StaticText15->setFont(tahoma(9));
   StaticText15->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ListBox3 = place(new TListBox(GroupBox5), "ListBox3", 8, 16, 401, 129);
+  ListBox3 = place(new TListBox(document_, GroupBox5), "ListBox3", 8, 16, 401, 129);
   ListBox3->setFont(tahoma(11));
 
   // General settings
@@ -348,6 +348,7 @@ void TForm1::createMenus() {
   Newevente1 = action(Edit5, "Newevente1", "New evente");
   Settimeaspreviousendingtime1 =
       action(Edit5, "Settimeaspreviousendingtime1", "Set time as previous ending time");
+  createUndoActions();
 
   Insert1 = topMenu("Insert1", "Insert");
   Fondcolor2 = submenu(Insert1, "Fondcolor2", "Fond color");
@@ -426,8 +427,12 @@ void TForm1::bindEvents() {
     connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown8Click));
   for (TRadioButton* button : positionButtons)
     connect(button, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton1Click));
-  for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
-    connect(box, &TComboBox::picked, this, run(&TForm1::ComboBox1Click));
+  for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) {
+    connect(box, &TComboBox::picked, this, [this, box] {
+      pickedBox_ = box;
+      guarded([this] { ComboBox1Click(); });
+    });
+  }
   connect(RadioButton9, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton9Click));
   connect(RadioButton10, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton9Click));
   for (TTypeRadioButton* button : {RadioButton11, RadioButton12, RadioButton13}) {
@@ -487,6 +492,19 @@ void TForm1::bindEvents() {
   onTrigger(Duplicateevent1, &TForm1::Duplicateevent1Click);
   onTrigger(Settimeasp1, &TForm1::Settimeasp1Click);
   onTrigger(Settimeaspreviousendingtime1, &TForm1::Settimeasp1Click);
+  onTrigger(Undo1, &TForm1::Undo1Click);
+  onTrigger(Redo1, &TForm1::Redo1Click);
+
+  // The document's display list selection follows the list view, and the
+  // view follows the document when an undo step moves it.
+  connect(ListBox3, &TListBox::itemIndexChanged, this,
+          [this] { document_.setDisplaySelection(ListBox3->ItemIndex()); });
+  connect(&document_, &ScriptDocument::displaySelectionChanged, this, [this](int index) {
+    if (ListBox3->ItemIndex() != index) ListBox3->setItemIndex(index);
+  });
+  QUndoStack& history = document_.undoStack();
+  connect(&history, &QUndoStack::indexChanged, this, [this] { updateUndoActions(); });
+  connect(&history, &QUndoStack::cleanChanged, this, [this] { updateUndoActions(); });
 }
 
 std::vector<QObject*> TForm1::lockControlSet() const {

@@ -12,6 +12,9 @@
 //   TextEditor.cpp       text transfer and tag highlighting
 //   TagCommands.cpp      the inline tag examples
 //   EventList.cpp        new, insert, delete, duplicate, right-click, chaining
+//   UndoCommands.cpp     Undo and Redo of the Edit menu
+// The script itself lives in the document (document()); the handlers read
+// their controls, change the document and set the controls.
 #pragma once
 
 #include <QAction>
@@ -32,6 +35,7 @@
 #include "Dialogs.h"
 #include "DisplayList.h"
 #include "Script.h"
+#include "ScriptDocument.h"
 #include "TagExamples.h"
 #include "VclControls.h"
 
@@ -63,8 +67,13 @@ class TForm1 : public QMainWindow {
   // The 71 entries whose enabled state the lock flag sets, in order.
   std::vector<QObject*> lockControlSet() const;
 
-  // True when the header block or the event list differ from what was last
-  // read from or written to the script file.
+  // The open script: header block, event lines, display entries, the two
+  // selections and the undo history.
+  corvilen::ScriptDocument& document() { return document_; }
+  const corvilen::ScriptDocument& document() const { return document_; }
+
+  // True when the script differs from what was last read from or written to
+  // the script file (the undo history's clean state).
   bool hasUnappliedChanges() const;
 
   // --- handlers (names and behaviour of the design) -----------------------
@@ -112,10 +121,12 @@ class TForm1 : public QMainWindow {
   void Button3Click();
   void Duplicateevent1Click();
   void Settimeasp1Click();
+  void Undo1Click();
+  void Redo1Click();
 
   // --- shared state -------------------------------------------------------
-  corvilen::WorkingList ListBox1;             // event list; ItemIndex is the current event
-  corvilen::WorkingList ListBox2;             // header block
+  // Header block, event list, display list and both selections are the
+  // document's (document()).
   std::string Edit2 = "Puffer f\xFCr Memo1";  // scratch buffer of the text transfer
 
   // The current attribute codes.
@@ -124,7 +135,6 @@ class TForm1 : public QMainWindow {
   std::string SizeCode;
   std::string EmphasisCode;
   std::string FontCode;
-  std::string TypeTag;
 
   int ReopenFlag = 0;
   int LockFlag = 0;
@@ -245,6 +255,8 @@ class TForm1 : public QMainWindow {
   QAction* Duplicateevent2 = nullptr;
   QAction* Newevente1 = nullptr;
   QAction* Settimeaspreviousendingtime1 = nullptr;
+  QAction* Undo1 = nullptr;  // "Undo <step>"
+  QAction* Redo1 = nullptr;  // "Redo <step>"
   QMenu* Insert1 = nullptr;
   QMenu* Fondcolor2 = nullptr;
   QAction* White1 = nullptr;
@@ -293,23 +305,31 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Declared first: the list view and every handler read it.
+  corvilen::ScriptDocument document_;
+
   void createControls();
   void createMenus();
   void bindEvents();
 
   // Event line at the event list selection; throws ListIndexError.
-  const std::string& currentLine() const { return ListBox1.at(ListBox1.ItemIndex); }
-  void setCurrentLine(std::string line) { ListBox1.set(ListBox1.ItemIndex, std::move(line)); }
-
-  // The display entries of a whole event list, numbered by position, the
-  // type tag carried from line to line (and left in TypeTag).
-  std::vector<std::string> buildDisplayEntries(const corvilen::Lines& events);
-  // Puts the header block and events into the lists, as Open and Apply do.
-  void loadLists(corvilen::Lines lines);
-  // The display list built anew from the event list, numbered by position.
-  void rebuildDisplayList();
-  // Remembers what the file holds now, for hasUnappliedChanges().
-  void rememberApplied();
+  const std::string& currentLine() const { return document_.line(document_.eventSelection()); }
+  void setCurrentLine(std::string line) {
+    document_.setLine(document_.eventSelection(), std::move(line));
+  }
+  // The undo step a handler's changes form.
+  corvilen::ScriptDocument::StepScope step(corvilen::StepName name, std::int64_t mergeKey = 0) {
+    return document_.step(name, mergeKey);
+  }
+  // Sets the display list's selected row, as the design's code does.
+  void selectDisplayRow(int index);
+  // Undo and Redo: select the event the step changed and load it.
+  void showReplayedStep(int event);
+  // Keeps the Edit menu's Undo and Redo entries naming their steps.
+  void updateUndoActions();
+  void createUndoActions();
+  // The combo box whose pick runs ComboBox1Click, for the step's name.
+  corvilen::TComboBox* pickedBox_ = nullptr;
   // Asks before unapplied changes would be lost; false when the user cancels
   // or applying them fails.
   bool confirmUnappliedChanges();
@@ -320,9 +340,6 @@ class TForm1 : public QMainWindow {
   void loadTimeDigits();
   // The shared work of UpDown1Click and UpDown8Click.
   void timeDigitsClicked(bool startTime);
-  // Rebuilds the entry at the display list selection behind its own prefix
-  // from the event line at the given index.
-  void rebuildDisplayEntry(int displayIndex, int lineIndex);
   // Appends a tag example and runs highlighting and transfer.
   void insertTagExample(corvilen::TagExample example);
   // Enables and fills the special-settings controls for a type: with the
@@ -341,9 +358,6 @@ class TForm1 : public QMainWindow {
   TForm2* aboutWindow_ = nullptr;
   std::unique_ptr<TForm2> ownAboutWindow_;
   bool shownOnce_ = false;
-  // Fingerprints of the header block and the events as last read or written.
-  corvilen::ContentDigest appliedHeader_;
-  corvilen::ContentDigest appliedEvents_;
 
   // Scroll and banner parameters.
   // Writes digits where the current event's type keeps that value: at
