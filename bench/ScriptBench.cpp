@@ -111,7 +111,8 @@ void Open(benchmark::State& state) {
     QApplication::processEvents();
 
     state.PauseTiming();
-    if (form->document().eventSelection() != 0) state.SkipWithError("the first event was not loaded");
+    if (form->document().eventSelection() != 0)
+      state.SkipWithError("the first event was not loaded");
     form.reset();
     state.ResumeTiming();
   }

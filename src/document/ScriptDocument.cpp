@@ -94,8 +94,7 @@ QString stepText(StepName name) {
 }
 
 bool EntryPrefix::operator==(const EntryPrefix& other) const {
-  if (verbatim || other.verbatim)
-    return verbatim && other.verbatim && *verbatim == *other.verbatim;
+  if (verbatim || other.verbatim) return verbatim && other.verbatim && *verbatim == *other.verbatim;
   return number == other.number && tag == other.tag;
 }
 
@@ -185,7 +184,12 @@ class ScriptDocument::Step : public QUndoCommand {
   // A change of a line or an entry joins an earlier change of the same one,
   // so that a step holds each at most once however often it changed.
   void add(const Edit& edit) {
-    if (edit.kind == Edit::Kind::Remove) focusAfterUndo_ = edit.index;
+    // Undo shows the event the step changed: the one it removed, or the
+    // first one it edited; a step that only adds events shows the event that
+    // was current before it.
+    if (edit.kind == Edit::Kind::Remove ||
+        (edits_.empty() && (edit.kind == Edit::Kind::Line || edit.kind == Edit::Kind::Entry)))
+      focusAfterUndo_ = edit.index;
     if (edit.kind != Edit::Kind::Insert && edit.kind != Edit::Kind::Remove) {
       for (auto earlier = edits_.rbegin(); earlier != edits_.rend(); ++earlier) {
         if (earlier->kind == Edit::Kind::Insert || earlier->kind == Edit::Kind::Remove) break;
@@ -328,13 +332,13 @@ void ScriptDocument::markApplied(bool renumber) {
     std::vector<Edit> renumbering;
     for (std::size_t row = 0; row < fresh.size(); ++row) {
       if (!(entries_[row] == fresh[row]))
-        renumbering.push_back({Edit::Kind::Entry, static_cast<int>(row), {}, {}, entries_[row],
-                               fresh[row]});
+        renumbering.push_back(
+            {Edit::Kind::Entry, static_cast<int>(row), {}, {}, entries_[row], fresh[row]});
     }
     // The step the script now stands on; the stack hands it out read-only
     // but it is this document's own.
-    auto* below = const_cast<Step*>(
-        static_cast<const Step*>(undoStack_.command(undoStack_.index() - 1)));
+    auto* below =
+        const_cast<Step*>(static_cast<const Step*>(undoStack_.command(undoStack_.index() - 1)));
     below->appendRenumbering(std::move(renumbering));
   }
   replaceAll(std::move(header_), std::move(events_), std::move(fresh));
@@ -446,8 +450,7 @@ void ScriptDocument::record(Edit edit) {
 
 // --- steps ------------------------------------------------------------------
 
-ScriptDocument::StepScope::StepScope(ScriptDocument& document, StepName name,
-                                     std::int64_t mergeKey)
+ScriptDocument::StepScope::StepScope(ScriptDocument& document, StepName name, std::int64_t mergeKey)
     : document_(document) {
   document_.beginStep(name, mergeKey);
 }

@@ -126,8 +126,7 @@ void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& pre
   emit userSelected();
 }
 
-void TListBox::selectionChanged(const QItemSelection& selected,
-                                const QItemSelection& deselected) {
+void TListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
   QListView::selectionChanged(selected, deselected);
   emit itemIndexChanged();
 }

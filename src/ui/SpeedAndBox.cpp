@@ -28,8 +28,8 @@ void TForm1::Edit1Exit() {
 }
 
 void TForm1::UpDown15Click() {
-  const auto scope = step(StepName::Speed,
-                          ScriptDocument::mergeKey(StepName::Speed, document_.eventSelection(), 15));
+  const auto scope = step(
+      StepName::Speed, ScriptDocument::mergeKey(StepName::Speed, document_.eventSelection(), 15));
   // The spinner stops at 99, so only the lower bound can be reached.
   const std::string digits = padSpeed(std::max(numberOf(*Edit1), kSpeedMin));
   Edit1->setText(shown(digits));
@@ -52,8 +52,8 @@ void TForm1::Edit3Exit() {
 }
 
 void TForm1::UpDown16Click() {
-  const auto scope = step(StepName::Box,
-                          ScriptDocument::mergeKey(StepName::Box, document_.eventSelection(), 16));
+  const auto scope =
+      step(StepName::Box, ScriptDocument::mergeKey(StepName::Box, document_.eventSelection(), 16));
   if (stepBreaksBox()) return;
   const std::string digits = padY(numberOf(*Edit3));
   Edit3->setText(shown(digits));
@@ -78,8 +78,8 @@ void TForm1::Edit4Exit() {
 }
 
 void TForm1::UpDown17Click() {
-  const auto scope = step(StepName::Box,
-                          ScriptDocument::mergeKey(StepName::Box, document_.eventSelection(), 17));
+  const auto scope =
+      step(StepName::Box, ScriptDocument::mergeKey(StepName::Box, document_.eventSelection(), 17));
   if (stepBreaksBox()) return;
   const std::string digits = padY(numberOf(*Edit4));
   Edit4->setText(shown(digits));

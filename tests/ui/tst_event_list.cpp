@@ -239,7 +239,8 @@ class EventListTest : public QObject {
     QTest::mouseClick(form.UpDown12, Qt::LeftButton, {}, QPoint(6, 3));  // end seconds up
 
     QCOMPARE(form.document().events()[0], numberedLine(1));
-    QCOMPARE(readField(form.document().events()[1], columns::kStartTime), std::string("0:00:00.00"));
+    QCOMPARE(readField(form.document().events()[1], columns::kStartTime),
+             std::string("0:00:00.00"));
     QCOMPARE(readField(form.document().events()[1], columns::kEndTime), std::string("0:00:11.00"));
   }
 
@@ -461,8 +462,9 @@ class EventListTest : public QObject {
     (editMenu ? form.Settimeaspreviousendingtime1 : form.Settimeasp1)->trigger();
 
     const std::string time = previousEnd.toStdString();
-    QCOMPARE(form.document().events()[1], replaceField(replaceField(current, columns::kStartTime, time),
-                                                  columns::kEndTime, time));
+    QCOMPARE(
+        form.document().events()[1],
+        replaceField(replaceField(current, columns::kStartTime, time), columns::kEndTime, time));
     QCOMPARE(form.ListBox3->items().at(1), "[B]#2   " + time + "-" + time + " > second // line");
     QCOMPARE(form.document().events()[0], eventLine("0:00:01.00", time, "first"));
     QString digits = previousEnd;
@@ -499,7 +501,8 @@ class EventListTest : public QObject {
     form.Settimeasp1->trigger();
 
     QCOMPARE(form.document().events()[1], numberedLine(2));
-    QCOMPARE(readField(form.document().events()[3], columns::kStartTime), std::string("0:00:35.00"));
+    QCOMPARE(readField(form.document().events()[3], columns::kStartTime),
+             std::string("0:00:35.00"));
     QCOMPARE(readField(form.document().events()[3], columns::kEndTime), std::string("0:00:35.00"));
     verifyListsInStep(form);
     QCOMPARE(form.document().eventSelection(), 3);

@@ -98,9 +98,13 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("File") << "File1"
                           << QStringList{"Open", "New script...", "Apply to script", "Exit"};
-    QTest::newRow("Edit") << "Edit5"
-                          << QStringList{"Delete event", "Duplicate event", "New evente",
-                                         "Set time as previous ending time", "-", "Undo", "Redo"};
+    QTest::newRow("Edit") << "Edit5" << QStringList{"Delete event",
+                                                    "Duplicate event",
+                                                    "New evente",
+                                                    "Set time as previous ending time",
+                                                    "-",
+                                                    "Undo",
+                                                    "Redo"};
     QTest::newRow("Insert") << "Insert1"
                             << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics",
                                            "Bold"};

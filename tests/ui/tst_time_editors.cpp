@@ -169,7 +169,8 @@ class TimeEditorsTest : public QObject {
     clickArrow(form.UpDown12, true);
 
     QCOMPARE(form.document().eventSelection(), int(kSecondOnesNine));
-    QCOMPARE(timeOf(form.document().line(kSecondOnesNine), columns::kEndTime), QString("0:00:10.00"));
+    QCOMPARE(timeOf(form.document().line(kSecondOnesNine), columns::kEndTime),
+             QString("0:00:10.00"));
     QVERIFY(form.ListBox3->items().at(kSecondOnesNine).find("0:00:09.00-0:00:10.00") !=
             std::string::npos);
     QCOMPARE(form.document().line(kZero), otherLine);

@@ -46,11 +46,11 @@ inline QString writeScript(const QString& path, const corvilen::Lines& events,
   return path;
 }
 
-inline std::string entry(const TForm1& form, int index) {
-  return form.ListBox3->items().at(index);
-}
+inline std::string entry(const TForm1& form, int index) { return form.ListBox3->items().at(index); }
 
-inline const std::string& line(const TForm1& form, int index) { return form.document().line(index); }
+inline const std::string& line(const TForm1& form, int index) {
+  return form.document().line(index);
+}
 
 inline QString latin1(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
