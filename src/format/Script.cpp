@@ -46,6 +46,34 @@ std::string syncToDisk(QFileDevice& file) {
   return {};
 }
 
+// Where the line starting at from ends: its first CR or LF, or npos. Both
+// searches run at memchr speed; a CR is looked for only before the next LF.
+std::size_t lineEnd(std::string_view bytes, std::size_t from) {
+  const char* start = bytes.data() + from;
+  const std::size_t rest = bytes.size() - from;
+  const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', rest));
+  const std::size_t searched = lineFeed ? static_cast<std::size_t>(lineFeed - start) : rest;
+  if (const auto* carriageReturn = static_cast<const char*>(std::memchr(start, '\r', searched)))
+    return from + static_cast<std::size_t>(carriageReturn - start);
+  return lineFeed ? from + searched : std::string_view::npos;
+}
+
+// Where the next line starts after the line end at end (CR LF counts once).
+std::size_t nextLineStart(std::string_view bytes, std::size_t end) {
+  return end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+}
+
+std::size_t lineFeedCount(std::string_view bytes) {
+  std::size_t count = 0;
+  for (const char* at = bytes.data();
+       const void* found =
+           std::memchr(at, '\n', static_cast<std::size_t>(bytes.data() + bytes.size() - at));) {
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
 [[noreturn]] void failWrite(const std::filesystem::path& path, const std::string& why) {
   throw FileError("Cannot write " + path.string() + ": " + why);
 }
@@ -99,18 +127,20 @@ Lines mergeScript(const Lines& header, const Lines& events) {
 }
 
 Lines parseLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+    bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
   Lines lines;
-  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  lines.reserve(lineFeedCount(bytes) + 1);
   std::size_t lineStart = 0;
-  for (std::size_t position = 0; position < bytes.size(); ++position) {
-    const char character = bytes[position];
-    if (character != '\r' && character != '\n') continue;
-    lines.emplace_back(bytes.substr(lineStart, position - lineStart));
-    if (character == '\r' && position + 1 < bytes.size() && bytes[position + 1] == '\n') ++position;
-    lineStart = position + 1;
+  while (lineStart < bytes.size()) {
+    const std::size_t end = lineEnd(bytes, lineStart);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(lineStart));
+      break;
+    }
+    lines.emplace_back(bytes.substr(lineStart, end - lineStart));
+    lineStart = nextLineStart(bytes, end);
   }
-  if (lineStart < bytes.size()) lines.emplace_back(bytes.substr(lineStart));
   return lines;
 }
 
@@ -163,16 +193,26 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
   // Qt reports a short write without a reason; the system's errno has it.
   errno = 0;
   std::string why;
+  // Lines are gathered into pieces of about a megabyte: one write call per
+  // line costs more than the copy.
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string piece;
+  piece.reserve(kPiece + 4096);
+  const auto writePiece = [&] {
+    const bool written = file.write(piece.data(), static_cast<qint64>(piece.size())) ==
+                         static_cast<qint64>(piece.size());
+    piece.clear();
+    return written;
+  };
   const auto writeAll = [&](const Lines& lines) {
     for (const std::string& line : lines) {
-      if (file.write(line.data(), static_cast<qint64>(line.size())) !=
-              static_cast<qint64>(line.size()) ||
-          file.write("\r\n", 2) != 2)
-        return false;
+      piece += line;
+      piece += "\r\n";
+      if (piece.size() >= kPiece && !writePiece()) return false;
     }
     return true;
   };
-  if (!writeAll(header) || !writeAll(events)) {
+  if (!writeAll(header) || !writeAll(events) || !writePiece()) {
     why = writeFailure(file);
   } else if (!file.flush()) {
     // commit() would overlook this failed flush of Qt's write buffer.
@@ -194,48 +234,57 @@ bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lin
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileError("Cannot read " + path.string() + ": " + reason(file));
   }
-  // The file is read in pieces and each line compared as it completes, so
-  // that a large script is not held in memory a second time.
+  // The file is read in pieces and each line compared where it stands in the
+  // piece, so that a large script is not held in memory a second time. Only
+  // a line cut by the end of a piece is copied.
   const std::size_t expectedCount = header.size() + events.size();
   std::size_t index = 0;
   bool same = true;
-  std::string current;
-  bool pendingCarriageReturn = false;
-  const auto lineEnded = [&] {
+  const auto lineEnded = [&](std::string_view line) {
     const std::string* expected = nullptr;
     if (index < header.size())
       expected = &header[index];
     else if (index < expectedCount)
       expected = &events[index - header.size()];
-    same = same && expected && *expected == current;
+    same = same && expected && *expected == line;
     ++index;
-    current.clear();
   };
+  std::string cutLine;
+  bool lineFeedMayFollow = false;  // the last piece ended on a CR
   std::string chunk(1 << 20, '\0');
   bool ended = false;
   while (!ended && same) {
     const qint64 got = file.read(chunk.data(), static_cast<qint64>(chunk.size()));
     if (got < 0) throw FileError("Cannot read " + path.string() + ": " + reason(file));
     if (got == 0) break;
-    for (qint64 i = 0; i < got; ++i) {
-      const char character = chunk[static_cast<std::size_t>(i)];
-      if (pendingCarriageReturn) {
-        pendingCarriageReturn = false;
-        if (character == '\n') continue;
-      }
-      if (character == '\0') {
-        ended = true;
+    std::string_view piece(chunk.data(), static_cast<std::size_t>(got));
+    if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
+      piece =
+          piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data()));
+      ended = true;
+    }
+    std::size_t position = 0;
+    if (lineFeedMayFollow && !piece.empty() && piece.front() == '\n') position = 1;
+    lineFeedMayFollow = false;
+    while (same && position < piece.size()) {
+      const std::size_t end = lineEnd(piece, position);
+      if (end == std::string_view::npos) {
+        cutLine.append(piece.substr(position));
         break;
       }
-      if (character == '\r' || character == '\n') {
-        lineEnded();
-        pendingCarriageReturn = character == '\r';
+      const std::string_view line = piece.substr(position, end - position);
+      if (cutLine.empty()) {
+        lineEnded(line);
       } else {
-        current += character;
+        cutLine.append(line);
+        lineEnded(cutLine);
+        cutLine.clear();
       }
+      if (piece[end] == '\r' && end + 1 == piece.size()) lineFeedMayFollow = true;
+      position = nextLineStart(piece, end);
     }
   }
-  if (!current.empty()) lineEnded();
+  if (!cutLine.empty()) lineEnded(cutLine);
   return same && index == expectedCount;
 }
 
