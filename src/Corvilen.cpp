@@ -1,8 +1,12 @@
-// The main block: the application, the main window, the About window (hidden)
-// and the event loop.
+// The main block: the command line, then the application, the main window,
+// the About window (hidden) and the event loop.
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
+#include <QTextStream>
+#include <cstdio>
 
+#include "CommandLine.h"
 #include "ProductInfo.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -28,12 +32,31 @@ class Application : public QApplication {
   }
 };
 
+void nameTheProgram() {
+  QCoreApplication::setApplicationName("Corvilen");
+  QCoreApplication::setApplicationVersion(corvilen::product::kVersion);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  using corvilen::CommandLineRequest;
+  CommandLineRequest request;
+  {
+    // Help, version and export need no display; the window's application
+    // is made only when the window is wanted.
+    QCoreApplication core(argc, argv);
+    nameTheProgram();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    request = corvilen::parseCommandLine(QCoreApplication::arguments(), out, err);
+    if (request.kind == CommandLineRequest::Kind::Exit) return request.exitCode;
+    if (request.kind == CommandLineRequest::Kind::Export)
+      return corvilen::runExport(request.input, request.output, err);
+  }
+
   Application application(argc, argv);
-  Application::setApplicationName("Corvilen");
-  Application::setApplicationVersion(corvilen::product::kVersion);
+  nameTheProgram();
   // The window was designed for the classic desktop look; the "Windows"
   // style is the closest Qt has and ships with every Qt.
   Application::setStyle("Windows");
@@ -43,9 +66,7 @@ int main(int argc, char* argv[]) {
   Form1.setAboutWindow(&Form2);
   Form1.show();
 
-  // A script named on the command line is opened as if chosen in Open.
-  const QStringList arguments = Application::arguments();
-  if (arguments.size() > 1) Form1.openScript(arguments.at(1));
+  if (!request.file.isEmpty()) corvilen::openFromCommandLine(Form1, request.file);
 
   return Application::exec();
 }

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -26,6 +27,24 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& filter) {
   // existing file; New script checks that itself.
   return QFileDialog::getSaveFileName(parent, QString(), QString(), filter, nullptr,
                                       QFileDialog::DontConfirmOverwrite);
+}
+
+Dialogs::SaveChoice Dialogs::saveFileNameWithFilter(QWidget* parent, const QString&,
+                                                    const QStringList& filters) {
+  SaveChoice choice{saveFileName(parent, filters.join(";;")), filters.value(0)};
+  const QString extension = "*." + QFileInfo(choice.path).suffix();
+  for (const QString& filter : filters)
+    if (filter.contains(extension, Qt::CaseInsensitive)) choice.filter = filter;
+  return choice;
+}
+
+Dialogs::SaveChoice QtDialogs::saveFileNameWithFilter(QWidget* parent, const QString& start,
+                                                      const QStringList& filters) {
+  SaveChoice choice;
+  choice.filter = filters.value(0);
+  choice.path =
+      QFileDialog::getSaveFileName(parent, QString(), start, filters.join(";;"), &choice.filter);
+  return choice;
 }
 
 UnappliedChoice QtDialogs::askApplyChanges(QWidget* parent) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QDialog;
@@ -23,6 +24,17 @@ class Dialogs {
   // The chosen file's full path; an empty string when the user cancels.
   virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
   virtual QString saveFileName(QWidget* parent, const QString& filter) = 0;
+  // A save dialog that starts at start (a folder, or a file name in it) and
+  // offers filters; the chosen path (empty when the user cancels) and the
+  // filter the user picked. It asks before replacing a file.
+  struct SaveChoice {
+    QString path;
+    QString filter;
+  };
+  // By default the plain save dialog, with the filter read off the chosen
+  // name's extension (the first filter when none matches).
+  virtual SaveChoice saveFileNameWithFilter(QWidget* parent, const QString& start,
+                                            const QStringList& filters);
   // "Apply changes to script?" with Apply, Discard and Cancel.
   virtual UnappliedChoice askApplyChanges(QWidget* parent) = 0;
   // Shows a window modally; its result is the dialog's.
@@ -38,6 +50,8 @@ class QtDialogs : public Dialogs {
   void error(QWidget* parent, const QString& text) override;
   QString openFileName(QWidget* parent, const QString& filter) override;
   QString saveFileName(QWidget* parent, const QString& filter) override;
+  SaveChoice saveFileNameWithFilter(QWidget* parent, const QString& start,
+                                    const QStringList& filters) override;
   UnappliedChoice askApplyChanges(QWidget* parent) override;
   int showModal(QDialog* dialog) override;
   void openUrl(const QUrl& url) override;

@@ -72,6 +72,9 @@ class TForm1 : public QMainWindow {
   corvilen::ScriptDocument& document() { return document_; }
   const corvilen::ScriptDocument& document() const { return document_; }
 
+  // Creates File's "Export for players..." (Export1) and binds it.
+  void createExportCommand();
+
   // True when the script differs from what was last read from or written to
   // the script file (the undo history's clean state).
   bool hasUnappliedChanges() const;
@@ -123,6 +126,7 @@ class TForm1 : public QMainWindow {
   void Settimeasp1Click();
   void Undo1Click();
   void Redo1Click();
+  void Export1Click();  // Export for players...
 
   // --- shared state -------------------------------------------------------
   // Header block, event list, display list and both selections are the
@@ -250,6 +254,7 @@ class TForm1 : public QMainWindow {
   QAction* Newscript1 = nullptr;
   QAction* Applytoscript1 = nullptr;
   QAction* Exit1 = nullptr;
+  QAction* Export1 = nullptr;  // not in the lock control set; follows the lock beside it
   QMenu* Edit5 = nullptr;
   QAction* Deleteevent1 = nullptr;
   QAction* Duplicateevent2 = nullptr;

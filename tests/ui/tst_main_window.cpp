@@ -97,7 +97,8 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("File") << "File1"
-                          << QStringList{"Open", "New script...", "Apply to script", "Exit"};
+                          << QStringList{"Open", "New script...", "Apply to script",
+                                         "Export for players...", "Exit"};
     QTest::newRow("Edit") << "Edit5" << QStringList{"Delete event",
                                                     "Duplicate event",
                                                     "New evente",
@@ -129,9 +130,10 @@ class MainWindowTest : public QObject {
     auto* found = window.form.findChild<QMenu*>(menu);
     QVERIFY(found);
     QCOMPARE(captions(found), entries);
-    // Only Undo and Redo have keys.
+    // Export for players..., Undo and Redo are the entries that came with keys.
     for (const QAction* entry : found->actions()) {
-      if (entry->objectName() != "Undo1" && entry->objectName() != "Redo1")
+      const QString name = entry->objectName();
+      if (name != "Export1" && name != "Undo1" && name != "Redo1")
         QVERIFY(entry->shortcut().isEmpty());
     }
   }

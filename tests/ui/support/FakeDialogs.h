@@ -24,6 +24,9 @@ class FakeDialogs : public corvilen::Dialogs {
   std::deque<QString> openAnswers;
   std::deque<QString> saveAnswers;
   std::deque<corvilen::UnappliedChoice> applyAnswers;
+  // Answers of the save dialogs that report the chosen filter.
+  std::deque<SaveChoice> filteredSaveAnswers;
+  QStringList saveStarts;  // where each of those dialogs started
 
   std::vector<ShownMessage> messages;
   QStringList fileDialogFilters;
@@ -44,6 +47,15 @@ class FakeDialogs : public corvilen::Dialogs {
   QString saveFileName(QWidget*, const QString& filter) override {
     fileDialogFilters << filter;
     return take(saveAnswers);
+  }
+  SaveChoice saveFileNameWithFilter(QWidget*, const QString& start,
+                                    const QStringList& filters) override {
+    fileDialogFilters << filters.join(";;");
+    saveStarts << start;
+    if (filteredSaveAnswers.empty()) return {};
+    SaveChoice answer = filteredSaveAnswers.front();
+    filteredSaveAnswers.pop_front();
+    return answer;
   }
   corvilen::UnappliedChoice askApplyChanges(QWidget*) override {
     ++applyQuestions;

@@ -1,0 +1,78 @@
+// The export for players: a script (header block and event lines, 8-bit
+// Windows-1252) as a standard ASS (v4.00+) or SRT file in UTF-8, which
+// players, ffmpeg and other editors open. The script itself never changes.
+//
+// Every translation choice is made here, and only here:
+//  - Effects: the native speed (1-99) becomes the renderer's delay in
+//    milliseconds per pixel, delay = round(250 / speed), so a text moves about
+//    4 x speed pixels a second on the 640-wide canvas; a higher speed is never
+//    slower. " Scroll Up;speed;Y1;Y2" becomes "Scroll up;Y1;Y2;delay" and
+//    "Banner;speed" becomes "Banner;delay". A box outside 0..PlayResY is
+//    brought inside it and keeps the editor's 5-pixel minimum height.
+//  - Alignment: SSA numbers (1-3 bottom, 5-7 top, 9-11 middle) become the
+//    numpad numbers of \an and of the style's Alignment.
+//  - Colours keep their value: SSA's decimal or &H colours become &HAABBGGRR
+//    with the same 32 bits; inline "\c&HBBGGRR;" becomes "\c&HBBGGRR&".
+//  - Styles: SSA's TertiaryColour becomes OutlineColour; Underline and
+//    StrikeOut 0, ScaleX/ScaleY 100, Spacing and Angle 0; AlphaLevel is
+//    dropped. A style defined twice keeps its later definition, as libass does.
+//  - The event's override block loses its padding; "!Effect" becomes an
+//    empty effect; the space after the effect's comma is dropped.
+//  - SRT keeps times, text, "\N" line breaks, bold, italic and colour (as <b>,
+//    <i> and <font color>); it drops every other tag, effects and positions.
+//
+// Nothing here fails on what a script holds: whatever had to be changed or
+// dropped is reported as a warning and the rest is exported.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Script.h"
+
+namespace corvilen {
+
+enum class PlayerFormat { Ass, Srt };
+
+// One sentence each, naming the event by its 1-based number where there is one.
+using ExportWarnings = std::vector<std::string>;
+
+struct ExportResult {
+  Lines lines;  // UTF-8, to be written with writeLines like a script
+  ExportWarnings warnings;
+};
+
+ExportResult exportScript(const Lines& header, const Lines& events, PlayerFormat format);
+ExportResult exportAss(const Lines& header, const Lines& events);
+ExportResult exportSrt(const Lines& header, const Lines& events);
+
+// The format a file name asks for: ".ass" or ".srt" in any letter case.
+std::optional<PlayerFormat> playerFormatOfPath(const std::filesystem::path& path);
+std::string_view extensionOf(PlayerFormat format);  // ".ass" or ".srt"
+
+// The canvas a script plays on.
+inline constexpr int kPlayResX = 640;
+inline constexpr int kDefaultPlayResY = 480;
+
+// The renderer's delay (ms per pixel) for a native speed; the one place the
+// speed mapping lives.
+int effectDelayOfSpeed(int speed);
+
+// What the per-event conversion needs from the header block.
+struct ExportContext {
+  int playResY = kDefaultPlayResY;
+};
+ExportContext exportContextOf(const Lines& header, ExportWarnings* warnings = nullptr);
+
+// For rendering a few events at a time: the ASS file up to and including the
+// [Events] Format line, and one event line as its ASS Dialogue line (nullopt
+// when the line is no event a player can show). Both are UTF-8.
+Lines assHeaderLines(const Lines& header, ExportWarnings* warnings = nullptr);
+std::optional<std::string> assDialogueLine(std::string_view eventLine, const ExportContext& context,
+                                           long long eventNumber = 0,
+                                           ExportWarnings* warnings = nullptr);
+
+}  // namespace corvilen

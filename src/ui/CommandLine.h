@@ -1,0 +1,39 @@
+// The program's command line: "corvilen [FILE]", --help, --version and
+// "corvilen export INPUT.ssa OUTPUT.ass|OUTPUT.srt". Kept apart from the
+// main block so that tests can run it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+class TForm1;
+
+namespace corvilen {
+
+struct CommandLineRequest {
+  enum class Kind { Window, Export, Exit };
+  Kind kind = Kind::Window;
+  QString file;      // Window: the script to open, if any
+  QString input;     // Export
+  QString output;    // Export
+  int exitCode = 0;  // Exit
+};
+
+// Reads the arguments (the program's name first). Help, version and a
+// mistake in the arguments are written to out or err and ask to exit. Needs a
+// QCoreApplication for the program's name and version.
+CommandLineRequest parseCommandLine(const QStringList& arguments, QTextStream& out,
+                                    QTextStream& err);
+
+// Exports input to output (the output's extension picks ASS or SRT); the
+// exit code. Warnings go to err, and so does the one-line reason of a
+// failure, which leaves no output file behind.
+int runExport(const QString& input, const QString& output, QTextStream& err);
+
+// Opens the script named on the command line; one that does not exist or
+// cannot be read leaves the window locked with a message naming the file and
+// the reason.
+void openFromCommandLine(TForm1& form, const QString& file);
+
+}  // namespace corvilen
