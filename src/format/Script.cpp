@@ -74,6 +74,9 @@ std::size_t lineFeedCount(std::string_view bytes) {
   return count;
 }
 
+// Progress is reported about once a megabyte.
+constexpr std::size_t kProgressStep = 1 << 20;
+
 [[noreturn]] void failWrite(const std::filesystem::path& path, const std::string& why) {
   throw FileError("Cannot write " + path.string() + ": " + why);
 }
@@ -126,13 +129,19 @@ Lines mergeScript(const Lines& header, const Lines& events) {
   return merged;
 }
 
-Lines parseLines(std::string_view bytes) {
+Lines parseLines(std::string_view bytes, ByteProgress* progress) {
   if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
     bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
   Lines lines;
   lines.reserve(lineFeedCount(bytes) + 1);
+  if (progress) progress->total = bytes.size();
   std::size_t lineStart = 0;
+  std::size_t reported = 0;
   while (lineStart < bytes.size()) {
+    if (progress && lineStart - reported >= kProgressStep) {
+      progress->done = lineStart;
+      reported = lineStart;
+    }
     const std::size_t end = lineEnd(bytes, lineStart);
     if (end == std::string_view::npos) {
       lines.emplace_back(bytes.substr(lineStart));
@@ -156,7 +165,7 @@ std::string serializeLines(const Lines& lines) {
   return bytes;
 }
 
-Lines readLines(const std::filesystem::path& path) {
+Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
   QFile file(toQString(path));
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileError("Cannot read " + path.string() + ": " + reason(file));
@@ -167,7 +176,8 @@ Lines readLines(const std::filesystem::path& path) {
   if (size > 0) {
     if (const uchar* mapped = file.map(0, size)) {
       Lines lines = parseLines(
-          std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size)));
+          std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size)),
+          progress);
       file.unmap(const_cast<uchar*>(mapped));
       return lines;
     }
@@ -176,14 +186,16 @@ Lines readLines(const std::filesystem::path& path) {
   if (file.error() != QFileDevice::NoError) {
     throw FileError("Cannot read " + path.string() + ": " + reason(file));
   }
-  return parseLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  return parseLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                    progress);
 }
 
 void writeLines(const std::filesystem::path& path, const Lines& lines) {
   writeScript(path, lines, {});
 }
 
-void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events) {
+void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,
+                 ByteProgress* progress) {
   // The content goes to a temporary file beside the target and is renamed over
   // it only once complete, so a failure never leaves half a script. Lines are
   // written one by one through the file's buffer: a whole script held once
@@ -198,7 +210,14 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
   constexpr std::size_t kPiece = 1 << 20;
   std::string piece;
   piece.reserve(kPiece + 4096);
+  if (progress) {
+    std::uint64_t total = 0;
+    for (const Lines* lines : {&header, &events})
+      for (const std::string& line : *lines) total += line.size() + 2;
+    progress->total = total;
+  }
   const auto writePiece = [&] {
+    if (progress) progress->done += piece.size();
     const bool written = file.write(piece.data(), static_cast<qint64>(piece.size())) ==
                          static_cast<qint64>(piece.size());
     piece.clear();
@@ -229,7 +248,8 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
   if (!file.commit()) failWrite(path, reason(file));
 }
 
-bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events) {
+bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events,
+               ByteProgress* progress) {
   QFile file(toQString(path));
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileError("Cannot read " + path.string() + ": " + reason(file));
@@ -249,6 +269,7 @@ bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lin
     same = same && expected && *expected == line;
     ++index;
   };
+  if (progress) progress->total = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
   std::string cutLine;
   bool lineFeedMayFollow = false;  // the last piece ended on a CR
   std::string chunk(1 << 20, '\0');
@@ -257,6 +278,7 @@ bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lin
     const qint64 got = file.read(chunk.data(), static_cast<qint64>(chunk.size()));
     if (got < 0) throw FileError("Cannot read " + path.string() + ": " + reason(file));
     if (got == 0) break;
+    if (progress) progress->done += static_cast<std::uint64_t>(got);
     std::string_view piece(chunk.data(), static_cast<std::size_t>(got));
     if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
       piece =

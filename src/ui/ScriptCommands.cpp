@@ -34,7 +34,8 @@ void TForm1::SpeedButton1Click() {
 
   Lines lines;
   try {
-    lines = readLines(filePath(path));
+    inBackground("Opening script", static_cast<std::uint64_t>(QFileInfo(path).size()),
+                 [&](ByteProgress& progress) { lines = readLines(filePath(path), &progress); });
   } catch (const FileError& error) {
     dialogs().error(this, QString::fromLocal8Bit(error.what()));
     LockFlag = 1;
@@ -105,8 +106,11 @@ bool TForm1::applyToScript() {
   const std::filesystem::path path = filePath(StaticText4->text());
   const Lines& header = document_.header();
   const Lines& events = document_.events();
+  // The script's size, near enough to choose whether it is large.
+  const std::uint64_t bytes = static_cast<std::uint64_t>(events.size()) * 160;
   try {
-    writeScript(path, header, events);
+    inBackground("Applying to script: writing", bytes,
+                 [&](ByteProgress& progress) { writeScript(path, header, events, &progress); });
   } catch (const FileError& error) {
     // Nothing was read back: the lists, the selections and the file stay as
     // they were.
@@ -118,7 +122,13 @@ bool TForm1::applyToScript() {
     // already hold it, and only the display list is numbered again.
     const std::size_t total = header.size() + events.size();
     const bool splitsAlike = header.size() == std::min(kHeaderLineCount, total);
-    if (splitsAlike && fileHolds(path, header, events)) {
+    bool holds = false;
+    if (splitsAlike) {
+      inBackground("Applying to script: checking", bytes, [&](ByteProgress& progress) {
+        holds = fileHolds(path, header, events, &progress);
+      });
+    }
+    if (holds) {
       document_.markApplied();
     } else {
       // What the file gives back is the script from now on; the history
@@ -155,6 +165,11 @@ bool TForm1::confirmUnappliedChanges() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // The window goes when the Open or Apply under way has finished.
+  if (busy_) {
+    event->ignore();
+    return;
+  }
   if (!confirmUnappliedChanges()) {
     event->ignore();
     return;

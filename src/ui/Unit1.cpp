@@ -94,6 +94,8 @@ TForm2* TForm1::aboutWindow() {
 }
 
 void TForm1::guarded(const std::function<void()>& handler) {
+  // A large Open or Apply is running; the script is not to be touched.
+  if (busy_) return;
   try {
     handler();
   } catch (const std::exception& error) {

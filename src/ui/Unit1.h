@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,6 +65,12 @@ class TForm1 : public QMainWindow {
   // Runs a handler as the outermost one: an error it lets pass is shown in
   // the standard error box and the program goes on.
   void guarded(const std::function<void()>& handler);
+
+  // Scripts of at least this many bytes are read, written and checked on a
+  // worker thread while the window goes on painting; once that has taken
+  // progressDelay, the status bar shows how far it has come.
+  std::uint64_t backgroundBytes = 1 << 20;
+  std::chrono::milliseconds progressDelay{500};
 
   // The 71 entries whose enabled state the lock flag sets, in order.
   std::vector<QObject*> lockControlSet() const;
@@ -330,6 +338,13 @@ class TForm1 : public QMainWindow {
   void selectDisplayRow(int index);
   // Undo and Redo: select the event the step changed and load it.
   void showReplayedStep(int event);
+  // Runs work, on a worker thread when bytes reach backgroundBytes; an
+  // error it throws is thrown here.
+  void inBackground(const QString& caption, std::uint64_t bytes,
+                    const std::function<void(corvilen::ByteProgress&)>& work);
+  // True while inBackground waits; handlers that events start meanwhile do
+  // not run.
+  bool busy_ = false;
   // Keeps the Edit menu's Undo and Redo entries naming their steps.
   void updateUndoActions();
   void createUndoActions();
