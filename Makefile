@@ -5,7 +5,7 @@ ifeq ($(CI),true)
 CMAKE_FLAGS += -DCORVILEN_WERROR=ON
 endif
 
-.PHONY: deps configure build run test bench clean
+.PHONY: deps configure build run test bench check-sanitize fuzz format-check clean
 
 deps:
 	@scripts/install-deps
@@ -26,5 +26,33 @@ test: build
 bench: build
 	@$(BUILD)/bench/corvilen_bench
 
+# The whole test suite once more under AddressSanitizer and
+# UndefinedBehaviorSanitizer, in a build of its own; any report fails.
+SANITIZE_BUILD ?= build-sanitize
+SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+check-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -G Ninja $(CMAKE_FLAGS) -DCORVILEN_SANITIZE=ON
+	@cmake --build $(SANITIZE_BUILD)
+	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
+
+# The format layer under libFuzzer (clang), starting from tests/fuzz/corpus.
+# New inputs go to the build folder; the corpus in the repository stays as it is.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS) \
+		-DCORVILEN_BUILD_FUZZ=ON -DCORVILEN_BUILD_TESTS=OFF
+	@cmake --build $(FUZZ_BUILD) --target corvilen_fuzz
+	@mkdir -p $(FUZZ_BUILD)/corpus
+	@$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/corvilen_fuzz -max_total_time=$(FUZZ_SECONDS) \
+		-max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+		$(FUZZ_BUILD)/corpus tests/fuzz/corpus
+
+# Every source as clang-format would write it.
+format-check:
+	@git ls-files -- '*.cpp' '*.h' | xargs clang-format --dry-run -Werror
+
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

@@ -322,11 +322,7 @@ void ScriptDocument::adopt(Lines header, Lines events, const std::vector<std::st
   forgetHistory();
 }
 
-void ScriptDocument::markApplied(bool renumber) {
-  if (!renumber) {
-    undoStack_.setClean();
-    return;
-  }
+void ScriptDocument::renumber() {
   std::vector<EntryPrefix> fresh = numberedEntries();
   if (undoStack_.index() > 0) {
     std::vector<Edit> renumbering;
@@ -342,7 +338,6 @@ void ScriptDocument::markApplied(bool renumber) {
     below->appendRenumbering(std::move(renumbering));
   }
   replaceAll(std::move(header_), std::move(events_), std::move(fresh));
-  undoStack_.setClean();
 }
 
 // --- changes ----------------------------------------------------------------

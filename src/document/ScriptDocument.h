@@ -96,9 +96,17 @@ class ScriptDocument : public QObject {
   void load(Lines lines);
   // Takes over a script whose entries are given as they stand.
   void adopt(Lines header, Lines events, const std::vector<std::string>& entries);
-  // After Apply: the history marked as what the file holds, and (unless the
-  // read-back failed) the entries numbered by position again.
-  void markApplied(bool renumber = true);
+  // After Apply: the entries numbered by position again. The renumbering
+  // joins the step the script stands on, so undoing past it gives the
+  // entries back as they were.
+  void renumber();
+  // After Apply: the history marks what the file now holds.
+  void markClean() { undoStack_.setClean(); }
+  // Both, as a successful Apply does.
+  void markApplied() {
+    renumber();
+    markClean();
+  }
   // True when the script differs from what was last opened or applied.
   bool hasUnappliedChanges() const { return !undoStack_.isClean(); }
 

@@ -61,6 +61,10 @@ std::string templateLine(TemplateEnd end) {
   return line;
 }
 
+bool holdsField(std::string_view line, Field field) {
+  return line.size() >= static_cast<std::size_t>(field.firstColumn - 1 + field.width);
+}
+
 std::string readField(std::string_view line, Field field) {
   const std::size_t first = offsetOf(field.firstColumn);
   if (first >= line.size()) return {};

@@ -56,6 +56,11 @@ enum class TemplateEnd { FiveSeconds, TenSeconds };
 // The two 154-character template lines (end time 0:00:05.00 or 0:00:10.00).
 std::string templateLine(TemplateEnd end);
 
+// True when the line reaches the field's last column, so that the field can
+// be written in place. Writing into a shorter line would put the code at the
+// line's end instead.
+bool holdsField(std::string_view line, Field field);
+
 // The characters at the field's columns; fewer, or none, where the line ends
 // earlier.
 std::string readField(std::string_view line, Field field);

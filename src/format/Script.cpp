@@ -1,5 +1,9 @@
 #include "Script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
@@ -7,10 +11,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 #include "EventLine.h"
 
@@ -63,19 +63,74 @@ std::size_t nextLineStart(std::string_view bytes, std::size_t end) {
   return end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
 }
 
-std::size_t lineFeedCount(std::string_view bytes) {
+std::size_t countOf(std::string_view bytes, char character) {
   std::size_t count = 0;
   for (const char* at = bytes.data();
-       const void* found =
-           std::memchr(at, '\n', static_cast<std::size_t>(bytes.data() + bytes.size() - at));) {
+       const void* found = std::memchr(
+           at, character, static_cast<std::size_t>(bytes.data() + bytes.size() - at));) {
     ++count;
     at = static_cast<const char*>(found) + 1;
   }
   return count;
 }
 
+// The line ends in bytes: LF, CR LF and a lone CR each count once.
+std::size_t lineEndCount(std::string_view bytes) {
+  // Every LF, and every CR that no LF follows.
+  std::size_t loneCarriageReturns = 0;
+  for (const char* at = bytes.data();
+       const void* found =
+           std::memchr(at, '\r', static_cast<std::size_t>(bytes.data() + bytes.size() - at));) {
+    at = static_cast<const char*>(found) + 1;
+    if (at == bytes.data() + bytes.size() || *at != '\n') ++loneCarriageReturns;
+  }
+  return countOf(bytes, '\n') + loneCarriageReturns;
+}
+
 // Progress is reported about once a megabyte.
 constexpr std::size_t kProgressStep = 1 << 20;
+
+constexpr std::size_t kReadChunk = 1 << 20;
+
+std::string kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is a special file";
+}
+
+// The first line (1-based, counted over header and events) that holds a byte
+// a script line cannot hold, and that byte.
+std::optional<std::pair<std::size_t, char>> firstLineBreakingLayout(const Lines& header,
+                                                                    const Lines& events) {
+  std::size_t number = 0;
+  for (const Lines* lines : {&header, &events}) {
+    for (const std::string& line : *lines) {
+      ++number;
+      // Three memchr runs, each only before what the last one found: this
+      // looks at every byte of the script on each Apply.
+      std::size_t found = line.size();
+      for (const char byte : {'\n', '\r', '\0'}) {
+        if (const void* at = std::memchr(line.data(), byte, found))
+          found = static_cast<std::size_t>(static_cast<const char*>(at) - line.data());
+      }
+      if (found != line.size()) return std::make_pair(number, line[found]);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string byteName(char byte) {
+  switch (byte) {
+    case '\r':
+      return "a carriage return";
+    case '\n':
+      return "a line feed";
+    default:
+      return "a NUL byte";
+  }
+}
 
 [[noreturn]] void failWrite(const std::filesystem::path& path, const std::string& why) {
   throw FileError("Cannot write " + path.string() + ": " + why);
@@ -112,6 +167,8 @@ const Lines& headerTemplate() {
 
 bool hasSignature(const Lines& lines) { return !lines.empty() && lines.front() == kSignatureLine; }
 
+bool hasCompleteHeader(const Lines& lines) { return lines.size() >= kHeaderLineCount; }
+
 SplitScript splitScript(Lines lines) {
   SplitScript split;
   const auto headerEnd =
@@ -133,7 +190,7 @@ Lines parseLines(std::string_view bytes, ByteProgress* progress) {
   if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
     bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
   Lines lines;
-  lines.reserve(lineFeedCount(bytes) + 1);
+  lines.reserve(countOf(bytes, '\n') + 1);
   if (progress) progress->total = bytes.size();
   std::size_t lineStart = 0;
   std::size_t reported = 0;
@@ -165,29 +222,82 @@ std::string serializeLines(const Lines& lines) {
   return bytes;
 }
 
+std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes) {
+  const std::size_t nul = bytes.find('\0');
+  if (nul == std::string_view::npos) return std::nullopt;
+  if (bytes.find_first_not_of('\0', nul) == std::string_view::npos) return std::nullopt;
+  std::size_t line = 1;
+  for (std::size_t position = 0; position < nul; ++position) {
+    const char character = bytes[position];
+    if (character == '\r' && position + 1 < nul && bytes[position + 1] == '\n') ++position;
+    if (character == '\r' || character == '\n') ++line;
+  }
+  return line;
+}
+
 Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
-  QFile file(toQString(path));
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw FileError("Cannot read " + path.string() + ": " + reason(file));
-  }
-  // Parsing straight from the mapped file spares a copy of the whole script
-  // into fresh memory, which is most of the time a large script takes.
-  const qint64 size = file.size();
-  if (size > 0) {
-    if (const uchar* mapped = file.map(0, size)) {
-      Lines lines = parseLines(
-          std::string_view(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(size)),
-          progress);
-      file.unmap(const_cast<uchar*>(mapped));
-      return lines;
+  const auto cannotRead = [&](const std::string& why) -> FileError {
+    return FileError("Cannot read " + path.string() + ": " + why);
+  };
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; the
+  // type is checked on the open descriptor, so nothing can swap the file in
+  // between.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) throw cannotRead(std::strerror(errno));
+  struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) throw cannotRead(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) throw cannotRead(kindOf(status.st_mode) + ", not a regular file");
+  const auto tooLarge = [&] {
+    return cannotRead("the file is larger than the " + std::to_string(kMaxScriptBytes >> 20) +
+                      " MiB a script may have");
+  };
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxScriptBytes) throw tooLarge();
+
+  // Read into memory until the end, whatever size the file claimed: a file
+  // that shrinks or grows meanwhile gives what was there, never a fault.
+  // One byte beyond the claimed size lets the read that finds the end
+  // happen without growing the buffer.
+  std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  // Reading is the first half of the work, splitting the second.
+  if (progress) progress->total = 2 * static_cast<std::uint64_t>(status.st_size);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() + kReadChunk);
+    const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw cannotRead(std::strerror(errno));
     }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+    if (progress) progress->done = filled;
+    if (filled > kMaxScriptBytes) throw tooLarge();
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    throw FileError("Cannot read " + path.string() + ": " + reason(file));
+  bytes.resize(filled);
+  if (const std::optional<std::size_t> line = lineOfEmbeddedNul(bytes)) {
+    std::string where = "line " + std::to_string(*line);
+    if (*line > kHeaderLineCount)
+      where += " (event " + std::to_string(*line - kHeaderLineCount) + ")";
+    throw NotAScriptError(path.string() + ": " + where +
+                          " holds a NUL byte, and the file goes on after it.");
   }
-  return parseLines(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                    progress);
+  // Counted before the lines exist: each one costs far more than its bytes.
+  std::string_view text = bytes;
+  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  if (lineEndCount(text) > kMaxScriptLines)
+    throw cannotRead("the file has more than the " + std::to_string(kMaxScriptLines) +
+                     " lines a script may have");
+  if (!progress) return parseLines(bytes);
+  // The split reports its half on top of the bytes already read.
+  ByteProgress split;
+  Lines lines = parseLines(bytes, &split);
+  progress->done = progress->total.load();
+  return lines;
 }
 
 void writeLines(const std::filesystem::path& path, const Lines& lines) {
@@ -198,15 +308,33 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
                  ByteProgress* progress) {
   // The content goes to a temporary file beside the target and is renamed over
   // it only once complete, so a failure never leaves half a script. Lines are
-  // written one by one through the file's buffer: a whole script held once
-  // more in memory would double what a large one costs.
+  // gathered into pieces of about a megabyte: a whole script held once more
+  // in memory would double what a large one costs, and one write call per
+  // line costs more than the copy.
+  if (const auto broken = firstLineBreakingLayout(header, events)) {
+    std::string where = "line " + std::to_string(broken->first);
+    if (broken->first > header.size())
+      where += " (event " + std::to_string(broken->first - header.size()) + ")";
+    failWrite(path, where + " holds " + byteName(broken->second) +
+                        ", which would split it in the file; nothing was written");
+  }
   QSaveFile file(toQString(path));
-  if (!file.open(QIODevice::WriteOnly)) failWrite(path, reason(file));
+  if (!file.open(QIODevice::WriteOnly)) {
+    // The safe save writes a temporary file beside the script first; a folder
+    // that forbids new files stops it even when the script itself is writable.
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    if (::access(folder.c_str(), F_OK) == 0 && ::access(folder.c_str(), W_OK) != 0) {
+      failWrite(path, "the folder " + folder.string() +
+                          " does not allow creating the temporary file that a safe save "
+                          "writes beside the script (" +
+                          std::strerror(errno) + ")");
+    }
+    failWrite(path, reason(file));
+  }
   // Qt reports a short write without a reason; the system's errno has it.
   errno = 0;
   std::string why;
-  // Lines are gathered into pieces of about a megabyte: one write call per
-  // line costs more than the copy.
   constexpr std::size_t kPiece = 1 << 20;
   std::string piece;
   piece.reserve(kPiece + 4096);
@@ -250,6 +378,11 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
 
 bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events,
                ByteProgress* progress) {
+  return !firstDifference(path, header, events, progress);
+}
+
+std::optional<std::size_t> firstDifference(const std::filesystem::path& path, const Lines& header,
+                                           const Lines& events, ByteProgress* progress) {
   QFile file(toQString(path));
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileError("Cannot read " + path.string() + ": " + reason(file));
@@ -266,13 +399,13 @@ bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lin
       expected = &header[index];
     else if (index < expectedCount)
       expected = &events[index - header.size()];
-    same = same && expected && *expected == line;
-    ++index;
+    same = expected && *expected == line;
+    if (same) ++index;
   };
   if (progress) progress->total = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
   std::string cutLine;
   bool lineFeedMayFollow = false;  // the last piece ended on a CR
-  std::string chunk(1 << 20, '\0');
+  std::string chunk(kReadChunk, '\0');
   bool ended = false;
   while (!ended && same) {
     const qint64 got = file.read(chunk.data(), static_cast<qint64>(chunk.size()));
@@ -306,8 +439,9 @@ bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lin
       position = nextLineStart(piece, end);
     }
   }
-  if (!cutLine.empty()) lineEnded(cutLine);
-  return same && index == expectedCount;
+  if (same && !cutLine.empty()) lineEnded(cutLine);
+  if (same && index == expectedCount) return std::nullopt;
+  return index + 1;
 }
 
 ContentDigest digestOf(const Lines& lines) {

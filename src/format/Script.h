@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ const Lines& headerTemplate();
 
 // True when there is a first line and it equals the signature line exactly.
 bool hasSignature(const Lines& lines);
+// True when the lines hold a whole header block. A signed file with fewer
+// lines would make its first event line part of the header at the next Apply.
+bool hasCompleteHeader(const Lines& lines);
 
 struct SplitScript {
   Lines header;  // the first 17 lines (all of them when there are fewer)
@@ -52,9 +56,37 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Thrown when a file could be read but cannot be a script; what() names the
+// path and the line.
+class NotAScriptError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// The largest file readLines accepts, in bytes and in lines. Measured: open
+// holds about 3.4 bytes of memory per byte of a script with lines of the
+// usual length (the file's bytes while they are split, the event lines, the
+// display entries), and about 140 bytes per line on top, which a file of
+// nothing but line breaks turns into 140 bytes per byte. 64 MiB (400,000
+// events of 160 characters, four times the largest benchmark) and 1,000,000
+// lines keep the worst case under 400 MB.
+inline constexpr std::uint64_t kMaxScriptBytes = 64ull * 1024 * 1024;
+inline constexpr std::size_t kMaxScriptLines = 1'000'000;
+
+// The 1-based line on which the first NUL byte stands, when anything other
+// than further NUL bytes follows it; nullopt otherwise. A NUL at the very end
+// is padding and is dropped like the rest of the file after it.
+std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes);
+
+// Reads a regular file into memory and splits it into lines. Throws FileError
+// for anything else (a folder, a FIFO, a device), for a file larger than
+// kMaxScriptBytes or longer than kMaxScriptLines, and when it cannot be read; NotAScriptError when
+// data follows a NUL byte. The size is never trusted: a file that shrinks or grows while it is read
+// gives what was read, up to the limit.
 Lines readLines(const std::filesystem::path& path, ByteProgress* progress = nullptr);
 // Replaces the file atomically: a failed or interrupted write leaves the
-// previous file whole. Throws FileError.
+// previous file whole. Throws FileError, also before writing anything when a
+// line holds a CR, LF or NUL byte, which could not be read back as one line.
 void writeLines(const std::filesystem::path& path, const Lines& lines);
 // The same for a script held as its header block and its events.
 void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,
@@ -64,6 +96,11 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
 // the events. Throws FileError when it cannot be read.
 bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events,
                ByteProgress* progress = nullptr);
+// The 1-based number of the first line where the file and the header block
+// followed by the events differ (a missing or extra line counts); nullopt
+// when they agree. Throws FileError when it cannot be read.
+std::optional<std::size_t> firstDifference(const std::filesystem::path& path, const Lines& header,
+                                           const Lines& events, ByteProgress* progress = nullptr);
 
 // A fingerprint of a list of lines, to tell whether it still holds what was
 // last read or written without keeping a second copy of a large script.

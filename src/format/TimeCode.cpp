@@ -8,6 +8,16 @@ enum Digit { kHours, kMinuteTens, kMinuteOnes, kSecondTens, kSecondOnes };
 
 }  // namespace
 
+bool isTimeCode(std::string_view text) {
+  static constexpr std::string_view kShape = "0:00:00.00";
+  if (text.size() != kShape.size()) return false;
+  for (std::size_t i = 0; i < kShape.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
+  }
+  return text[2] <= '5' && text[5] <= '5';
+}
+
 CarryResult carryPass(TimeDigits digits) {
   CarryResult result{digits};
   TimeDigits& d = result.digits;

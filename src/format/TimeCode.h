@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string_view>
 
 #include "EventLine.h"
 
@@ -19,6 +20,10 @@ struct CarryResult {
   // back by almost an hour, so the step is refused.
   bool refused = false;
 };
+
+// True for a whole H:MM:SS.cc time code: ten characters, digits where the
+// editor keeps digits, minute and second tens 0 to 5.
+bool isTimeCode(std::string_view text);
 
 // One carry pass: second ones, second tens, minute ones, minute tens, in this
 // order. Tenths and hundredths take no part.

@@ -1,8 +1,10 @@
 // New, insert, delete and duplicate events, the right-click selection, and chaining an event to the
 // one before it.
 #include "Chaining.h"
+#include "CodePage.h"
 #include "Errors.h"
 #include "EventLine.h"
+#include "TimeCode.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -86,12 +88,41 @@ void TForm1::ListBox3MouseDown(Qt::MouseButton button, QPoint position) {
 void TForm1::Settimeasp1Click() {
   // The entry the user chose is the event that changes, whichever event the
   // controls showed before; event selection then loads it.
+  int chosen = -1;
+  std::string previousLine;
+  std::string line;
   try {
-    const int chosen = document_.displaySelection();
-    const std::string previousLine = document_.line(chosen - 1);
+    chosen = document_.displaySelection();
+    previousLine = document_.line(chosen - 1);
+    line = document_.line(chosen);
+  } catch (const std::exception&) {
+    dialogs().warning(this, "Fuck, there is no previous event!", "Error!");
+    return;
+  }
+  // Only a whole time code from a line with the layout is copied, and only
+  // into a line that has both time fields; anything else would shift every
+  // later field of the event.
+  const std::string commaAndEnd = readField(previousLine, columns::kCommaAndEndTime);
+  const std::string previousEnd = readField(previousLine, columns::kEndTime);
+  QString why;
+  if (commaAndEnd.empty() || commaAndEnd.front() != ',' || !isTimeCode(previousEnd)) {
+    why = QString("Event %1 has no valid end time (columns %2-%3 hold \"%4\").")
+              .arg(chosen)
+              .arg(columns::kEndTime.firstColumn)
+              .arg(columns::kEndTime.firstColumn + columns::kEndTime.width - 1)
+              .arg(toDisplay(readField(previousLine, columns::kEndTime)));
+  } else if (!holdsField(line, columns::kEndTime)) {
+    why = QString("Event %1 has no start and end time: its line ends at column %2.")
+              .arg(chosen + 1)
+              .arg(line.size());
+  }
+  if (!why.isEmpty()) {
+    dialogs().warning(this, why + QString(" Event %1 was not changed.").arg(chosen + 1), "Error!");
+    return;
+  }
+  try {
     const auto scope = step(StepName::SetTimeAsPreviousEnd);
-    document_.setLine(chosen, chainedLine(document_.line(chosen), previousLine));
-    const std::string previousEnd = readField(previousLine, columns::kEndTime);
+    document_.setLine(chosen, chainedLine(line, previousLine));
     document_.setDisplayEntry(chosen, chainedEntry(document_.displayEntry(chosen), previousEnd));
     ListBox3Click();
   } catch (const std::exception&) {

@@ -1,5 +1,6 @@
 // Loading the current event into the editing controls.
 #include <QTextCursor>
+#include <stdexcept>
 
 #include "CodePage.h"
 #include "Codes.h"
@@ -10,17 +11,17 @@
 
 using namespace corvilen;
 
-namespace {
-
-void selectChoice(TComboBox& box, Vocabulary vocabulary, const std::string& line) {
-  // A field that holds no known code leaves the box as it was.
-  if (const std::optional<int> index = choiceInLine(vocabulary, line)) box.setItemIndex(*index);
-}
-
-}  // namespace
-
 void TForm1::ListBox3Click() {
   document_.setEventSelection(document_.displaySelection());
+  loaded_ = {};
+  // A field that holds no known code shows no item, so that nothing written
+  // later takes another event's choice for it.
+  const auto selectChoice = [this](TComboBox& box, Vocabulary vocabulary, const std::string& line) {
+    const std::optional<int> index = choiceInLine(vocabulary, line);
+    unknownCode_[static_cast<std::size_t>(vocabulary)] = !index;
+    box.setItemIndex(index.value_or(-1));
+    if (!index) box.setEditText(QString());
+  };
 
   RichEdit1->setPlainText(toDisplay(editorTextOf(readText(currentLine()))));
 
@@ -53,12 +54,14 @@ void TForm1::ListBox3Click() {
   selectChoice(*ComboBox2, Vocabulary::Size, currentLine());
   selectChoice(*ComboBox4, Vocabulary::Font, currentLine());
   selectChoice(*ComboBox3, Vocabulary::Emphasis, currentLine());
+  loaded_.attributes = true;
 
   EventType type{};
   if (detectEventType(currentLine(), type)) {
     checkTypeButton(type);
     showTypeControls(type, currentLine(), false);
     enablePositionButtons(type);
+    loaded_.type = true;
   }
 }
 
@@ -72,8 +75,24 @@ void TForm1::loadTimeDigits() {
       const std::string character =
           readColumn(currentLine(), start ? startDigitColumn(digit) : endDigitColumn(digit));
       (start ? startDigits : endDigits)[index]->setText(toDisplay(character));
-      (start ? startSpinners : endSpinners)[index]->setPosition(toInteger(character));
+      try {
+        (start ? startSpinners : endSpinners)[index]->setPosition(toInteger(character));
+      } catch (const InvalidIntegerError& error) {
+        // The platform's text first, then which event and field it is about.
+        const Field field = start ? columns::kStartTime : columns::kEndTime;
+        throw std::runtime_error(
+            QString("%1\n\nEvent %2 has no valid %3: columns %4-%5 hold \"%6\".")
+                .arg(QString::fromLatin1(error.what()))
+                .arg(document_.eventSelection() + 1)
+                .arg(start ? "start time" : "end time")
+                .arg(field.firstColumn)
+                .arg(field.firstColumn + field.width - 1)
+                .arg(toDisplay(readField(currentLine(), field)))
+                .toLocal8Bit()
+                .toStdString());
+      }
     }
+    (start ? loaded_.startTime : loaded_.endTime) = true;
   }
 }
 

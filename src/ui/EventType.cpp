@@ -26,12 +26,15 @@ void TForm1::RadioButton13MouseUp(Qt::MouseButton) {
 
   // The current event's own entry: after a right-click the display list
   // selection may stand on another event.
-  const auto scope = step(StepName::EventType);
   const int current = document_.eventSelection();
+  if (!currentLineHolds(columns::kEffectWithSeparator, "effect field")) return;
+  const auto scope = step(StepName::EventType);
   document_.setDisplayEntry(current, retagEntry(document_.displayEntry(current), typeTag(type)));
   setCurrentLine(
       replaceField(currentLine(), columns::kEffectWithSeparator, effectWithSeparator(type)));
   showTypeControls(type, std::string(), true);
+  // The parameter controls now hold this event's own (default) values.
+  loaded_.type = true;
   // Checking a button that was off runs the position handler on the line
   // that already carries the new effect field.
   (type == EventType::Scroll ? RadioButton2 : RadioButton1)->setChecked(true);

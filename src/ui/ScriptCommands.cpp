@@ -32,22 +32,38 @@ void TForm1::SpeedButton1Click() {
   LockFlag = 0;
   ButtonSperreClick();
 
+  // A refused file never reaches the lists, so the script shown before stays
+  // whole behind the lock.
+  const auto refuse = [&](const QString& context) {
+    QString text = "This is not a Corvilen generated script!";
+    if (!context.isEmpty()) text += "\n\n" + context;
+    dialogs().warning(this, text, "File load error!");
+    LockFlag = 1;
+    ButtonSperreClick();
+  };
   Lines lines;
   try {
     inBackground("Opening script", static_cast<std::uint64_t>(QFileInfo(path).size()),
                  [&](ByteProgress& progress) { lines = readLines(filePath(path), &progress); });
+  } catch (const NotAScriptError& error) {
+    refuse(QString::fromLocal8Bit(error.what()));
+    return;
   } catch (const FileError& error) {
     dialogs().error(this, QString::fromLocal8Bit(error.what()));
     LockFlag = 1;
     ButtonSperreClick();
     return;
   }
-  // A refused file never reaches the lists, so the script shown before stays
-  // whole behind the lock.
   if (!hasSignature(lines)) {
-    dialogs().warning(this, "This is not a Corvilen generated script!", "File load error!");
-    LockFlag = 1;
-    ButtonSperreClick();
+    refuse(QString());
+    return;
+  }
+  // Apply would otherwise write the first event into the header block.
+  if (!hasCompleteHeader(lines)) {
+    refuse(QString("%1: the header block has only %2 of its %3 lines.")
+               .arg(path)
+               .arg(lines.size())
+               .arg(kHeaderLineCount));
     return;
   }
   document_.load(std::move(lines));
@@ -84,8 +100,9 @@ void TForm1::SpeedButton2Click() {
   }
   try {
     writeLines(filePath(fileName), newScriptLines());
-  } catch (const FileError&) {
-    dialogs().warning(this, "Could not save File!", "Error!");
+  } catch (const FileError& error) {
+    dialogs().warning(this, "Could not save File!\n\n" + QString::fromLocal8Bit(error.what()),
+                      "Error!");
     LockFlag = 1;
     ButtonSperreClick();
     return;
@@ -119,26 +136,29 @@ bool TForm1::applyToScript() {
   }
   try {
     // Reading back normally finds what was just written; then the lists
-    // already hold it, and only the display list is numbered again.
-    const std::size_t total = header.size() + events.size();
-    const bool splitsAlike = header.size() == std::min(kHeaderLineCount, total);
-    bool holds = false;
-    if (splitsAlike) {
-      inBackground("Applying to script: checking", bytes, [&](ByteProgress& progress) {
-        holds = fileHolds(path, header, events, &progress);
-      });
-    }
-    if (holds) {
-      document_.markApplied();
+    // already hold it, and only the display list is numbered again. A file that
+    // reads back otherwise (changed by another program meanwhile, or a byte
+    // the reader takes for a line end) is reported, never loaded: loading it
+    // would quietly drop or split events.
+    std::optional<std::size_t> differs;
+    inBackground("Applying to script: checking", bytes, [&](ByteProgress& progress) {
+      differs = firstDifference(path, header, events, &progress);
+    });
+    document_.renumber();
+    if (differs) {
+      dialogs().error(this, QString("The script was written to %1, but reading it back gives "
+                                    "something else from line %2 on. The events shown were "
+                                    "kept as they are; apply again to write them.")
+                                .arg(StaticText4->text())
+                                .arg(*differs));
     } else {
-      // What the file gives back is the script from now on; the history
-      // belonged to lists that no longer exist.
-      document_.load(readLines(path));
+      document_.markClean();
     }
   } catch (const FileError& error) {
     // The file holds what was written, which the lists still hold as well.
     dialogs().error(this, QString::fromLocal8Bit(error.what()));
-    document_.markApplied(false);
+    document_.renumber();
+    document_.markClean();
   }
   selectDisplayRow(selection);
   document_.setEventSelection(selection);

@@ -30,6 +30,7 @@ void TForm1::Edit1Exit() {
 void TForm1::UpDown15Click() {
   const auto scope = step(
       StepName::Speed, ScriptDocument::mergeKey(StepName::Speed, document_.eventSelection(), 15));
+  if (!loadedFromCurrentEvent(loaded_.type, "event type", "step")) return;
   // The spinner stops at 99, so only the lower bound can be reached.
   const std::string digits = padSpeed(std::max(numberOf(*Edit1), kSpeedMin));
   Edit1->setText(shown(digits));
@@ -54,6 +55,7 @@ void TForm1::Edit3Exit() {
 void TForm1::UpDown16Click() {
   const auto scope =
       step(StepName::Box, ScriptDocument::mergeKey(StepName::Box, document_.eventSelection(), 16));
+  if (!loadedFromCurrentEvent(loaded_.type, "event type", "step")) return;
   if (stepBreaksBox()) return;
   const std::string digits = padY(numberOf(*Edit3));
   Edit3->setText(shown(digits));
@@ -80,6 +82,7 @@ void TForm1::Edit4Exit() {
 void TForm1::UpDown17Click() {
   const auto scope =
       step(StepName::Box, ScriptDocument::mergeKey(StepName::Box, document_.eventSelection(), 17));
+  if (!loadedFromCurrentEvent(loaded_.type, "event type", "step")) return;
   if (stepBreaksBox()) return;
   const std::string digits = padY(numberOf(*Edit4));
   Edit4->setText(shown(digits));
@@ -89,10 +92,14 @@ void TForm1::UpDown17Click() {
 void TForm1::writeParameter(const std::string& digits, Field scrollField,
                             std::optional<Field> bannerField) {
   const std::string tag = currentTypeTag();
+  const auto write = [&](Field field) {
+    if (currentLineHolds(field, "effect field"))
+      setCurrentLine(replaceField(currentLine(), field, digits));
+  };
   if (tag == kScrollTag)
-    setCurrentLine(replaceField(currentLine(), scrollField, digits));
+    write(scrollField);
   else if (tag == kBannerTag && bannerField)
-    setCurrentLine(replaceField(currentLine(), *bannerField, digits));
+    write(*bannerField);
 }
 
 bool TForm1::stepBreaksBox() {

@@ -16,6 +16,14 @@ void TForm1::timeDigitsClicked(bool startTime) {
   auto& spinners = startTime ? startSpinners : endSpinners;
   auto& labels = startTime ? startDigits : endDigits;
   const auto columnOf = startTime ? startDigitColumn : endDigitColumn;
+  // Refusals are said, unlike the failures below: the user stepped a digit
+  // and must learn why the event did not change.
+  const QString name = startTime ? "start time" : "end time";
+  if (document_.eventSelection() >= 0 && document_.eventSelection() < document_.eventCount()) {
+    if (!currentLineHolds(startTime ? columns::kStartTime : columns::kEndTime, name)) return;
+    if (!loadedFromCurrentEvent(startTime ? loaded_.startTime : loaded_.endTime, name, "step"))
+      return;
+  }
   // A digit spinner reports nothing: whatever fails here ends the step quietly.
   try {
     // Steps of one spinner on one event follow each other as one undo step;

@@ -10,6 +10,7 @@
 
 #include "Codes.h"
 #include "DesignFonts.h"
+#include "EventLine.h"
 #include "TimeCode.h"
 #include "Unit2.h"
 
@@ -541,9 +542,36 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::showRefusedCharacter(QChar character) {
   const QString code = QString::number(character.unicode(), 16).toUpper().rightJustified(4, '0');
-  statusBar()->showMessage(
-      QString("\u201C%1\u201D (U+%2) cannot be stored in a script and was not inserted.")
-          .arg(character)
-          .arg(code),
-      6000);
+  // A control character has no face of its own to quote.
+  const QString shown = character.unicode() < 0x20
+                            ? QString("The control character U+%1").arg(code)
+                            : QString("\u201C%1\u201D (U+%2)").arg(character).arg(code);
+  statusBar()->showMessage(shown + " cannot be stored in a script and was not inserted.", 6000);
+}
+
+bool TForm1::currentLineHolds(Field field, const QString& fieldName) {
+  const std::string& line = currentLine();
+  if (holdsField(line, field)) return true;
+  dialogs().warning(this,
+                    QString("Event %1 has no %2: its line ends at column %3, before columns "
+                            "%4-%5. Nothing was changed.")
+                        .arg(document_.eventSelection() + 1)
+                        .arg(fieldName)
+                        .arg(line.size())
+                        .arg(field.firstColumn)
+                        .arg(field.firstColumn + field.width - 1),
+                    "Error!");
+  return false;
+}
+
+bool TForm1::loadedFromCurrentEvent(bool loaded, const QString& what, const QString& action) {
+  if (loaded) return true;
+  dialogs().warning(this,
+                    QString("The %1 of event %2 could not be loaded, so the controls still show "
+                            "another event's values. The %3 was not written.")
+                        .arg(what)
+                        .arg(document_.eventSelection() + 1)
+                        .arg(action),
+                    "Error!");
+  return false;
 }

@@ -374,6 +374,25 @@ class TForm1 : public QMainWindow {
   std::string currentTypeTag() const;
   void showRefusedCharacter(QChar character);
 
+  // False, after saying which event lacks which field, when the current
+  // event's line ends before the field's last column: a code written there
+  // would land at the line's end and break its layout.
+  bool currentLineHolds(corvilen::Field field, const QString& fieldName);
+  // False, after saying so, when part of the controls still shows another
+  // event because loading the current one stopped before it.
+  bool loadedFromCurrentEvent(bool loaded, const QString& what, const QString& action);
+  // What event selection has loaded from the current event so far; a step or
+  // a pick from a part not loaded would write another event's values.
+  struct LoadedParts {
+    bool startTime = false;
+    bool endTime = false;
+    bool attributes = false;
+    bool type = false;
+  } loaded_;
+  // Combo boxes whose field held a code they do not know when the event was
+  // loaded: they show no item and leave the field alone until picked.
+  std::array<bool, 5> unknownCode_{};
+
   std::unique_ptr<corvilen::Dialogs> dialogs_;
   TForm2* aboutWindow_ = nullptr;
   std::unique_ptr<TForm2> ownAboutWindow_;

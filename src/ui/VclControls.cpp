@@ -217,8 +217,31 @@ QString TRichEdit::editorText() const {
   return text;
 }
 
+namespace {
+
+// The first character a script line cannot take: one outside the code page,
+// or a control character other than the line break (which becomes "\N"). A
+// NUL, CR or LF inside a line would cut or split it when the file is read.
+std::optional<QChar> firstRefused(const QString& text) {
+  for (QChar character : text) {
+    if (character.unicode() < 0x20 && character != u'\n') return character;
+  }
+  return firstUnencodable(text);
+}
+
+// Pasted text may end its lines in any of the three ways.
+QString withLineFeeds(QString text) {
+  return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+}
+
+}  // namespace
+
 void TRichEdit::keyPressEvent(QKeyEvent* event) {
-  if (const auto refusedCharacter = firstUnencodable(event->text())) {
+  // Only printable characters and Tab are typed into the text; Enter,
+  // Backspace and the other keys whose text is a control character edit it.
+  const QString typed = event->text();
+  const bool inserts = !typed.isEmpty() && (typed.front().isPrint() || typed == u'\t');
+  if (const auto refusedCharacter = inserts ? firstRefused(typed) : firstUnencodable(typed)) {
     emit refused(*refusedCharacter);
     return;
   }
@@ -231,7 +254,7 @@ void TRichEdit::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TRichEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (const auto refusedCharacter = firstUnencodable(event->commitString())) {
+  if (const auto refusedCharacter = firstRefused(withLineFeeds(event->commitString()))) {
     emit refused(*refusedCharacter);
     event->setCommitString(QString());
   }
@@ -241,8 +264,8 @@ void TRichEdit::inputMethodEvent(QInputMethodEvent* event) {
 bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const { return source->hasText(); }
 
 void TRichEdit::insertFromMimeData(const QMimeData* source) {
-  const QString text = source->text();
-  if (const auto refusedCharacter = firstUnencodable(text)) {
+  const QString text = withLineFeeds(source->text());
+  if (const auto refusedCharacter = firstRefused(text)) {
     emit refused(*refusedCharacter);
     return;
   }

@@ -24,6 +24,7 @@ struct ChainRow {
   std::string start;
   std::string end;
 };
+CORVILEN_PRINT_ROW_NAME(ChainRow)
 
 class ChainedLine : public ::testing::TestWithParam<ChainRow> {};
 
@@ -55,6 +56,7 @@ struct EntryRow {
   std::string entry;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(EntryRow)
 
 class ChainedEntry : public ::testing::TestWithParam<EntryRow> {};
 

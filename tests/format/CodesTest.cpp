@@ -17,6 +17,7 @@ struct VocabularyRow {
   Vocabulary vocabulary;
   std::size_t size;
 };
+CORVILEN_PRINT_ROW_NAME(VocabularyRow)
 
 class EveryVocabulary : public ::testing::TestWithParam<VocabularyRow> {};
 
@@ -53,6 +54,7 @@ struct CodeRow {
   int index;
   std::string code;
 };
+CORVILEN_PRINT_ROW_NAME(CodeRow)
 
 class KnownCodes : public ::testing::TestWithParam<CodeRow> {};
 
@@ -93,6 +95,7 @@ struct LineRow {
   std::string line;
   std::optional<int> expected;
 };
+CORVILEN_PRINT_ROW_NAME(LineRow)
 
 class ChoiceInLine : public ::testing::TestWithParam<LineRow> {};
 

@@ -16,6 +16,7 @@ struct IntegerRow {
   std::string text;
   std::optional<int> expected;  // nullopt: InvalidIntegerError
 };
+CORVILEN_PRINT_ROW_NAME(IntegerRow)
 
 class ToIntegerTable : public ::testing::TestWithParam<IntegerRow> {};
 

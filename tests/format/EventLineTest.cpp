@@ -30,6 +30,7 @@ struct FieldRow {
   Field field;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(FieldRow)
 
 class TemplateFields : public ::testing::TestWithParam<FieldRow> {};
 
@@ -69,6 +70,7 @@ struct ReadRow {
   Field field;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(ReadRow)
 
 class ReadFieldTable : public ::testing::TestWithParam<ReadRow> {};
 
@@ -84,6 +86,31 @@ INSTANTIATE_TEST_SUITE_P(EventLine, ReadFieldTable,
                                            ReadRow{"EmptyLine", "", {1, 1}, ""}),
                          CaseName{});
 
+struct HoldsRow {
+  const char* name;
+  std::string line;
+  Field field;
+  bool holds;
+};
+CORVILEN_PRINT_ROW_NAME(HoldsRow)
+
+class HoldsFieldTable : public ::testing::TestWithParam<HoldsRow> {};
+
+TEST_P(HoldsFieldTable, OnlyWhenTheLineReachesTheLastColumn) {
+  EXPECT_EQ(holdsField(GetParam().line, GetParam().field), GetParam().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(EventLine, HoldsFieldTable,
+                         ::testing::Values(HoldsRow{"Template",
+                                                    templateLine(TemplateEnd::TenSeconds),
+                                                    columns::kColor, true},
+                                           HoldsRow{"EndsOnTheLastColumn", "abcdef", {5, 2}, true},
+                                           HoldsRow{"EndsOneColumnShort", "abcde", {5, 2}, false},
+                                           HoldsRow{"EndsBeforeTheField", "Dialogue: Marked=0,0:00",
+                                                    columns::kStartTime, false},
+                                           HoldsRow{"Empty", "", {1, 1}, false}),
+                         CaseName{});
+
 struct ReplaceRow {
   const char* name;
   std::string line;
@@ -91,6 +118,7 @@ struct ReplaceRow {
   std::string code;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(ReplaceRow)
 
 class ReplaceFieldTable : public ::testing::TestWithParam<ReplaceRow> {};
 
@@ -150,6 +178,7 @@ struct TypeRow {
   std::string tagBefore;
   std::string expectedTag;
 };
+CORVILEN_PRINT_ROW_NAME(TypeRow)
 
 class TypeTagTable : public ::testing::TestWithParam<TypeRow> {};
 
@@ -197,6 +226,7 @@ struct EntryRow {
   std::string tag;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(EntryRow)
 
 class DisplayEntryTable : public ::testing::TestWithParam<EntryRow> {};
 
@@ -238,6 +268,7 @@ struct PrefixRow {
   std::string entry;
   std::string expectedPrefix;
 };
+CORVILEN_PRINT_ROW_NAME(PrefixRow)
 
 class EntryPrefixTable : public ::testing::TestWithParam<PrefixRow> {};
 
@@ -272,6 +303,7 @@ struct RetagRow {
   std::string tag;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(RetagRow)
 
 class RetagEntryTable : public ::testing::TestWithParam<RetagRow> {};
 

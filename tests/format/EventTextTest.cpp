@@ -15,6 +15,7 @@ struct EditorTextRow {
   std::string textField;
   std::string editorText;
 };
+CORVILEN_PRINT_ROW_NAME(EditorTextRow)
 
 class EditorTextTable : public ::testing::TestWithParam<EditorTextRow> {};
 
@@ -40,6 +41,7 @@ struct JoinRow {
   std::string editorText;
   std::string textField;
 };
+CORVILEN_PRINT_ROW_NAME(JoinRow)
 
 class JoinTable : public ::testing::TestWithParam<JoinRow> {};
 

@@ -32,6 +32,7 @@ struct HighlightRow {
   std::string colours;
   std::optional<int> caret;
 };
+CORVILEN_PRINT_ROW_NAME(HighlightRow)
 
 class HighlightTable : public ::testing::TestWithParam<HighlightRow> {};
 

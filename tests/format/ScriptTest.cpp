@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -75,6 +78,7 @@ struct SignatureRow {
   Lines lines;
   bool signed_;
 };
+CORVILEN_PRINT_ROW_NAME(SignatureRow)
 
 class SignatureTable : public ::testing::TestWithParam<SignatureRow> {};
 
@@ -103,6 +107,7 @@ struct ParseRow {
   std::string bytes;
   Lines lines;
 };
+CORVILEN_PRINT_ROW_NAME(ParseRow)
 
 class ParseLinesTable : public ::testing::TestWithParam<ParseRow> {};
 
@@ -127,6 +132,37 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseRow{"HighBytesKept", "\x80\xe9\xff\r\n", {"\x80\xe9\xff"}}),
     CaseName{});
 
+struct NulRow {
+  const char* name;
+  std::string bytes;
+  std::optional<std::size_t> line;
+};
+CORVILEN_PRINT_ROW_NAME(NulRow)
+
+class EmbeddedNulTable : public ::testing::TestWithParam<NulRow> {};
+
+TEST_P(EmbeddedNulTable, NamesTheLineWhenDataFollows) {
+  EXPECT_EQ(lineOfEmbeddedNul(GetParam().bytes), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Script, EmbeddedNulTable,
+    ::testing::Values(NulRow{"NoNul", "a\r\nb\r\n", std::nullopt},
+                      NulRow{"TrailingNulsArePadding", std::string("a\r\n\0\0", 5), std::nullopt},
+                      NulRow{"FirstLine", std::string("a\0b\r\n", 5), 1},
+                      NulRow{"AfterCrLf", std::string("a\r\nb\0\r\n", 7), 2},
+                      NulRow{"AfterLoneCr", std::string("a\r\0x", 4), 2},
+                      NulRow{"AfterLoneLf", std::string("a\nb\nc\0x", 8), 3},
+                      NulRow{"RightAfterCrBeforeLf", std::string("a\r\0\nx", 5), 2}),
+    CaseName{});
+
+TEST(CompleteHeader, NeedsAllSeventeenLines) {
+  EXPECT_TRUE(hasCompleteHeader(headerTemplate()));
+  EXPECT_TRUE(hasCompleteHeader(newScriptLines()));
+  EXPECT_FALSE(hasCompleteHeader(Lines(headerTemplate().begin(), headerTemplate().end() - 1)));
+  EXPECT_FALSE(hasCompleteHeader({}));
+}
+
 TEST(SerializeLines, EndsEveryLineWithCrLf) {
   EXPECT_EQ(serializeLines({}), "");
   EXPECT_EQ(serializeLines({""}), "\r\n");
@@ -139,6 +175,7 @@ struct SplitRow {
   std::size_t headerCount;
   std::size_t eventCount;
 };
+CORVILEN_PRINT_ROW_NAME(SplitRow)
 
 class SplitTable : public ::testing::TestWithParam<SplitRow> {};
 
@@ -178,6 +215,7 @@ struct FileNameRow {
   std::string chosen;
   std::string expected;
 };
+CORVILEN_PRINT_ROW_NAME(FileNameRow)
 
 class NewScriptFileNameTable : public ::testing::TestWithParam<FileNameRow> {};
 
@@ -274,6 +312,117 @@ TEST_F(ScriptFiles, ReadingAMissingFileNamesIt) {
 
 TEST_F(ScriptFiles, ReadingAFolderFails) { EXPECT_THROW(readLines(folder_), FileError); }
 
+// What() of the FileError reading path throws, or "" when it reads.
+std::string readFailure(const fs::path& path) {
+  try {
+    readLines(path);
+  } catch (const FileError& error) {
+    return error.what();
+  }
+  return {};
+}
+
+TEST_F(ScriptFiles, OnlyRegularFilesAreReadAndEachRefusalNamesThePath) {
+  const fs::path fifo = folder_ / "pipe.ssa";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A FIFO with no writer would block a plain open for ever.
+  EXPECT_EQ(readFailure(fifo),
+            "Cannot read " + fifo.string() + ": it is a FIFO, not a regular file");
+  EXPECT_EQ(readFailure("/dev/zero"), "Cannot read /dev/zero: it is a device, not a regular file");
+  EXPECT_EQ(readFailure(folder_),
+            "Cannot read " + folder_.string() + ": it is a folder, not a regular file");
+}
+
+TEST_F(ScriptFiles, FileBeyondTheLimitIsRefusedBeforeReading) {
+  const fs::path path = folder_ / "huge.ssa";
+  putBytes(path, std::string(signatureLine()) + "\r\n");
+  // Sparse: the size is there, the blocks are not.
+  fs::resize_file(path, kMaxScriptBytes + 1);
+  EXPECT_EQ(readFailure(path), "Cannot read " + path.string() +
+                                   ": the file is larger than the 64 MiB a script may have");
+  fs::resize_file(path, kMaxScriptBytes);
+  EXPECT_EQ(readLines(path).front(), signatureLine());
+  // Lines cost far more than their bytes; their number is bounded too.
+  putBytes(path, std::string(kMaxScriptLines + 1, '\n'));
+  EXPECT_EQ(readFailure(path), "Cannot read " + path.string() +
+                                   ": the file has more than the 1000000 lines a script may have");
+  putBytes(path, std::string(kMaxScriptLines, '\n'));
+  EXPECT_EQ(readLines(path).size(), kMaxScriptLines);
+}
+
+TEST(ReadLinesTest, DoesNotTrustTheSizeTheSystemReports) {
+  // Files under /proc claim a size of 0 and still hold lines, like a file that
+  // changes while it is read.
+  struct stat status {};
+  ASSERT_EQ(::stat("/proc/self/status", &status), 0);
+  ASSERT_EQ(status.st_size, 0);
+  const Lines lines = readLines("/proc/self/status");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("Name:", 0), 0u) << lines.front();
+}
+
+TEST_F(ScriptFiles, DataAfterANulIsRefusedNamingTheLine) {
+  const fs::path path = folder_ / "nul.ssa";
+  Lines lines = newScriptLines();
+  lines.back().insert(150, 1, '\0');
+  putBytes(path, serializeLines(lines));
+  try {
+    readLines(path);
+    FAIL() << "no NotAScriptError";
+  } catch (const NotAScriptError& error) {
+    EXPECT_EQ(
+        std::string(error.what()),
+        path.string() + ": line 18 (event 1) holds a NUL byte, and the file goes on after it.");
+  }
+  putBytes(path, serializeLines(newScriptLines()) + std::string(3, '\0'));
+  EXPECT_EQ(readLines(path), newScriptLines());
+}
+
+TEST_F(ScriptFiles, LineThatCannotBeReadBackIsRefusedBeforeWriting) {
+  const fs::path path = folder_ / "script.ssa";
+  writeLines(path, newScriptLines());
+  const std::string before = fileBytes(path);
+  for (const std::string& text :
+       {std::string("a\0b", 3), std::string("a\rb"), std::string("a\nb")}) {
+    Lines events{templateLine(TemplateEnd::TenSeconds),
+                 replaceText(templateLine(TemplateEnd::TenSeconds), text)};
+    try {
+      writeScript(path, headerTemplate(), events);
+      ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+      EXPECT_NE(std::string(error.what())
+                    .find("Cannot write " + path.string() + ": line 19 (event 2) holds "),
+                std::string::npos)
+          << error.what();
+    }
+  }
+  EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST_F(ScriptFiles, ReadOnlyFolderIsNamedAsTheReason) {
+  const fs::path path = folder_ / "script.ssa";
+  writeLines(path, newScriptLines());
+  ASSERT_EQ(::chmod(folder_.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  // Root may write anywhere; the check runs in a child that gives that up.
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
+        try {
+          writeLines(path, newScriptLines());
+        } catch (const FileError& error) {
+          const std::string expected = "Cannot write " + path.string() + ": the folder " +
+                                       folder_.string() +
+                                       " does not allow creating the temporary file that a safe "
+                                       "save writes beside the script (Permission denied)";
+          std::_Exit(error.what() == expected ? 0 : 3);
+        }
+        std::_Exit(4);
+      },
+      ::testing::ExitedWithCode(0), "");
+  ::chmod(folder_.c_str(), 0755);
+}
+
 TEST_F(ScriptFiles, WriteThatCannotStartNamesThePath) {
   putBytes(folder_ / "plain-file", "x");
   const fs::path unreachable[] = {folder_ / "no-such-folder" / "script.ssa",
@@ -358,7 +507,7 @@ TEST(FileHoldsTest, AgreesWithReadingTheFile) {
       {"crlf", "a\r\nb\r\nc\r\n", {"a", "b"}, {"c"}, true},
       {"lone lf and cr", "a\nb\rc", {"a", "b"}, {"c"}, true},
       {"empty lines", "a\r\n\r\n\r\nb\r\n", {"a", ""}, {"", "b"}, true},
-      {"stops at nul", std::string("a\r\nb\0c\r\n", 8), {"a"}, {"b"}, true},
+      {"nul padding at the end", std::string("a\r\nb\0\0", 6), {"a"}, {"b"}, true},
       {"one byte differs", "a\r\nx\r\n", {"a"}, {"b"}, false},
       {"line missing", "a\r\n", {"a"}, {"b"}, false},
       {"extra line", "a\r\nb\r\nc\r\n", {"a"}, {"b"}, false},
@@ -401,6 +550,22 @@ TEST(FileHoldsTest, LinesCutByTheReadPieceCompareWhole) {
     other[0].back() = 'z';
     EXPECT_FALSE(fileHolds(path, header, other));
   }
+}
+
+// Apply names the first line that reads back otherwise.
+TEST(FirstDifferenceTest, NamesTheFirstLineThatDiffers) {
+  const QTemporaryDir folder;
+  const std::filesystem::path path = folder.filePath("differs.ssa").toStdString();
+  const auto holding = [&](std::string_view bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    return firstDifference(path, {"a"}, {"b", "c"});
+  };
+  EXPECT_EQ(holding("a\r\nb\r\nc\r\n"), std::nullopt);
+  EXPECT_EQ(holding("a\r\nb\r\nx\r\n"), 3u);
+  EXPECT_EQ(holding("x\r\nb\r\nc\r\n"), 1u);
+  EXPECT_EQ(holding("a\r\nb\r\n"), 3u);
+  EXPECT_EQ(holding("a\r\nb\r\nc\r\nd\r\n"), 4u);
+  EXPECT_EQ(holding("a\r\nb\rc\r\n"), std::nullopt);
 }
 
 TEST(WriteScriptTest, WritesHeaderThenEventsAsOneFile) {

@@ -18,6 +18,7 @@ struct ExampleRow {
   std::size_t openingLength;
   bool readsLine;
 };
+CORVILEN_PRINT_ROW_NAME(ExampleRow)
 
 class TagExampleTable : public ::testing::TestWithParam<ExampleRow> {};
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "CaseName.h"
 #include "TimeCode.h"
 
@@ -14,6 +16,7 @@ struct CarryRow {
   TimeDigits expected;
   bool refused;
 };
+CORVILEN_PRINT_ROW_NAME(CarryRow)
 
 class CarryPassTable : public ::testing::TestWithParam<CarryRow> {};
 
@@ -47,6 +50,32 @@ TEST(CarryPass, AtNineHoursWithoutCarryIsAccepted) {
   EXPECT_FALSE(result.refused);
   EXPECT_EQ(result.digits, (TimeDigits{9, 5, 9, 5, 9, 9, 9}));
 }
+
+struct TimeCodeRow {
+  const char* name;
+  std::string text;
+  bool valid;
+};
+CORVILEN_PRINT_ROW_NAME(TimeCodeRow)
+
+class IsTimeCodeTable : public ::testing::TestWithParam<TimeCodeRow> {};
+
+TEST_P(IsTimeCodeTable, AcceptsOnlyTheWholeShape) {
+  EXPECT_EQ(isTimeCode(GetParam().text), GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeCode, IsTimeCodeTable,
+                         ::testing::Values(TimeCodeRow{"Zero", "0:00:00.00", true},
+                                           TimeCodeRow{"Largest", "9:59:59.99", true},
+                                           TimeCodeRow{"CutShort", "0:00", false},
+                                           TimeCodeRow{"Empty", "", false},
+                                           TimeCodeRow{"LetterForDigit", "0:0x:00.00", false},
+                                           TimeCodeRow{"SpaceForDigit", "0:00: 0.00", false},
+                                           TimeCodeRow{"SecondTensSix", "0:00:60.00", false},
+                                           TimeCodeRow{"MinuteTensSix", "0:60:00.00", false},
+                                           TimeCodeRow{"CommaForPoint", "0:00:00,00", false},
+                                           TimeCodeRow{"TwoHourDigits", "10:00:00.0", false}),
+                         CaseName{});
 
 }  // namespace
 }  // namespace corvilen

@@ -100,21 +100,27 @@ class AttributesTest : public QObject {
     QCOMPARE(form.document().line(kTemplate), before);
   }
 
-  // A field that holds no known code leaves its box on the earlier event's
-  // item, and any pick writes that item into the field.
-  void unknownCodeTakesTheEarlierItem() {
+  // A field that holds no known code shows no item in its box, and a pick in
+  // another box leaves that field as it is; a pick in its own box writes it.
+  void unknownCodeShowsNoItemAndKeepsItsField() {
     QTemporaryDir folder;
     TestWindow window;
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
     selectEvent(form, kUnknownColour);
-    QCOMPARE(form.ComboBox1->ItemIndex(), 0);
+    QCOMPARE(form.ComboBox1->ItemIndex(), -1);
+    QCOMPARE(form.ComboBox1->currentText(), QString());
 
     pick(form.ComboBox2, 4);
     const std::string& line = form.document().line(kUnknownColour);
-    QCOMPARE(field(line, Vocabulary::Color), QString("\\c&HFFFFFF;"));
+    QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H123456;"));
     QCOMPARE(field(line, Vocabulary::Size), QString("\\fs50  "));
+
+    pick(form.ComboBox1, 0);
+    QCOMPARE(field(form.document().line(kUnknownColour), Vocabulary::Color),
+             QString("\\c&HFFFFFF;"));
+    QVERIFY(window.dialogs->messages.empty());
   }
 
   void typedTextWritesTheLastPickedCode() {

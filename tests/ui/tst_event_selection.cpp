@@ -76,7 +76,7 @@ class EventSelectionTest : public QObject {
   void templateLineLoadsEveryControl();
   void eventTypeControls_data();
   void eventTypeControls();
-  void unknownCodesKeepEarlierState();
+  void unknownCodesShowNoItem();
   void badTimeDigitStopsAtThatDigit_data();
   void badTimeDigitStopsAtThatDigit();
   void editorTextFromTextField_data();
@@ -175,7 +175,7 @@ void EventSelectionTest::eventTypeControls() {
   QCOMPARE(form.document().events(), events);
 }
 
-void EventSelectionTest::unknownCodesKeepEarlierState() {
+void EventSelectionTest::unknownCodesShowNoItem() {
   QTemporaryDir dir;
   std::string unknown = eventLine("unknown codes");
   unknown = withField(unknown, columns::kColor, "\\c&H123456;");
@@ -194,10 +194,11 @@ void EventSelectionTest::unknownCodesKeepEarlierState() {
 
   QVERIFY(window.dialogs->messages.empty());
   QCOMPARE(form.RichEdit1->toPlainText(), "unknown codes");
-  QCOMPARE(form.ComboBox1->currentText(), "Yellow");
-  QCOMPARE(form.ComboBox2->currentText(), "30");
-  QCOMPARE(form.ComboBox3->currentText(), "Bold");
-  QCOMPARE(form.ComboBox4->currentText(), "Impact");
+  // Unknown codes show no item, so that no pick writes another event's choice.
+  for (const TComboBox* box : {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4}) {
+    QCOMPARE(box->ItemIndex(), -1);
+    QCOMPARE(box->currentText(), QString());
+  }
   QCOMPARE(checkedPositions(form), "00000000");
   QCOMPARE(form.PositionCode, "\\a7   ");
   QVERIFY(form.RadioButton11->isChecked());
@@ -217,11 +218,13 @@ void EventSelectionTest::badTimeDigitStopsAtThatDigit_data() {
   QTest::newRow("letter at column 23")
       << QByteArray::fromStdString(replaceColumn(eventLine("bad"), 23, 'x')) << "00x4567"
       << "2345678"
-      << "'x' is not a valid integer value";
+      << "'x' is not a valid integer value\n\nEvent 2 has no valid start time: columns 20-29 "
+         "hold \"0:0x:00.00\".";
   QTest::newRow("line ends at column 35")
       << QByteArray::fromStdString(eventLine().substr(0, 35)) << "0000000"
       << "000" /* an empty caption, then the digits before */ "678"
-      << "'' is not a valid integer value";
+      << "'' is not a valid integer value\n\nEvent 2 has no valid end time: columns 31-40 hold "
+         "\"0:00:\".";
 }
 
 void EventSelectionTest::badTimeDigitStopsAtThatDigit() {

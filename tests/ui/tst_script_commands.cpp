@@ -225,6 +225,19 @@ void ScriptCommandsTest::openSignedScriptWithoutEvents() {
 
   clickOpen(window, path);
 
+  // An incomplete header block would take the first new event at the next
+  // Apply; such a file is refused like an unsigned one and stays whole.
+  if (headerLines < 17) {
+    QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(window.dialogs->messages[0].text,
+             "This is not a Corvilen generated script!\n\n" + path +
+                 ": the header block has only 10 of its 17 lines.");
+    QCOMPARE(window.dialogs->messages[0].caption, "File load error!");
+    QVERIFY(locked(form));
+    QCOMPARE(bytesOf(path), serializeLines(header));
+    return;
+  }
+
   QVERIFY(window.dialogs->messages.empty());
   QVERIFY(unlocked(form));
   QCOMPARE(form.document().header(), header);
@@ -310,7 +323,10 @@ void ScriptCommandsTest::newScriptReportsWriteFailure() {
   clickNewScript(window, dir.filePath("gone/story"));
 
   QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
-  QCOMPARE(window.dialogs->messages[0].text, "Could not save File!");
+  // The standard text first, the path and the system's reason after it.
+  QCOMPARE(window.dialogs->messages[0].text, "Could not save File!\n\nCannot write " +
+                                                 dir.filePath("gone/story.ssa") +
+                                                 ": No such file or directory");
   QCOMPARE(window.dialogs->messages[0].caption, "Error!");
   QVERIFY(locked(window.form));
   QCOMPARE(window.form.StaticText4->text(), QString());
