@@ -2,10 +2,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  // Runs keep their settings in a folder of their own, away from the user's
+  // and the tests'.
+  QTemporaryDir settingsFolder;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsFolder.path()));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

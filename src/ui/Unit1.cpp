@@ -67,6 +67,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   createMenus();
   bindEvents();
   createExportCommand();
+  createPreviewCommands();
   statusBar()->setSizeGripEnabled(false);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -97,6 +98,7 @@ TForm2* TForm1::aboutWindow() {
 void TForm1::guarded(const std::function<void()>& handler) {
   // A large Open or Apply is running; the script is not to be touched.
   if (busy_) return;
+  ++handlerDepth_;
   try {
     handler();
   } catch (const std::exception& error) {
@@ -104,6 +106,7 @@ void TForm1::guarded(const std::function<void()>& handler) {
   } catch (...) {
     dialogs().error(this, "An unexpected error occurred.");
   }
+  if (--handlerDepth_ == 0) emit handlerFinished();
 }
 
 void TForm1::createControls() {

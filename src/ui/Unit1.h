@@ -42,6 +42,9 @@
 #include "VclControls.h"
 
 class TForm2;
+namespace corvilen {
+class PreviewLink;
+}
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -135,6 +138,11 @@ class TForm1 : public QMainWindow {
   void Undo1Click();
   void Redo1Click();
   void Export1Click();  // Export for players...
+
+  // --- preview (View menu, File's Open video...) ----------------------------
+  void Preview1Click();
+  void OpenVideo1Click();
+  corvilen::PreviewLink& preview() { return *previewLink_; }
 
   // --- shared state -------------------------------------------------------
   // Header block, event list, display list and both selections are the
@@ -285,6 +293,9 @@ class TForm1 : public QMainWindow {
   QAction* Bold2 = nullptr;
   QMenu* Help1 = nullptr;
   QAction* About1 = nullptr;
+  QMenu* View1 = nullptr;
+  QAction* Preview1 = nullptr;
+  QAction* OpenVideo1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;  // context menu of ListBox3
   QAction* NewEvent1 = nullptr;
@@ -313,6 +324,10 @@ class TForm1 : public QMainWindow {
   static const QString OpenDialog1Filter;
   static const QString SaveDialog1Filter;
 
+ signals:
+  // The outermost handler has run to its end (errors included).
+  void handlerFinished();
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -324,6 +339,7 @@ class TForm1 : public QMainWindow {
   void createControls();
   void createMenus();
   void bindEvents();
+  void createPreviewCommands();
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return document_.line(document_.eventSelection()); }
@@ -397,6 +413,8 @@ class TForm1 : public QMainWindow {
   TForm2* aboutWindow_ = nullptr;
   std::unique_ptr<TForm2> ownAboutWindow_;
   bool shownOnce_ = false;
+  int handlerDepth_ = 0;
+  corvilen::PreviewLink* previewLink_ = nullptr;
 
   // Scroll and banner parameters.
   // Writes digits where the current event's type keeps that value: at

@@ -96,9 +96,12 @@ class MainWindowTest : public QObject {
   void menusHoldTheirEntriesInOrder_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("File") << "File1"
-                          << QStringList{"Open", "New script...", "Apply to script",
-                                         "Export for players...", "Exit"};
+    QTest::newRow("File") << "File1" << QStringList{"Open",
+                                                    "New script...",
+                                                    "Apply to script",
+                                                    "Export for players...",
+                                                    "Open video...",
+                                                    "Exit"};
     QTest::newRow("Edit") << "Edit5" << QStringList{"Delete event",
                                                     "Duplicate event",
                                                     "New evente",
@@ -111,6 +114,7 @@ class MainWindowTest : public QObject {
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
+    QTest::newRow("View") << "View1" << QStringList{"Preview"};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
                                 << QStringList{"New Event", "Insert event", "Delete event",
@@ -130,10 +134,11 @@ class MainWindowTest : public QObject {
     auto* found = window.form.findChild<QMenu*>(menu);
     QVERIFY(found);
     QCOMPARE(captions(found), entries);
-    // Export for players..., Undo and Redo are the entries that came with keys.
+    // Export for players..., View's Preview, Undo and Redo are the entries
+    // that came with keys.
     for (const QAction* entry : found->actions()) {
       const QString name = entry->objectName();
-      if (name != "Export1" && name != "Undo1" && name != "Redo1")
+      if (name != "Export1" && name != "Preview1" && name != "Undo1" && name != "Redo1")
         QVERIFY(entry->shortcut().isEmpty());
     }
   }
@@ -142,7 +147,7 @@ class MainWindowTest : public QObject {
     TestWindow window;
     QStringList top;
     for (const QAction* entry : window.form.menuBar()->actions()) top << entry->text();
-    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "Help"}));
+    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "View", "Help"}));
   }
 
   void controlsCarryTheirDesignCaptionsAndValues() {

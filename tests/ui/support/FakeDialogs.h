@@ -85,9 +85,16 @@ class FakeDialogs : public corvilen::Dialogs {
   }
 };
 
+// Settings (the preview's state, its videos) go to a folder of the test
+// program's own, never the user's; in effect before the window reads them.
+struct SettingsTestMode {
+  SettingsTestMode();
+};
+
 // A main window with a FakeDialogs installed, shown (so it is locked as at
 // start-up). Owns both.
 struct TestWindow {
+  SettingsTestMode settingsTestMode;
   TForm1 form;
   FakeDialogs* dialogs;
   TestWindow();

@@ -1,0 +1,225 @@
+// The live preview: one frame rendered and shown, a keystroke to the redrawn
+// preview with 100,000 events open, a seek in a 1080p H.264 video, and the
+// memory after 10,000 edits.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QFile>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <memory>
+
+#include "EventLine.h"
+#include "PreviewLink.h"
+#include "PreviewPanel.h"
+#include "Script.h"
+#include "TestVideo.h"
+#include "Unit1.h"
+
+using namespace corvilen;
+using corvilen::preview::PreviewPanel;
+
+namespace {
+
+class SilentDialogs : public Dialogs {
+ public:
+  void warning(QWidget*, const QString&, const QString&) override {}
+  void error(QWidget*, const QString&) override {}
+  QString openFileName(QWidget*, const QString&) override { return {}; }
+  QString saveFileName(QWidget*, const QString&) override { return {}; }
+  UnappliedChoice askApplyChanges(QWidget*) override { return UnappliedChoice::Discard; }
+  int showModal(QDialog*) override { return 0; }
+  void openUrl(const QUrl&) override {}
+};
+
+std::string timeCode(int hundredths) {
+  char code[16];
+  std::snprintf(code, sizeof code, "%d:%02d:%02d.%02d", hundredths / 360'000 % 10,
+                hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+  return code;
+}
+
+// The demo script opened in a shown window with the preview open and its
+// frame at 640 x 480, first event current.
+std::unique_ptr<TForm1> demoWindow(const QString& path) {
+  auto form = std::make_unique<TForm1>();
+  form->setDialogs(std::make_unique<SilentDialogs>());
+  form->show();
+  form->openScript(path);
+  form->preview().setOpen(true);
+  form->preview().panel()->backgroundBox()->setCurrentIndex(1);
+  QCoreApplication::processEvents();
+  return form;
+}
+
+// Sizes the dock so that the frame widget is exactly width x height.
+void frameSize(TForm1& form, int width, int height) {
+  PreviewPanel& panel = *form.preview().panel();
+  QDockWidget* dock = form.preview().dock();
+  dock->setFloating(true);
+  const QSize extra = dock->size() - panel.frame()->size();
+  dock->resize(QSize(width, height) + extra);
+  QCoreApplication::processEvents();
+}
+
+long residentKilobytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+QString demoCopy(const QTemporaryDir& folder) {
+  const QString path = folder.filePath("demo.ssa");
+  QFile::copy(CORVILEN_EXAMPLES "/demo.ssa", path);
+  QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+  return path;
+}
+
+// One frame of the demo's first event rendered by libass and painted, at a
+// new time each round so that nothing is served from a cache.
+void PreviewFrame640x480(benchmark::State& state) {
+  QTemporaryDir folder;
+  auto form = demoWindow(demoCopy(folder));
+  frameSize(*form, 640, 480);
+  PreviewPanel& panel = *form->preview().panel();
+  const bool video = state.range(0) != 0;
+  if (video) {
+    testvideo::Spec spec;
+    spec.width = 640;
+    spec.height = 480;
+    spec.frames = 150;
+    const QString file = folder.filePath("frame.mp4");
+    if (!testvideo::write(file, spec).isEmpty()) return state.SkipWithError("no video");
+    QString error;
+    if (!form->preview().openVideo(file, &error)) return state.SkipWithError("video unread");
+  }
+  long long time = 1000;
+  for (auto _ : state) {
+    time = time >= 4400 ? 1000 : time + 40;
+    panel.setTime(time);
+    panel.frame()->repaint();
+  }
+  state.counters["width"] = panel.frame()->frame().width();
+  state.counters["height"] = panel.frame()->frame().height();
+}
+BENCHMARK(PreviewFrame640x480)->ArgName("video")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A window with count events of a fifth of a second, the middle one current,
+// with the preview open.
+std::unique_ptr<TForm1> largeWindow(int count) {
+  auto form = std::make_unique<TForm1>();
+  form->setDialogs(std::make_unique<SilentDialogs>());
+  form->show();
+  Lines lines;
+  std::vector<std::string> entries;
+  const std::string base = templateLine(TemplateEnd::TenSeconds);
+  for (int i = 0; i < count; ++i) {
+    std::string line = replaceField(base, columns::kStartTime, timeCode(20 * i));
+    line = replaceField(line, columns::kEndTime, timeCode(20 * i + 15));
+    line = replaceText(line, "event " + std::to_string(i + 1) + "\\Nsecond line");
+    entries.push_back(displayEntry(line, i + 1, kSubtitleTag));
+    lines.push_back(std::move(line));
+  }
+  form->document().adopt(headerTemplate(), std::move(lines), entries);
+  form->ListBox3->setItemIndex(count / 2);
+  form->document().setEventSelection(count / 2);
+  form->LockFlag = 0;
+  form->guarded([&] {
+    form->ButtonSperreClick();
+    form->ListBox3Click();
+  });
+  form->preview().setOpen(true);
+  form->preview().panel()->backgroundBox()->setCurrentIndex(1);
+  frameSize(*form, 640, 480);
+  return form;
+}
+
+void typeKey(TForm1& form, int key, const QString& text) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QApplication::sendEvent(form.RichEdit1, &press);
+  QApplication::sendEvent(form.RichEdit1, &release);
+}
+
+// A key typed into the text (and taken back with Backspace the next round)
+// until the preview has painted the changed event.
+void PreviewKeystroke(benchmark::State& state) {
+  auto form = largeWindow(static_cast<int>(state.range(0)));
+  form->RichEdit1->setFocus();
+  form->RichEdit1->moveCursor(QTextCursor::End);
+  PreviewPanel& panel = *form->preview().panel();
+  bool typed = false;
+  for (auto _ : state) {
+    if (typed)
+      typeKey(*form, Qt::Key_Backspace, QString());
+    else
+      typeKey(*form, Qt::Key_X, "x");
+    typed = !typed;
+    panel.frame()->repaint();
+  }
+  state.counters["events"] = form->document().eventCount();
+}
+BENCHMARK(PreviewKeystroke)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Resident memory after 10,000 edits (keystrokes, each redrawn) compared
+// with before them, after a first 1,000 to fill caches.
+void PreviewMemoryOverEdits(benchmark::State& state) {
+  auto form = largeWindow(1000);
+  form->RichEdit1->setFocus();
+  form->RichEdit1->moveCursor(QTextCursor::End);
+  PreviewPanel& panel = *form->preview().panel();
+  const auto edit = [&](int round) {
+    typeKey(*form, round % 2 ? Qt::Key_Backspace : Qt::Key_X, round % 2 ? QString() : "x");
+    panel.frame()->repaint();
+  };
+  for (int round = 0; round < 1000; ++round) edit(round);
+  long before = 0, after = 0;
+  for (auto _ : state) {
+    before = residentKilobytes();
+    for (int round = 0; round < 10'000; ++round) edit(round);
+    after = residentKilobytes();
+  }
+  state.counters["rss_before_kB"] = static_cast<double>(before);
+  state.counters["growth_kB"] = static_cast<double>(after - before);
+}
+BENCHMARK(PreviewMemoryOverEdits)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Seeks a 1080p H.264 video (key frame every 2 s, 25 fps; bframes:1 with two
+// B-frames between reference frames as encoders make by default) to event
+// starts spread over the file, each far from the last, as selecting events
+// does.
+void VideoSeek1080p(benchmark::State& state) {
+  static QTemporaryDir folder;
+  const int bFrames = state.range(0) ? 2 : 0;
+  const QString file = folder.filePath(QString("seek1080-b%1.mp4").arg(bFrames));
+  const QString written = QFile::exists(file) ? QString() : [&] {
+    testvideo::Spec spec;
+    spec.bFrames = bFrames;
+    spec.codec = "libx264";
+    spec.width = 1920;
+    spec.height = 1080;
+    spec.frames = 25 * 20;
+    spec.keyFrameInterval = 50;
+    return testvideo::write(file, spec);
+  }();
+  if (!written.isEmpty()) return state.SkipWithError(written.toUtf8().constData());
+  preview::VideoSource video;
+  if (!video.open(file)) return state.SkipWithError(video.errorText().toUtf8().constData());
+  // Event starts 1.96 s after a key frame at worst: 49 frames to decode.
+  const long long starts[] = {13960, 1960, 9960, 5960, 17960, 3000, 11500, 7800};
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const QImage frame = video.frameAt(starts[next], QSize(640, 360));
+    if (frame.isNull()) return state.SkipWithError("no frame");
+    next = (next + 1) % std::size(starts);
+  }
+}
+BENCHMARK(VideoSeek1080p)->ArgName("bframes")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

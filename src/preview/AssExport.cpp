@@ -1,0 +1,83 @@
+// The exporter of the format layer makes the ASS; this file only cuts it to
+// the pieces the renderer takes.
+#include "AssExport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "EventLine.h"
+#include "Export.h"
+
+namespace corvilen::preview {
+
+namespace {
+
+bool parseTimeCode(std::string_view code, long long& milliseconds) {
+  // H:MM:SS.cc
+  if (code.size() != 10 || code[1] != ':' || code[4] != ':' || code[7] != '.') return false;
+  for (int column : {0, 2, 3, 5, 6, 8, 9})
+    if (code[column] < '0' || code[column] > '9') return false;
+  const auto digit = [&](int column) { return code[column] - '0'; };
+  const long long hours = digit(0);
+  const long long minutes = digit(2) * 10 + digit(3);
+  const long long seconds = digit(5) * 10 + digit(6);
+  const long long hundredths = digit(8) * 10 + digit(9);
+  milliseconds = ((hours * 60 + minutes) * 60 + seconds) * 1000 + hundredths * 10;
+  return true;
+}
+
+}  // namespace
+
+bool eventTimes(const std::string& eventLine, long long& start, long long& end) {
+  return parseTimeCode(readField(eventLine, columns::kStartTime), start) &&
+         parseTimeCode(readField(eventLine, columns::kEndTime), end);
+}
+
+std::string assHeader(const Lines& header) {
+  std::string text;
+  for (const std::string& line : assHeaderLines(header)) {
+    text += line;
+    text += '\n';
+  }
+  return text;
+}
+
+AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber) {
+  AssEvent event;
+  const ExportContext context = exportContextOf(header);
+  if (auto dialogue = assDialogueLine(eventLine, context, eventNumber, &event.notes))
+    event.dialogue = std::move(*dialogue);
+  return event;
+}
+
+long long showingMoment(const std::string& dialogue, long long start, long long end) {
+  const long long middle = start + (end - start) / 2;
+  // Dialogue: Layer,Start,End,Style,Name,MarginL,MarginR,MarginV,Effect,Text
+  std::size_t field = 0;
+  for (int comma = 0; comma < 8 && field != std::string::npos; ++comma)
+    field = dialogue.find(',', field + 1);
+  if (field == std::string::npos) return middle;
+  const std::string effect = dialogue.substr(field + 1, dialogue.find(',', field + 1) - field - 1);
+  std::vector<int> numbers;
+  for (std::size_t at = effect.find(';'); at != std::string::npos; at = effect.find(';', at + 1))
+    numbers.push_back(std::atoi(effect.c_str() + at + 1));
+  long long travel = -1;  // milliseconds until the text is well in view
+  if (effect.rfind("Scroll up;", 0) == 0 && numbers.size() >= 3)
+    travel = static_cast<long long>(numbers[2]) * std::abs(numbers[1] - numbers[0]) / 2;
+  else if (effect.rfind("Banner;", 0) == 0 && !numbers.empty())
+    travel = static_cast<long long>(numbers[0]) * 320;
+  if (travel < 0 || start + travel >= end) return middle;
+  return start + travel;
+}
+
+std::string timeCode(long long milliseconds) {
+  if (milliseconds < 0) milliseconds = 0;
+  const long long hundredths = milliseconds / 10;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%02lld", hundredths / 360000,
+                hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
+  return text;
+}
+
+}  // namespace corvilen::preview

@@ -1,0 +1,36 @@
+// The ASS form of a script that the preview feeds to libass: the header once,
+// and one Dialogue line (with the export's notes) per event on screen. This
+// is the one place the preview meets the exporter.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Script.h"
+
+namespace corvilen::preview {
+
+// [Script Info], the styles and the [Events] Format line.
+std::string assHeader(const Lines& header);
+
+struct AssEvent {
+  std::string dialogue;            // empty when the line is no event
+  std::vector<std::string> notes;  // what a player will not show as written
+};
+
+// eventNumber (1-based) names the event in the notes.
+AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber);
+
+// Start and end of an event line in milliseconds; false when its time codes
+// do not read as H:MM:SS.cc.
+bool eventTimes(const std::string& eventLine, long long& start, long long& end);
+
+// A moment of the event at which its text is well on screen: the middle of
+// a plain event, the text halfway up its box for a scroll text, halfway
+// across for a banner (read from the Dialogue line's effect).
+long long showingMoment(const std::string& dialogue, long long start, long long end);
+
+// H:MM:SS.cc of a time in milliseconds (hundredths cut, not rounded).
+std::string timeCode(long long milliseconds);
+
+}  // namespace corvilen::preview

@@ -1,0 +1,59 @@
+#include "Preview.h"
+
+#include <QPainter>
+
+namespace corvilen::preview {
+
+Preview::Preview(PreviewScene& scene, QWidget* parent) : QWidget(parent), scene_(scene) {
+  setObjectName("Preview");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void Preview::setTime(long long milliseconds) {
+  if (milliseconds == time_) return;
+  time_ = milliseconds;
+  refresh();
+}
+
+void Preview::setBackground(Background background) {
+  if (background == background_) return;
+  background_ = background;
+  refresh();
+}
+
+void Preview::refresh() {
+  stale_ = true;
+  update();
+}
+
+QRect Preview::frameRect() const {
+  const QSize play = scene_.playResolution();
+  QSize shown = play.scaled(size(), Qt::KeepAspectRatio);
+  if (shown.isEmpty()) shown = QSize(1, 1);
+  return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+}
+
+QSize Preview::sizeHint() const { return {400, 300}; }
+QSize Preview::minimumSizeHint() const { return {160, 120}; }
+
+void Preview::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  stale_ = true;
+}
+
+void Preview::paintEvent(QPaintEvent*) {
+  const QRect target = frameRect();
+  if (stale_ || frame_.size() != target.size()) {
+    frame_ = scene_.render(time_, target.size(), background_);
+    stale_ = false;
+    emit rendered();
+  }
+  QPainter painter(this);
+  // Around the play area: the window's dark surround, as players show it.
+  const QRegion around = QRegion(rect()).subtracted(target);
+  for (const QRect& part : around) painter.fillRect(part, QColor(0x20, 0x20, 0x20));
+  painter.drawImage(target.topLeft(), frame_);
+}
+
+}  // namespace corvilen::preview

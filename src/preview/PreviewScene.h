@@ -1,0 +1,78 @@
+// A moment of the open script as a picture: the events on screen at that
+// time, drawn by libass over a checkerboard, black or a frame of the video.
+// It keeps the start and end of every event so that finding the few events
+// on screen never re-reads the script; the owner reports which events
+// changed, as the list's rows do.
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AssRenderer.h"
+#include "ScriptSource.h"
+#include "VideoSource.h"
+
+namespace corvilen::preview {
+
+enum class Background { Checkerboard, Black, Video };
+
+struct EventTimes {
+  long long start = -1;  // milliseconds; -1 when the line has no readable times
+  long long end = -1;
+};
+
+class PreviewScene {
+ public:
+  PreviewScene();
+  ~PreviewScene();
+
+  void setSource(const ScriptSource* source);
+  const ScriptSource* source() const { return source_; }
+
+  // What changed in the script since the last call, by event index.
+  void reset();
+  void eventsChanged(int first, int last);
+  void eventsInserted(int first, int count);
+  void eventsRemoved(int first, int count);
+
+  EventTimes times(int index) const;
+  int eventCount() const { return static_cast<int>(times_.size()); }
+  // Indexes of the events on screen at that time, in script order.
+  std::vector<int> eventsAt(long long milliseconds) const;
+
+  // A moment of the event at which its text is on screen (-1 for none).
+  long long showingMoment(int index) const;
+
+  // The play area: 640 by the script's PlayResY.
+  QSize playResolution() const;
+
+  // The picture at that time, of the given size (the play area scaled).
+  QImage render(long long milliseconds, QSize size, Background background);
+  // What the export had to change for the events drawn by the last render
+  // (UTF-8, each naming its event).
+  const std::vector<std::string>& notes() const { return notes_; }
+
+  // Video under the subtitles; false with errorText() on a file that cannot
+  // be read (the previous video, if any, is closed).
+  bool openVideo(const QString& path);
+  void closeVideo();
+  VideoSource& video() { return video_; }
+  const VideoSource& video() const { return video_; }
+
+ private:
+  void readTimes(int index);
+  void feedRenderer(long long milliseconds);
+
+  const ScriptSource* source_ = nullptr;
+  std::vector<EventTimes> times_;
+  AssRenderer renderer_;
+  VideoSource video_;
+  std::vector<std::string> notes_;
+  QImage checkerTile_;
+};
+
+}  // namespace corvilen::preview

@@ -1,0 +1,22 @@
+// What the preview reads of the open script. The window (and later the
+// document) implements it; the preview never changes the script.
+#pragma once
+
+#include <string>
+
+#include "Script.h"
+
+namespace corvilen::preview {
+
+class ScriptSource {
+ public:
+  virtual ~ScriptSource() = default;
+  virtual const Lines& headerLines() const = 0;
+  virtual int eventCount() const = 0;
+  // index in 0..eventCount()-1.
+  virtual const std::string& eventLine(int index) const = 0;
+  // The event being edited, -1 for none.
+  virtual int currentEvent() const = 0;
+};
+
+}  // namespace corvilen::preview

@@ -1,0 +1,145 @@
+#include "PreviewLink.h"
+
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QUrl>
+
+#include "Unit1.h"
+
+namespace corvilen {
+
+namespace {
+
+const char* const kOpenKey = "Preview/open";
+const char* const kVideosGroup = "PreviewVideos";
+
+// A script's path as a settings key: no slashes, which QSettings would read
+// as groups.
+QString videoKey(const QString& scriptPath) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(scriptPath));
+}
+
+}  // namespace
+
+// The program's one settings file, where the standard INI location for
+// organisation and program "Corvilen" puts it.
+std::unique_ptr<QSettings> PreviewLink::settings() {
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  return std::make_unique<QSettings>(folder + "/Corvilen/Corvilen.ini", QSettings::IniFormat);
+}
+
+PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
+  dock_ = new QDockWidget("Preview", &form);
+  dock_->setObjectName("PreviewDock");
+  dock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                     QDockWidget::DockWidgetFloatable);
+  panel_ = new preview::PreviewPanel(dock_);
+  dock_->setWidget(panel_);
+  form.addDockWidget(Qt::RightDockWidgetArea, dock_);
+  dock_->hide();
+  panel_->setSource(this);
+
+  const DisplayListModel& rows = form.ListBox3->items();
+  connect(&rows, &QAbstractItemModel::modelReset, this, [this] { resetPending_ = true; });
+  connect(&rows, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& first, const QModelIndex& last) {
+            markChanged(first.row(), last.row());
+          });
+  connect(&rows, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) {
+            panel_->scene().eventsInserted(first, last - first + 1);
+            // Rows marked before move down with the insertion.
+            if (changedFirst_ >= 0) changedLast_ += last - first + 1;
+            markChanged(first, last);
+          });
+  connect(&rows, &QAbstractItemModel::rowsRemoved, this,
+          [this](const QModelIndex&, int first, int last) {
+            panel_->scene().eventsRemoved(first, last - first + 1);
+            // Rows marked before move up; the range still covers them.
+            if (changedFirst_ >= 0) changedFirst_ = std::min(changedFirst_, first);
+          });
+  // Closing the dock with its own button counts as closing the preview.
+  connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool) {
+    if (!dock_->isHidden() || form_.isHidden() || !form_.Preview1) return;
+    if (form_.Preview1->isChecked()) setOpen(false);
+  });
+}
+
+const Lines& PreviewLink::headerLines() const { return form_.document().header(); }
+
+int PreviewLink::eventCount() const { return form_.document().eventCount(); }
+
+const std::string& PreviewLink::eventLine(int index) const {
+  // The lists change one after the other inside a handler; an index the
+  // event list does not have yet reads as no event until the handler ends.
+  static const std::string none;
+  if (index < 0 || index >= form_.document().eventCount()) return none;
+  return form_.document().line(index);
+}
+
+int PreviewLink::currentEvent() const {
+  const int index = form_.document().eventSelection();
+  return index >= 0 && index < form_.document().eventCount() ? index : -1;
+}
+
+void PreviewLink::markChanged(int first, int last) {
+  changedFirst_ = changedFirst_ < 0 ? first : std::min(changedFirst_, first);
+  changedLast_ = std::max(changedLast_, last);
+}
+
+void PreviewLink::windowHandled() {
+  preview::PreviewScene& scene = panel_->scene();
+  if (resetPending_ || scene.eventCount() != eventCount()) {
+    resetPending_ = false;
+    panel_->scriptReplaced();
+  } else {
+    if (changedFirst_ >= 0) scene.eventsChanged(changedFirst_, changedLast_);
+    // An edit that changes no visible row (a colour, a position) still
+    // changes the current event's line.
+    const int current = currentEvent();
+    if (current >= 0) scene.eventsChanged(current, current);
+    panel_->scriptEdited();
+  }
+  changedFirst_ = changedLast_ = -1;
+  const QString path = form_.StaticText4->text();
+  if (path != scriptPath_) scriptSwitched(path);
+}
+
+void PreviewLink::scriptSwitched(const QString& path) {
+  scriptPath_ = path;
+  panel_->closeVideo();
+  const QString video = rememberedVideo(path);
+  if (video.isEmpty()) return;
+  QString error;
+  // A remembered video that has gone is said in the status bar: the script
+  // itself opened fine.
+  if (!panel_->openVideo(video, &error)) form_.statusBar()->showMessage(error, 8000);
+}
+
+void PreviewLink::setOpen(bool open) {
+  dock_->setVisible(open);
+  if (form_.Preview1 && form_.Preview1->isChecked() != open) form_.Preview1->setChecked(open);
+  settings()->setValue(kOpenKey, open);
+  if (open) panel_->scriptEdited();
+}
+
+bool PreviewLink::openVideo(const QString& path, QString* errorText) {
+  if (!panel_->openVideo(path, errorText)) return false;
+  if (!scriptPath_.isEmpty()) {
+    auto store = settings();
+    store->beginGroup(kVideosGroup);
+    store->setValue(videoKey(scriptPath_), path);
+  }
+  return true;
+}
+
+QString PreviewLink::rememberedVideo(const QString& scriptPath) {
+  if (scriptPath.isEmpty()) return {};
+  auto store = settings();
+  store->beginGroup(kVideosGroup);
+  return store->value(videoKey(scriptPath)).toString();
+}
+
+bool PreviewLink::wasOpen() { return settings()->value(kOpenKey, false).toBool(); }
+
+}  // namespace corvilen

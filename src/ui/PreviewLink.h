@@ -1,0 +1,62 @@
+// Ties the preview to the main window: the window's lists as the preview's
+// script, the list's row signals and the end of each handler as its change
+// signals, the dock it sits in, and the settings it keeps (whether it was
+// open, and the video chosen for each script). When the document owns the
+// script, only this file changes.
+#pragma once
+
+#include <QDockWidget>
+#include <QObject>
+#include <QSettings>
+#include <memory>
+
+#include "PreviewPanel.h"
+#include "ScriptSource.h"
+
+class TForm1;
+
+namespace corvilen {
+
+class PreviewLink : public QObject, public preview::ScriptSource {
+  Q_OBJECT
+ public:
+  explicit PreviewLink(TForm1& form);
+
+  QDockWidget* dock() const { return dock_; }
+  preview::PreviewPanel* panel() const { return panel_; }
+
+  // ScriptSource
+  const Lines& headerLines() const override;
+  int eventCount() const override;
+  const std::string& eventLine(int index) const override;
+  int currentEvent() const override;
+
+  // Runs after every handler: brings the event times up to date and redraws.
+  void windowHandled();
+  // Shows or hides the panel and remembers the choice.
+  void setOpen(bool open);
+  // Opens a video for the open script and remembers it; false with the
+  // reason in errorText when it cannot be read.
+  bool openVideo(const QString& path, QString* errorText);
+  // Whether the preview was open when the program last ran.
+  static bool wasOpen();
+  // The video remembered for a script, empty when none.
+  static QString rememberedVideo(const QString& scriptPath);
+
+  // The program's settings file (a test-mode location in tests).
+  static std::unique_ptr<QSettings> settings();
+
+ private:
+  void markChanged(int first, int last);
+  void scriptSwitched(const QString& path);
+
+  TForm1& form_;
+  QDockWidget* dock_ = nullptr;
+  preview::PreviewPanel* panel_ = nullptr;
+  bool resetPending_ = true;
+  int changedFirst_ = -1;
+  int changedLast_ = -1;
+  QString scriptPath_;
+};
+
+}  // namespace corvilen

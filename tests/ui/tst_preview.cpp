@@ -1,0 +1,383 @@
+// The preview panel driven through the real window: what libass draws for
+// the demo's events, live redraws after edits, the video under the subtitles
+// and the settings it keeps.
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+
+#include "PreviewLink.h"
+#include "ScriptFixture.h"
+#include "TestVideo.h"
+
+using corvilen::PreviewLink;
+using corvilen::preview::PreviewPanel;
+
+namespace {
+
+// The preview's picture in play-area pixels (640 x PlayResY), whatever size
+// the panel shows it at.
+QImage playArea(PreviewPanel& panel) {
+  panel.frame()->repaint();
+  return panel.frame()->frame().scaled(640, 480, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+using PixelTest = std::function<bool(QRgb)>;
+
+bool isRed(QRgb p) { return qRed(p) > 160 && qGreen(p) < 70 && qBlue(p) < 70; }
+bool isGreen(QRgb p) { return qGreen(p) > 90 && qRed(p) < 60 && qBlue(p) < 60; }
+bool isLit(QRgb p) { return qRed(p) + qGreen(p) + qBlue(p) > 120; }
+
+int countIn(const QImage& image, QRect area, const PixelTest& test) {
+  int count = 0;
+  area &= image.rect();
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    for (int x = area.left(); x <= area.right(); ++x) count += test(image.pixel(x, y)) ? 1 : 0;
+  return count;
+}
+
+// The box around every pixel that passes the test.
+QRect boundsOf(const QImage& image, const PixelTest& test) {
+  QRect bounds;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (test(image.pixel(x, y))) bounds |= QRect(x, y, 1, 1);
+  return bounds;
+}
+
+QRect topThird() { return {0, 0, 640, 160}; }
+QRect bottomThird() { return {0, 320, 640, 160}; }
+
+// Selects the event as a click in the list does.
+void clickEvent(TForm1& form, int index) {
+  form.ListBox3->setCurrentIndex(form.ListBox3->items().index(index));
+  QCOMPARE(form.document().eventSelection(), index);
+}
+
+void useBlackBackground(PreviewPanel& panel) { panel.backgroundBox()->setCurrentIndex(1); }
+
+}  // namespace
+
+class PreviewTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir folder_;
+
+  // A window with a copy of the demo open and the preview shown (F5).
+  std::unique_ptr<TestWindow> openDemo() {
+    auto window = std::make_unique<TestWindow>();
+    const QString path = folder_.filePath("demo.ssa");
+    QFile::remove(path);
+    QFile::copy(CORVILEN_EXAMPLES "/demo.ssa", path);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    window->form.openScript(path);
+    if (!window->form.Preview1->isChecked()) QTest::keyClick(&window->form, Qt::Key_F5);
+    return window;
+  }
+
+  PreviewPanel& panelOf(TestWindow& window) { return *window.form.preview().panel(); }
+
+  // Where the text stands at the first two moments of [start, end) at which
+  // it is on screen in two different places; how fast it moves is the
+  // export's choice, so the moments are looked for.
+  static std::pair<QRect, QRect> twoPlaces(PreviewPanel& panel, long long start, long long end) {
+    QRect first;
+    for (long long time = start; time < end; time += 200) {
+      panel.setTime(time);
+      const QRect shown = boundsOf(playArea(panel), isLit);
+      if (shown.isEmpty()) continue;
+      if (first.isEmpty())
+        first = shown;
+      else if (shown.topLeft() != first.topLeft())
+        return {first, shown};
+    }
+    return {first, first};
+  }
+
+ private slots:
+  // Every test starts with no settings: the preview closed, no videos.
+  void init() {
+    SettingsTestMode settingsInTheTestFolder;
+    PreviewLink::settings()->clear();
+  }
+
+  void f5ShowsThePreviewAndItIsRemembered() {
+    {
+      TestWindow window;
+      QVERIFY(!window.form.preview().dock()->isVisible());
+      QTest::keyClick(&window.form, Qt::Key_F5);
+      QVERIFY(window.form.Preview1->isChecked());
+      QVERIFY(window.form.preview().dock()->isVisible());
+      QVERIFY(window.form.findChild<QWidget*>("Preview"));
+    }
+    {
+      TestWindow window;
+      QVERIFY(window.form.preview().dock()->isVisible());
+      window.form.Preview1->trigger();
+      QVERIFY(!window.form.preview().dock()->isVisible());
+      window.form.Preview1->trigger();
+      window.form.preview().dock()->close();  // the dock's own close button
+      QVERIFY(!window.form.Preview1->isChecked());
+    }
+    TestWindow window;
+    QVERIFY(!window.form.preview().dock()->isVisible());
+  }
+
+  void redEventAtTheTopIsDrawnThereAndFollowsEdits() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    useBlackBackground(panel);
+    clickEvent(form, 0);
+    fixture::pick(form.ComboBox1, 2);                      // Red
+    QTest::mouseClick(form.RadioButton2, Qt::LeftButton);  // top centre
+    QImage image = playArea(panel);
+    QVERIFY(countIn(image, topThird(), isRed) > 50);
+    QCOMPARE(countIn(image, bottomThird(), isRed), 0);
+
+    fixture::pick(form.ComboBox1, 3);  // Green
+    image = playArea(panel);
+    QCOMPARE(countIn(image, image.rect(), isRed), 0);
+    QVERIFY(countIn(image, topThird(), isGreen) > 50);
+
+    QTest::mouseClick(form.RadioButton6, Qt::LeftButton);  // bottom centre
+    image = playArea(panel);
+    QCOMPARE(countIn(image, topThird(), isGreen), 0);
+    QVERIFY(countIn(image, bottomThird(), isGreen) > 50);
+  }
+
+  void aKeystrokeRedrawsTheText() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    useBlackBackground(panel);
+    clickEvent(form, 0);
+    const QRect before = boundsOf(playArea(panel), isLit);
+    form.RichEdit1->setFocus();
+    form.RichEdit1->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.RichEdit1, " and much more text on the last line");
+    const QRect after = boundsOf(playArea(panel), isLit);
+    QVERIFY2(after.width() > before.width(), "the longer line is drawn wider");
+  }
+
+  // Every event on screen at the moment is drawn: an inserted event (0-10 s,
+  // top left) shown at 5 s stands above the demo's second event (5-9 s,
+  // bottom centre); deleting it takes it away again.
+  void insertedAndDeletedEventsAreDrawnAndTakenAway() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    useBlackBackground(panel);
+    clickEvent(form, 0);
+    form.Insertevent1->trigger();
+    QCOMPARE(form.document().eventSelection(), 1);
+    QCOMPARE(panel.time(), 5000LL);
+    QImage image = playArea(panel);
+    QVERIFY(countIn(image, topThird(), isLit) > 50);
+    QVERIFY(countIn(image, bottomThird(), isLit) > 50);
+
+    form.DeleteEevent1->trigger();
+    panel.setTime(5000);
+    image = playArea(panel);
+    QCOMPARE(countIn(image, topThird(), isLit), 0);
+    QVERIFY(countIn(image, bottomThird(), isLit) > 50);
+  }
+
+  // What the export had to change for an event on screen stands beside the
+  // frame, and goes when the event is fixed.
+  void exportNotesForEventsOnScreenAreShown() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    clickEvent(form, 2);  // the scroll text, box 120-300
+    QVERIFY(panel.notesLabel()->isHidden());
+    const auto typeAndLeave = [&](corvilen::TEdit* edit, const QString& text) {
+      edit->setFocus();
+      edit->selectAll();
+      QTest::keyClick(edit, Qt::Key_Backspace);
+      QTest::keyClicks(edit, text);
+      form.RichEdit1->setFocus();
+    };
+    typeAndLeave(form.Edit4, "700");  // Y2 below the 480-pixel play area
+    panel.frame()->repaint();
+    QVERIFY(panel.notesLabel()->isVisible());
+    QVERIFY2(panel.notesLabel()->text().contains("event 3"),
+             qPrintable(panel.notesLabel()->text()));
+    QVERIFY(panel.notesLabel()->text().contains("700"));
+    typeAndLeave(form.Edit4, "300");
+    panel.frame()->repaint();
+    QVERIFY(panel.notesLabel()->isHidden());
+  }
+
+  void scrollTextRisesInsideItsBox() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    useBlackBackground(panel);
+    clickEvent(form, 2);  // Scroll Up;45;120;300, 0:00:10.00-0:00:20.00
+    const auto [early, later] = twoPlaces(panel, 10000, 20000);
+    QVERIFY2(later.top() < early.top(), "the text moved up");
+    for (const QRect& shown : {early, later}) {
+      QVERIFY(shown.top() >= 120 - 2);
+      QVERIFY(shown.bottom() <= 300 + 2);
+    }
+  }
+
+  void bannerRunsAcross() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    useBlackBackground(panel);
+    clickEvent(form, 3);  // Banner;07, 0:00:21.00-0:00:29.00
+    const auto [early, later] = twoPlaces(panel, 21000, 29000);
+    QVERIFY(early.left() != later.left());
+  }
+
+  void selectingAnEventPutsTheSliderAroundIt() {
+    auto window = openDemo();
+    PreviewPanel& panel = panelOf(*window);
+    clickEvent(window->form, 1);  // 0:00:05.00-0:00:09.00
+    QCOMPARE(panel.slider()->minimum(), 4000);
+    QCOMPARE(panel.slider()->maximum(), 10000);
+    QVERIFY(panel.time() >= 5000 && panel.time() < 9000);
+    panel.setTime(6250);
+    QCOMPARE(panel.timeLabel()->text(), QString("0:00:06.25"));
+    panel.setPlaying(true);
+    QCOMPARE(panel.playButton()->isChecked(), true);
+    QTRY_VERIFY(panel.time() > 6250);
+    panel.setPlaying(false);
+  }
+
+  void videoAppearsUnderTheSubtitleAndIsRememberedPerScript() {
+    const QString video = folder_.filePath("blue.avi");
+    testvideo::Spec spec;
+    spec.frames = 30;
+    spec.framesPerSecond = 10;
+    QCOMPARE(testvideo::write(video, spec), QString());
+    QString scriptPath;
+    std::string scriptBytes;
+    {
+      auto window = openDemo();
+      scriptPath = window->form.StaticText4->text();
+      scriptBytes = fixture::bytesOf(scriptPath);
+      PreviewPanel& panel = panelOf(*window);
+      clickEvent(window->form, 0);
+      window->dialogs->openAnswers.push_back(video);
+      window->form.OpenVideo1->trigger();
+      QVERIFY(window->dialogs->messages.empty());
+      QCOMPARE(panel.frameRate(), 10.0);  // playing steps at the video's rate
+      const QImage image = playArea(panel);
+      const auto isBlue = [](QRgb p) { return qBlue(p) > 180 && qRed(p) < 60 && qGreen(p) < 60; };
+      QVERIFY2(countIn(image, QRect(0, 200, 640, 80), isBlue) > 20000, "video frame shown");
+      QVERIFY2(countIn(image, bottomThird(), isLit) > countIn(image, bottomThird(), isBlue),
+               "subtitle drawn over it");
+    }
+    QCOMPARE(fixture::bytesOf(scriptPath), scriptBytes);
+    auto again = openDemo();
+    QVERIFY(panelOf(*again).scene().video().isOpen());
+    QCOMPARE(panelOf(*again).scene().video().path(), video);
+    // Another script has no video of its own.
+    again->form.openScript(fixture::copyFixture(folder_, "event_list.ssa"));
+    QVERIFY(!panelOf(*again).scene().video().isOpen());
+  }
+
+  // Frame i of the test video has its light square at x = 4 i: seeking to
+  // any time, in any order, must show the frame of that time.
+  void videoSeeksToTheFrameOfTheTime() {
+    const QString video = folder_.filePath("seek.mp4");
+    testvideo::Spec spec;
+    spec.codec = "libx264";
+    spec.width = 640;
+    spec.height = 480;
+    spec.frames = 100;
+    spec.keyFrameInterval = 25;
+    spec.bFrames = 2;
+    if (!testvideo::write(video, spec).isEmpty()) {
+      spec.codec = "mpeg4";
+      QCOMPARE(testvideo::write(video, spec), QString());
+    }
+    corvilen::preview::VideoSource source;
+    QVERIFY(source.open(video));
+    QCOMPARE(source.frameRate(), 25.0);
+    for (long long time : {3000, 520, 1990, 2000, 2040, 2100, 3960, 10, 1230, 1240}) {
+      const QImage frame = source.frameAt(time);
+      QVERIFY(!frame.isNull());
+      int squareX = -1;
+      for (int x = 0; x < frame.width() && squareX < 0; ++x)
+        if (qGray(frame.pixel(x, 20)) > 200) squareX = x;
+      const int expected = static_cast<int>(time * 25 / 1000) * 4;
+      QVERIFY2(std::abs(squareX - expected) <= 2,
+               qPrintable(QString("at %1 ms the square is at %2, not %3")
+                              .arg(time)
+                              .arg(squareX)
+                              .arg(expected)));
+    }
+    QVERIFY(source.frameAt(60000).isNull());
+  }
+
+  void unreadableVideoIsReportedAndThePreviewGoesOn_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");  // empty: a folder of that name
+    QTest::newRow("not a video") << "broken.mp4" << QByteArray("this is not a video at all");
+    QTest::newRow("empty file") << "empty.mkv" << QByteArray("\0", 0);
+    QTest::newRow("folder") << "folder.avi" << QByteArray();
+    QTest::newRow("colon in the name") << "take:2.mp4" << QByteArray("no video either");
+  }
+
+  void unreadableVideoIsReportedAndThePreviewGoesOn() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    auto window = openDemo();
+    const QString broken = folder_.filePath(name);
+    if (content.isNull())
+      QDir(folder_.path()).mkdir(name);
+    else
+      fixture::writeBytes(broken, std::string_view(content.constData(), content.size()));
+    window->dialogs->openAnswers.push_back(broken);
+    window->form.OpenVideo1->trigger();
+    QCOMPARE(window->dialogs->messages.size(), std::size_t(1));
+    QVERIFY(window->dialogs->messages[0].text.contains("cannot be read"));
+    QCOMPARE(window->dialogs->messages[0].caption, QString("Caution!"));
+    PreviewPanel& panel = panelOf(*window);
+    QVERIFY(!panel.scene().video().isOpen());
+    clickEvent(window->form, 0);
+    QVERIFY(countIn(playArea(panel), bottomThird(), isLit) > 0);
+  }
+
+  // Not a check: with CORVILEN_SCREENSHOTS naming a folder, saves pictures of
+  // the window with the preview for the README and for a look by eye.
+  void screenshots() {
+    const QString target = qEnvironmentVariable("CORVILEN_SCREENSHOTS");
+    if (target.isEmpty()) QSKIP("CORVILEN_SCREENSHOTS not set");
+    const QString video = folder_.filePath("shot.mp4");
+    testvideo::Spec spec;
+    spec.width = 640;
+    spec.height = 480;
+    spec.frames = 1000;
+    spec.colour = QColor(40, 70, 110);
+    QCOMPARE(testvideo::write(video, spec), QString());
+    auto window = openDemo();
+    PreviewPanel& panel = panelOf(*window);
+    const struct {
+      int event;
+      const char* name;
+    } shots[] = {{0, "preview-subtitle"}, {1, "preview-tags"}, {2, "preview-scroll"},
+                 {3, "preview-banner"},   {4, "preview-big"},  {5, "preview-karaoke"}};
+    for (const auto& shot : shots) {
+      clickEvent(window->form, shot.event);
+      panel.frame()->repaint();
+      window->form.grab().save(target + "/" + shot.name + ".png");
+    }
+    window->dialogs->openAnswers.push_back(video);
+    window->form.OpenVideo1->trigger();
+    clickEvent(window->form, 0);
+    panel.frame()->repaint();
+    window->form.grab().save(target + "/preview-video.png");
+  }
+};
+
+QTEST_MAIN(PreviewTest)
+#include "tst_preview.moc"
