@@ -108,8 +108,9 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// libass reading the same bytes from memory: the best of five runs, in
-// seconds, measured in the same process as the figure it is compared with.
+// libass reading the same bytes from memory: the mean of five runs, in
+// seconds (ours are means too), measured in the same process as the figure
+// it is compared with.
 double libassReadSeconds(const QString& path) {
   static std::map<QString, double> measured;
   auto found = measured.find(path);
@@ -118,18 +119,18 @@ double libassReadSeconds(const QString& path) {
   if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
   QByteArray bytes = file.readAll();
   ASS_Library* library = ass_library_init();
-  double best = 1e9;
+  double total = 0;
   for (int run = 0; run < 5; ++run) {
     const Clock::time_point start = Clock::now();
     ASS_Track* track =
         ass_read_memory(library, bytes.data(), static_cast<size_t>(bytes.size()), nullptr);
-    best = std::min(best, secondsSince(start));
+    total += secondsSince(start);
     if (!track) qFatal("libass did not read %s", qPrintable(path));
     ass_free_track(track);
   }
   ass_library_done(library);
-  measured[path] = best;
-  return best;
+  measured[path] = total / 5;
+  return total / 5;
 }
 
 double peakMegabytes() {
