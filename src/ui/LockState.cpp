@@ -20,6 +20,7 @@ void TForm1::ButtonSperreClick() {
   }
   // Export reads the open script, so it follows the lock too.
   if (Export1) Export1->setEnabled(enabled);
+  updateUndoActions();
 }
 
 void TForm1::CheckBox1Click() {

@@ -96,6 +96,8 @@ TForm2* TForm1::aboutWindow() {
 }
 
 void TForm1::guarded(const std::function<void()>& handler) {
+  // A large Open or Apply is running; the script is not to be touched.
+  if (busy_) return;
   ++handlerDepth_;
   try {
     handler();
@@ -137,7 +139,7 @@ void TForm1::createControls() {
       label(GroupBox5, "StaticText15", "for more options \u00B4right klick\u00B4", 256, 2, 150, 12);
   StaticText15->setFont(tahoma(9));
   StaticText15->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  ListBox3 = place(new TListBox(GroupBox5), "ListBox3", 8, 16, 401, 129);
+  ListBox3 = place(new TListBox(document_, GroupBox5), "ListBox3", 8, 16, 401, 129);
   ListBox3->setFont(tahoma(11));
 
   // General settings
@@ -353,6 +355,7 @@ void TForm1::createMenus() {
   Newevente1 = action(Edit5, "Newevente1", "New evente");
   Settimeaspreviousendingtime1 =
       action(Edit5, "Settimeaspreviousendingtime1", "Set time as previous ending time");
+  createUndoActions();
 
   Insert1 = topMenu("Insert1", "Insert");
   Fondcolor2 = submenu(Insert1, "Fondcolor2", "Fond color");
@@ -431,8 +434,12 @@ void TForm1::bindEvents() {
     connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown8Click));
   for (TRadioButton* button : positionButtons)
     connect(button, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton1Click));
-  for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
-    connect(box, &TComboBox::picked, this, run(&TForm1::ComboBox1Click));
+  for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) {
+    connect(box, &TComboBox::picked, this, [this, box] {
+      pickedBox_ = box;
+      guarded([this] { ComboBox1Click(); });
+    });
+  }
   connect(RadioButton9, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton9Click));
   connect(RadioButton10, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton9Click));
   for (TTypeRadioButton* button : {RadioButton11, RadioButton12, RadioButton13}) {
@@ -492,6 +499,19 @@ void TForm1::bindEvents() {
   onTrigger(Duplicateevent1, &TForm1::Duplicateevent1Click);
   onTrigger(Settimeasp1, &TForm1::Settimeasp1Click);
   onTrigger(Settimeaspreviousendingtime1, &TForm1::Settimeasp1Click);
+  onTrigger(Undo1, &TForm1::Undo1Click);
+  onTrigger(Redo1, &TForm1::Redo1Click);
+
+  // The document's display list selection follows the list view, and the
+  // view follows the document when an undo step moves it.
+  connect(ListBox3, &TListBox::itemIndexChanged, this,
+          [this] { document_.setDisplaySelection(ListBox3->ItemIndex()); });
+  connect(&document_, &ScriptDocument::displaySelectionChanged, this, [this](int index) {
+    if (ListBox3->ItemIndex() != index) ListBox3->setItemIndex(index);
+  });
+  QUndoStack& history = document_.undoStack();
+  connect(&history, &QUndoStack::indexChanged, this, [this] { updateUndoActions(); });
+  connect(&history, &QUndoStack::cleanChanged, this, [this] { updateUndoActions(); });
 }
 
 std::vector<QObject*> TForm1::lockControlSet() const {
@@ -538,7 +558,7 @@ bool TForm1::currentLineHolds(Field field, const QString& fieldName) {
   dialogs().warning(this,
                     QString("Event %1 has no %2: its line ends at column %3, before columns "
                             "%4-%5. Nothing was changed.")
-                        .arg(ListBox1.ItemIndex + 1)
+                        .arg(document_.eventSelection() + 1)
                         .arg(fieldName)
                         .arg(line.size())
                         .arg(field.firstColumn)
@@ -553,7 +573,7 @@ bool TForm1::loadedFromCurrentEvent(bool loaded, const QString& what, const QStr
                     QString("The %1 of event %2 could not be loaded, so the controls still show "
                             "another event's values. The %3 was not written.")
                         .arg(what)
-                        .arg(ListBox1.ItemIndex + 1)
+                        .arg(document_.eventSelection() + 1)
                         .arg(action),
                     "Error!");
   return false;

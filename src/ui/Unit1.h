@@ -12,6 +12,9 @@
 //   TextEditor.cpp       text transfer and tag highlighting
 //   TagCommands.cpp      the inline tag examples
 //   EventList.cpp        new, insert, delete, duplicate, right-click, chaining
+//   UndoCommands.cpp     Undo and Redo of the Edit menu
+// The script itself lives in the document (document()); the handlers read
+// their controls, change the document and set the controls.
 #pragma once
 
 #include <QAction>
@@ -23,6 +26,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +37,7 @@
 #include "Dialogs.h"
 #include "DisplayList.h"
 #include "Script.h"
+#include "ScriptDocument.h"
 #include "TagExamples.h"
 #include "VclControls.h"
 
@@ -63,14 +69,25 @@ class TForm1 : public QMainWindow {
   // the standard error box and the program goes on.
   void guarded(const std::function<void()>& handler);
 
+  // Scripts of at least this many bytes are read, written and checked on a
+  // worker thread while the window goes on painting; once that has taken
+  // progressDelay, the status bar shows how far it has come.
+  std::uint64_t backgroundBytes = 1 << 20;
+  std::chrono::milliseconds progressDelay{500};
+
   // The 71 entries whose enabled state the lock flag sets, in order.
   std::vector<QObject*> lockControlSet() const;
+
+  // The open script: header block, event lines, display entries, the two
+  // selections and the undo history.
+  corvilen::ScriptDocument& document() { return document_; }
+  const corvilen::ScriptDocument& document() const { return document_; }
 
   // Creates File's "Export for players..." (Export1) and binds it.
   void createExportCommand();
 
-  // True when the header block or the event list differ from what was last
-  // read from or written to the script file.
+  // True when the script differs from what was last read from or written to
+  // the script file (the undo history's clean state).
   bool hasUnappliedChanges() const;
 
   // --- handlers (names and behaviour of the design) -----------------------
@@ -118,6 +135,8 @@ class TForm1 : public QMainWindow {
   void Button3Click();
   void Duplicateevent1Click();
   void Settimeasp1Click();
+  void Undo1Click();
+  void Redo1Click();
   void Export1Click();  // Export for players...
 
   // --- preview (View menu, File's Open video...) ----------------------------
@@ -126,8 +145,8 @@ class TForm1 : public QMainWindow {
   corvilen::PreviewLink& preview() { return *previewLink_; }
 
   // --- shared state -------------------------------------------------------
-  corvilen::WorkingList ListBox1;             // event list; ItemIndex is the current event
-  corvilen::WorkingList ListBox2;             // header block
+  // Header block, event list, display list and both selections are the
+  // document's (document()).
   std::string Edit2 = "Puffer f\xFCr Memo1";  // scratch buffer of the text transfer
 
   // The current attribute codes.
@@ -136,7 +155,6 @@ class TForm1 : public QMainWindow {
   std::string SizeCode;
   std::string EmphasisCode;
   std::string FontCode;
-  std::string TypeTag;
 
   int ReopenFlag = 0;
   int LockFlag = 0;
@@ -258,6 +276,8 @@ class TForm1 : public QMainWindow {
   QAction* Duplicateevent2 = nullptr;
   QAction* Newevente1 = nullptr;
   QAction* Settimeaspreviousendingtime1 = nullptr;
+  QAction* Undo1 = nullptr;  // "Undo <step>"
+  QAction* Redo1 = nullptr;  // "Redo <step>"
   QMenu* Insert1 = nullptr;
   QMenu* Fondcolor2 = nullptr;
   QAction* White1 = nullptr;
@@ -313,24 +333,39 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Declared first: the list view and every handler read it.
+  corvilen::ScriptDocument document_;
+
   void createControls();
   void createMenus();
   void bindEvents();
   void createPreviewCommands();
 
   // Event line at the event list selection; throws ListIndexError.
-  const std::string& currentLine() const { return ListBox1.at(ListBox1.ItemIndex); }
-  void setCurrentLine(std::string line) { ListBox1.set(ListBox1.ItemIndex, std::move(line)); }
-
-  // The display entries of a whole event list, numbered by position, the
-  // type tag carried from line to line (and left in TypeTag).
-  std::vector<std::string> buildDisplayEntries(const corvilen::Lines& events);
-  // Puts the header block and events into the lists, as Open and Apply do.
-  void loadLists(corvilen::Lines lines);
-  // The display list built anew from the event list, numbered by position.
-  void rebuildDisplayList();
-  // Remembers what the file holds now, for hasUnappliedChanges().
-  void rememberApplied();
+  const std::string& currentLine() const { return document_.line(document_.eventSelection()); }
+  void setCurrentLine(std::string line) {
+    document_.setLine(document_.eventSelection(), std::move(line));
+  }
+  // The undo step a handler's changes form.
+  corvilen::ScriptDocument::StepScope step(corvilen::StepName name, std::int64_t mergeKey = 0) {
+    return document_.step(name, mergeKey);
+  }
+  // Sets the display list's selected row, as the design's code does.
+  void selectDisplayRow(int index);
+  // Undo and Redo: select the event the step changed and load it.
+  void showReplayedStep(int event);
+  // Runs work, on a worker thread when bytes reach backgroundBytes; an
+  // error it throws is thrown here.
+  void inBackground(const QString& caption, std::uint64_t bytes,
+                    const std::function<void(corvilen::ByteProgress&)>& work);
+  // True while inBackground waits; handlers that events start meanwhile do
+  // not run.
+  bool busy_ = false;
+  // Keeps the Edit menu's Undo and Redo entries naming their steps.
+  void updateUndoActions();
+  void createUndoActions();
+  // The combo box whose pick runs ComboBox1Click, for the step's name.
+  corvilen::TComboBox* pickedBox_ = nullptr;
   // Asks before unapplied changes would be lost; false when the user cancels
   // or applying them fails.
   bool confirmUnappliedChanges();
@@ -341,9 +376,6 @@ class TForm1 : public QMainWindow {
   void loadTimeDigits();
   // The shared work of UpDown1Click and UpDown8Click.
   void timeDigitsClicked(bool startTime);
-  // Rebuilds the entry at the display list selection behind its own prefix
-  // from the event line at the given index.
-  void rebuildDisplayEntry(int displayIndex, int lineIndex);
   // Appends a tag example and runs highlighting and transfer.
   void insertTagExample(corvilen::TagExample example);
   // Enables and fills the special-settings controls for a type: with the
@@ -383,9 +415,6 @@ class TForm1 : public QMainWindow {
   bool shownOnce_ = false;
   int handlerDepth_ = 0;
   corvilen::PreviewLink* previewLink_ = nullptr;
-  // Fingerprints of the header block and the events as last read or written.
-  corvilen::ContentDigest appliedHeader_;
-  corvilen::ContentDigest appliedEvents_;
 
   // Scroll and banner parameters.
   // Writes digits where the current event's type keeps that value: at
