@@ -53,11 +53,9 @@ std::unique_ptr<TForm1> windowWithEvents(int count) {
     entries.push_back(displayEntry(line, i + 1, kSubtitleTag));
     lines.push_back(std::move(line));
   }
-  form->ListBox2.Items = headerTemplate();
-  form->ListBox1.Items = std::move(lines);
-  form->ListBox3->items().reset(std::move(entries));
+  form->document().adopt(headerTemplate(), std::move(lines), entries);
   form->ListBox3->setItemIndex(count / 2);
-  form->ListBox1.ItemIndex = count / 2;
+  form->document().setEventSelection(count / 2);
   form->LockFlag = 0;
   form->ButtonSperreClick();
   form->ListBox3Click();
@@ -74,7 +72,7 @@ void BM_InsertEvent(benchmark::State& state) {
     form->Insertevent1Click();
     if (view) QCoreApplication::processEvents();
   }
-  state.counters["events"] = form->ListBox1.count();
+  state.counters["events"] = form->document().eventCount();
 }
 BENCHMARK(BM_InsertEvent)->ArgName("view")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -85,7 +83,7 @@ void BM_DeleteEvent(benchmark::State& state) {
     form->DeleteEevent1Click();
     if (view) QCoreApplication::processEvents();
   }
-  state.counters["events"] = form->ListBox1.count();
+  state.counters["events"] = form->document().eventCount();
 }
 BENCHMARK(BM_DeleteEvent)->ArgName("view")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

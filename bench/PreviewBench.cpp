@@ -126,11 +126,9 @@ std::unique_ptr<TForm1> largeWindow(int count) {
     entries.push_back(displayEntry(line, i + 1, kSubtitleTag));
     lines.push_back(std::move(line));
   }
-  form->ListBox2.Items = headerTemplate();
-  form->ListBox1.Items = std::move(lines);
-  form->ListBox3->items().reset(std::move(entries));
+  form->document().adopt(headerTemplate(), std::move(lines), entries);
   form->ListBox3->setItemIndex(count / 2);
-  form->ListBox1.ItemIndex = count / 2;
+  form->document().setEventSelection(count / 2);
   form->LockFlag = 0;
   form->guarded([&] {
     form->ButtonSperreClick();
@@ -165,7 +163,7 @@ void PreviewKeystroke(benchmark::State& state) {
     typed = !typed;
     panel.frame()->repaint();
   }
-  state.counters["events"] = form->ListBox1.count();
+  state.counters["events"] = form->document().eventCount();
 }
 BENCHMARK(PreviewKeystroke)->Arg(100'000)->Unit(benchmark::kMillisecond);
 

@@ -1,13 +1,23 @@
 // Open, Apply and one keystroke's text transfer on generated scripts of
-// 1,000 to 100,000 events.
+// 1,000 to 100,000 events, beside libass reading the same bytes in the same
+// run; memory after Open.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+extern "C" {
+#include <ass/ass.h>
+}
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "EventLine.h"
 #include "Script.h"
@@ -80,6 +90,49 @@ std::unique_ptr<TForm1> openedWindow(int eventCount) {
   return form;
 }
 
+double residentMegabytes() {
+  long pages = 0;
+  long resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
+         (1024.0 * 1024.0);
+}
+
+double fileMegabytes(const QString& path) {
+  return static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// libass reading the same bytes from memory: the mean of five runs, in
+// seconds (ours are means too), measured in the same process as the figure
+// it is compared with.
+double libassReadSeconds(const QString& path) {
+  static std::map<QString, double> measured;
+  auto found = measured.find(path);
+  if (found != measured.end()) return found->second;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+  QByteArray bytes = file.readAll();
+  ASS_Library* library = ass_library_init();
+  double total = 0;
+  for (int run = 0; run < 5; ++run) {
+    const Clock::time_point start = Clock::now();
+    ASS_Track* track =
+        ass_read_memory(library, bytes.data(), static_cast<size_t>(bytes.size()), nullptr);
+    total += secondsSince(start);
+    if (!track) qFatal("libass did not read %s", qPrintable(path));
+    ass_free_track(track);
+  }
+  ass_library_done(library);
+  measured[path] = total / 5;
+  return total / 5;
+}
+
 double peakMegabytes() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -96,37 +149,87 @@ void EmptyWindow(benchmark::State& state) {
   state.counters["peak_MB"] = peakMegabytes();
 }
 
-void Open(benchmark::State& state) {
+// Resident memory that opening adds to an empty window, as a multiple of
+// the file's size. Runs first, before other runs leave freed memory behind.
+void MemoryAfterOpen(benchmark::State& state) {
   const int eventCount = static_cast<int>(state.range(0));
   const QString path = scriptOf(eventCount);
+  double added = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     auto form = std::make_unique<TForm1>();
     form->setDialogs(std::make_unique<SilentDialogs>());
     form->show();
     QApplication::processEvents();
-    state.ResumeTiming();
-
+    const double empty = residentMegabytes();
     form->openScript(path);
     QApplication::processEvents();
-
-    state.PauseTiming();
-    if (form->ListBox1.ItemIndex != 0) state.SkipWithError("the first event was not loaded");
-    form.reset();
-    state.ResumeTiming();
+    added = residentMegabytes() - empty;
   }
-  state.counters["file_MB"] = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
+  state.counters["file_MB"] = fileMegabytes(path);
+  state.counters["added_MB"] = added;
+  state.counters["x_file"] = added / fileMegabytes(path);
+}
+
+// Until the first event is loaded and the window has painted.
+void Open(benchmark::State& state) {
+  const int eventCount = static_cast<int>(state.range(0));
+  const QString path = scriptOf(eventCount);
+  double total = 0;
+  for (auto _ : state) {
+    auto form = std::make_unique<TForm1>();
+    form->setDialogs(std::make_unique<SilentDialogs>());
+    form->show();
+    QApplication::processEvents();
+
+    const Clock::time_point start = Clock::now();
+    form->openScript(path);
+    QApplication::processEvents();
+    const double seconds = secondsSince(start);
+    state.SetIterationTime(seconds);
+    total += seconds;
+
+    if (form->document().eventSelection() != 0)
+      state.SkipWithError("the first event was not loaded");
+  }
+  const double libass = libassReadSeconds(path);
+  state.counters["file_MB"] = fileMegabytes(path);
+  state.counters["libass_ms"] = libass * 1000.0;
+  state.counters["x_libass"] = total / static_cast<double>(state.iterations()) / libass;
   state.counters["peak_MB"] = peakMegabytes();
 }
 
 void Apply(benchmark::State& state) {
   const int eventCount = static_cast<int>(state.range(0));
+  const QString path = scriptOf(eventCount);
   auto form = openedWindow(eventCount);
+  double total = 0;
   for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
     form->Button1Click();
     QApplication::processEvents();
+    const double seconds = secondsSince(start);
+    state.SetIterationTime(seconds);
+    total += seconds;
   }
+  const double libass = libassReadSeconds(path);
+  state.counters["libass_ms"] = libass * 1000.0;
+  state.counters["x_libass"] = total / static_cast<double>(state.iterations()) / libass;
   state.counters["peak_MB"] = peakMegabytes();
+}
+
+// libass's own figure, for the record beside Open and Apply.
+void LibassReadMemory(benchmark::State& state) {
+  const QString path = scriptOf(static_cast<int>(state.range(0)));
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
+  QByteArray bytes = file.readAll();
+  ASS_Library* library = ass_library_init();
+  for (auto _ : state) {
+    ASS_Track* track =
+        ass_read_memory(library, bytes.data(), static_cast<size_t>(bytes.size()), nullptr);
+    ass_free_track(track);
+  }
+  ass_library_done(library);
 }
 
 void Keystroke(benchmark::State& state) {
@@ -149,8 +252,37 @@ void UnappliedCheck(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(MemoryAfterOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(EmptyWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Open)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(Apply)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LibassReadMemory)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Open)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(Apply)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(Keystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnappliedCheck)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The parts of Apply on their own: the atomic write (with its sync to disk)
+// and the streamed read-back.
+void ApplyParts(benchmark::State& state) {
+  const QString path = scriptOf(100000);
+  const Lines lines = readLines(path.toStdString());
+  const SplitScript split = splitScript(lines);
+  const std::string target = scratchFolder().filePath("parts.ssa").toStdString();
+  writeScript(target, split.header, split.events);
+  for (auto _ : state) {
+    if (state.range(0) == 0)
+      writeScript(target, split.header, split.events);
+    else if (!fileHolds(target, split.header, split.events))
+      state.SkipWithError("the read-back differs");
+  }
+}
+
+}  // namespace
+
+BENCHMARK(ApplyParts)->ArgName("readBack")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

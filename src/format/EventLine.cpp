@@ -105,7 +105,10 @@ std::string replaceColumn(std::string_view line, int column, char character) {
 bool detectEventType(std::string_view line, EventType& type) {
   bool matched = false;
   for (const TypeTest& test : kTypeTests) {
-    if (readField(line, test.field) == test.literal) {
+    // Compared in place: this runs for every line of a script that opens.
+    const std::size_t first = static_cast<std::size_t>(test.field.firstColumn - 1);
+    const std::size_t width = static_cast<std::size_t>(test.field.width);
+    if (line.size() >= first + width && line.substr(first, width) == test.literal) {
       type = test.type;
       matched = true;
     }

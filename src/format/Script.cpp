@@ -46,6 +46,50 @@ std::string syncToDisk(QFileDevice& file) {
   return {};
 }
 
+// Where the line starting at from ends: its first CR or LF, or npos. Both
+// searches run at memchr speed; a CR is looked for only before the next LF.
+std::size_t lineEnd(std::string_view bytes, std::size_t from) {
+  const char* start = bytes.data() + from;
+  const std::size_t rest = bytes.size() - from;
+  const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', rest));
+  const std::size_t searched = lineFeed ? static_cast<std::size_t>(lineFeed - start) : rest;
+  if (const auto* carriageReturn = static_cast<const char*>(std::memchr(start, '\r', searched)))
+    return from + static_cast<std::size_t>(carriageReturn - start);
+  return lineFeed ? from + searched : std::string_view::npos;
+}
+
+// Where the next line starts after the line end at end (CR LF counts once).
+std::size_t nextLineStart(std::string_view bytes, std::size_t end) {
+  return end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+}
+
+std::size_t countOf(std::string_view bytes, char character) {
+  std::size_t count = 0;
+  for (const char* at = bytes.data();
+       const void* found = std::memchr(
+           at, character, static_cast<std::size_t>(bytes.data() + bytes.size() - at));) {
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
+// The line ends in bytes: LF, CR LF and a lone CR each count once.
+std::size_t lineEndCount(std::string_view bytes) {
+  // Every LF, and every CR that no LF follows.
+  std::size_t loneCarriageReturns = 0;
+  for (const char* at = bytes.data();
+       const void* found =
+           std::memchr(at, '\r', static_cast<std::size_t>(bytes.data() + bytes.size() - at));) {
+    at = static_cast<const char*>(found) + 1;
+    if (at == bytes.data() + bytes.size() || *at != '\n') ++loneCarriageReturns;
+  }
+  return countOf(bytes, '\n') + loneCarriageReturns;
+}
+
+// Progress is reported about once a megabyte.
+constexpr std::size_t kProgressStep = 1 << 20;
+
 constexpr std::size_t kReadChunk = 1 << 20;
 
 std::string kindOf(mode_t mode) {
@@ -64,8 +108,14 @@ std::optional<std::pair<std::size_t, char>> firstLineBreakingLayout(const Lines&
   for (const Lines* lines : {&header, &events}) {
     for (const std::string& line : *lines) {
       ++number;
-      const std::size_t found = line.find_first_of(std::string_view("\r\n\0", 3));
-      if (found != std::string::npos) return std::make_pair(number, line[found]);
+      // Three memchr runs, each only before what the last one found: this
+      // looks at every byte of the script on each Apply.
+      std::size_t found = line.size();
+      for (const char byte : {'\n', '\r', '\0'}) {
+        if (const void* at = std::memchr(line.data(), byte, found))
+          found = static_cast<std::size_t>(static_cast<const char*>(at) - line.data());
+      }
+      if (found != line.size()) return std::make_pair(number, line[found]);
     }
   }
   return std::nullopt;
@@ -136,19 +186,27 @@ Lines mergeScript(const Lines& header, const Lines& events) {
   return merged;
 }
 
-Lines parseLines(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
+Lines parseLines(std::string_view bytes, ByteProgress* progress) {
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+    bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
   Lines lines;
-  lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  lines.reserve(countOf(bytes, '\n') + 1);
+  if (progress) progress->total = bytes.size();
   std::size_t lineStart = 0;
-  for (std::size_t position = 0; position < bytes.size(); ++position) {
-    const char character = bytes[position];
-    if (character != '\r' && character != '\n') continue;
-    lines.emplace_back(bytes.substr(lineStart, position - lineStart));
-    if (character == '\r' && position + 1 < bytes.size() && bytes[position + 1] == '\n') ++position;
-    lineStart = position + 1;
+  std::size_t reported = 0;
+  while (lineStart < bytes.size()) {
+    if (progress && lineStart - reported >= kProgressStep) {
+      progress->done = lineStart;
+      reported = lineStart;
+    }
+    const std::size_t end = lineEnd(bytes, lineStart);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(lineStart));
+      break;
+    }
+    lines.emplace_back(bytes.substr(lineStart, end - lineStart));
+    lineStart = nextLineStart(bytes, end);
   }
-  if (lineStart < bytes.size()) lines.emplace_back(bytes.substr(lineStart));
   return lines;
 }
 
@@ -177,7 +235,7 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes) {
   return line;
 }
 
-Lines readLines(const std::filesystem::path& path) {
+Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
   const auto cannotRead = [&](const std::string& why) -> FileError {
     return FileError("Cannot read " + path.string() + ": " + why);
   };
@@ -204,6 +262,8 @@ Lines readLines(const std::filesystem::path& path) {
   // One byte beyond the claimed size lets the read that finds the end
   // happen without growing the buffer.
   std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  // Reading is the first half of the work, splitting the second.
+  if (progress) progress->total = 2 * static_cast<std::uint64_t>(status.st_size);
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() + kReadChunk);
@@ -214,6 +274,7 @@ Lines readLines(const std::filesystem::path& path) {
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    if (progress) progress->done = filled;
     if (filled > kMaxScriptBytes) throw tooLarge();
   }
   bytes.resize(filled);
@@ -225,28 +286,31 @@ Lines readLines(const std::filesystem::path& path) {
                           " holds a NUL byte, and the file goes on after it.");
   }
   // Counted before the lines exist: each one costs far more than its bytes.
-  std::size_t lineCount = 0;
-  for (std::size_t position = 0; position < bytes.size(); ++position) {
-    const char character = bytes[position];
-    if (character == '\0') break;
-    if (character == '\r' && position + 1 < bytes.size() && bytes[position + 1] == '\n') continue;
-    if (character == '\r' || character == '\n') ++lineCount;
-  }
-  if (lineCount > kMaxScriptLines)
+  std::string_view text = bytes;
+  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  if (lineEndCount(text) > kMaxScriptLines)
     throw cannotRead("the file has more than the " + std::to_string(kMaxScriptLines) +
                      " lines a script may have");
-  return parseLines(bytes);
+  if (!progress) return parseLines(bytes);
+  // The split reports its half on top of the bytes already read.
+  ByteProgress split;
+  Lines lines = parseLines(bytes, &split);
+  progress->done = progress->total.load();
+  return lines;
 }
 
 void writeLines(const std::filesystem::path& path, const Lines& lines) {
   writeScript(path, lines, {});
 }
 
-void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events) {
+void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,
+                 ByteProgress* progress) {
   // The content goes to a temporary file beside the target and is renamed over
   // it only once complete, so a failure never leaves half a script. Lines are
-  // written one by one through the file's buffer: a whole script held once
-  // more in memory would double what a large one costs.
+  // gathered into pieces of about a megabyte: a whole script held once more
+  // in memory would double what a large one costs, and one write call per
+  // line costs more than the copy.
   if (const auto broken = firstLineBreakingLayout(header, events)) {
     std::string where = "line " + std::to_string(broken->first);
     if (broken->first > header.size())
@@ -271,16 +335,31 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
   // Qt reports a short write without a reason; the system's errno has it.
   errno = 0;
   std::string why;
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string piece;
+  piece.reserve(kPiece + 4096);
+  if (progress) {
+    std::uint64_t total = 0;
+    for (const Lines* lines : {&header, &events})
+      for (const std::string& line : *lines) total += line.size() + 2;
+    progress->total = total;
+  }
+  const auto writePiece = [&] {
+    if (progress) progress->done += piece.size();
+    const bool written = file.write(piece.data(), static_cast<qint64>(piece.size())) ==
+                         static_cast<qint64>(piece.size());
+    piece.clear();
+    return written;
+  };
   const auto writeAll = [&](const Lines& lines) {
     for (const std::string& line : lines) {
-      if (file.write(line.data(), static_cast<qint64>(line.size())) !=
-              static_cast<qint64>(line.size()) ||
-          file.write("\r\n", 2) != 2)
-        return false;
+      piece += line;
+      piece += "\r\n";
+      if (piece.size() >= kPiece && !writePiece()) return false;
     }
     return true;
   };
-  if (!writeAll(header) || !writeAll(events)) {
+  if (!writeAll(header) || !writeAll(events) || !writePiece()) {
     why = writeFailure(file);
   } else if (!file.flush()) {
     // commit() would overlook this failed flush of Qt's write buffer.
@@ -297,58 +376,70 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
   if (!file.commit()) failWrite(path, reason(file));
 }
 
-bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events) {
-  return !firstDifference(path, header, events);
+bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events,
+               ByteProgress* progress) {
+  return !firstDifference(path, header, events, progress);
 }
 
 std::optional<std::size_t> firstDifference(const std::filesystem::path& path, const Lines& header,
-                                           const Lines& events) {
+                                           const Lines& events, ByteProgress* progress) {
   QFile file(toQString(path));
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileError("Cannot read " + path.string() + ": " + reason(file));
   }
-  // The file is read in pieces and each line compared as it completes, so
-  // that a large script is not held in memory a second time.
+  // The file is read in pieces and each line compared where it stands in the
+  // piece, so that a large script is not held in memory a second time. Only
+  // a line cut by the end of a piece is copied.
   const std::size_t expectedCount = header.size() + events.size();
   std::size_t index = 0;
   bool same = true;
-  std::string current;
-  bool pendingCarriageReturn = false;
-  const auto lineEnded = [&] {
+  const auto lineEnded = [&](std::string_view line) {
     const std::string* expected = nullptr;
     if (index < header.size())
       expected = &header[index];
     else if (index < expectedCount)
       expected = &events[index - header.size()];
-    same = expected && *expected == current;
+    same = expected && *expected == line;
     if (same) ++index;
-    current.clear();
   };
-  std::string chunk(1 << 20, '\0');
+  if (progress) progress->total = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
+  std::string cutLine;
+  bool lineFeedMayFollow = false;  // the last piece ended on a CR
+  std::string chunk(kReadChunk, '\0');
   bool ended = false;
   while (!ended && same) {
     const qint64 got = file.read(chunk.data(), static_cast<qint64>(chunk.size()));
     if (got < 0) throw FileError("Cannot read " + path.string() + ": " + reason(file));
     if (got == 0) break;
-    for (qint64 i = 0; i < got && same; ++i) {
-      const char character = chunk[static_cast<std::size_t>(i)];
-      if (pendingCarriageReturn) {
-        pendingCarriageReturn = false;
-        if (character == '\n') continue;
-      }
-      if (character == '\0') {
-        ended = true;
+    if (progress) progress->done += static_cast<std::uint64_t>(got);
+    std::string_view piece(chunk.data(), static_cast<std::size_t>(got));
+    if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
+      piece =
+          piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data()));
+      ended = true;
+    }
+    std::size_t position = 0;
+    if (lineFeedMayFollow && !piece.empty() && piece.front() == '\n') position = 1;
+    lineFeedMayFollow = false;
+    while (same && position < piece.size()) {
+      const std::size_t end = lineEnd(piece, position);
+      if (end == std::string_view::npos) {
+        cutLine.append(piece.substr(position));
         break;
       }
-      if (character == '\r' || character == '\n') {
-        lineEnded();
-        pendingCarriageReturn = character == '\r';
+      const std::string_view line = piece.substr(position, end - position);
+      if (cutLine.empty()) {
+        lineEnded(line);
       } else {
-        current += character;
+        cutLine.append(line);
+        lineEnded(cutLine);
+        cutLine.clear();
       }
+      if (piece[end] == '\r' && end + 1 == piece.size()) lineFeedMayFollow = true;
+      position = nextLineStart(piece, end);
     }
   }
-  if (same && !current.empty()) lineEnded();
+  if (same && !cutLine.empty()) lineEnded(cutLine);
   if (same && index == expectedCount) return std::nullopt;
   return index + 1;
 }

@@ -2,6 +2,7 @@
 // writing 8-bit lines, the new-script template and the general font setting.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,7 +38,14 @@ Lines mergeScript(const Lines& header, const Lines& events);
 
 // CR LF, lone LF and lone CR all end a line; a line end at the very end adds
 // no empty line; everything from the first NUL byte on is ignored.
-Lines parseLines(std::string_view bytes);
+// How far a long read or write has come, in bytes, for a window to show
+// while the work runs on another thread.
+struct ByteProgress {
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> total{0};
+};
+
+Lines parseLines(std::string_view bytes, ByteProgress* progress = nullptr);
 // Every line followed by CR LF, the last one included.
 std::string serializeLines(const Lines& lines);
 
@@ -75,22 +83,24 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes);
 // kMaxScriptBytes or longer than kMaxScriptLines, and when it cannot be read; NotAScriptError when
 // data follows a NUL byte. The size is never trusted: a file that shrinks or grows while it is read
 // gives what was read, up to the limit.
-Lines readLines(const std::filesystem::path& path);
+Lines readLines(const std::filesystem::path& path, ByteProgress* progress = nullptr);
 // Replaces the file atomically: a failed or interrupted write leaves the
 // previous file whole. Throws FileError, also before writing anything when a
 // line holds a CR, LF or NUL byte, which could not be read back as one line.
 void writeLines(const std::filesystem::path& path, const Lines& lines);
 // The same for a script held as its header block and its events.
-void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events);
+void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,
+                 ByteProgress* progress = nullptr);
 
 // True when reading the file would give exactly the header block followed by
 // the events. Throws FileError when it cannot be read.
-bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events);
+bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events,
+               ByteProgress* progress = nullptr);
 // The 1-based number of the first line where the file and the header block
 // followed by the events differ (a missing or extra line counts); nullopt
 // when they agree. Throws FileError when it cannot be read.
 std::optional<std::size_t> firstDifference(const std::filesystem::path& path, const Lines& header,
-                                           const Lines& events);
+                                           const Lines& events, ByteProgress* progress = nullptr);
 
 // A fingerprint of a list of lines, to tell whether it still holds what was
 // last read or written without keeping a second copy of a large script.

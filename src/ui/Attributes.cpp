@@ -8,6 +8,7 @@
 using namespace corvilen;
 
 void TForm1::RadioButton1Click() {
+  const auto scope = step(StepName::Position);
   for (std::size_t i = 0; i < positionButtons.size(); ++i) {
     if (positionButtons[i]->isChecked())
       PositionCode = std::string(codeOfChoice(Vocabulary::Position, static_cast<int>(i)));
@@ -19,6 +20,14 @@ void TForm1::RadioButton1Click() {
 }
 
 void TForm1::ComboBox1Click() {
+  // The step is named after the box the user picked from.
+  TComboBox* picked = pickedBox_ ? pickedBox_ : ComboBox1;
+  pickedBox_ = nullptr;
+  const StepName name = picked == ComboBox2   ? StepName::Size
+                        : picked == ComboBox3 ? StepName::Emphasis
+                        : picked == ComboBox4 ? StepName::Font
+                                              : StepName::Colour;
+  const auto scope = step(name);
   struct Box {
     const TComboBox& box;
     Vocabulary vocabulary;

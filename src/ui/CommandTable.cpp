@@ -56,6 +56,14 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "Settimeaspreviousendingtime1", .caption = "Set time as previous ending time", .menu = "Edit5",
        .handler = &F::Settimeasp1Click, .keys = kChainKeys, .locked = true, .action = &F::Settimeaspreviousendingtime1},
 
+      // Beside the design's entries, after them, so that theirs keep their places.
+      {.kind = K::Separator, .objectName = "N2", .menu = "Edit5"},
+      {.objectName = "Undo1", .caption = "Undo", .menu = "Edit5", .handler = &F::Undo1Click,
+       .keys = {.standard = QKeySequence::Undo, .fallback = "Ctrl+Z"}, .locked = true, .action = &F::Undo1},
+      // Both keys that people know for Redo, on every platform.
+      {.objectName = "Redo1", .caption = "Redo", .menu = "Edit5", .handler = &F::Redo1Click,
+       .keys = {.fallback = "Ctrl+Shift+Z; Ctrl+Y"}, .locked = true, .action = &F::Redo1},
+
       {.kind = K::TopMenu, .objectName = "Insert1", .caption = "Insert", .mnemonic = 'I', .menuMember = &F::Insert1},
       {.kind = K::Submenu, .objectName = "Fondcolor2", .caption = "Fond color", .menu = "Insert1", .menuMember = &F::Fondcolor2},
       {.objectName = "White1", .caption = "White", .menu = "Fondcolor2", .handler = &F::Withe1Click, .locked = true, .action = &F::White1},

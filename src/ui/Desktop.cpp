@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
+#include <QUndoStack>
 
 #include "AppSettings.h"
 #include "RecentFiles.h"
@@ -15,11 +16,6 @@
 using namespace corvilen;
 
 namespace {
-
-// The pause after the last edit before the marker is checked. The check
-// compares the whole script (over 100 ms at 100,000 events in a debug build),
-// so it runs once when typing pauses, never per keystroke.
-constexpr int kModifiedCheckDelayMs = 300;
 
 // The one .ssa file a drag carries; empty for anything else.
 QString droppedScript(const QMimeData* data) {
@@ -33,11 +29,10 @@ QString droppedScript(const QMimeData* data) {
 }  // namespace
 
 void TForm1::setUpDesktop() {
-  modifiedCheck_ = new QTimer(this);
-  modifiedCheck_->setSingleShot(true);
-  modifiedCheck_->setInterval(kModifiedCheckDelayMs);
-  connect(modifiedCheck_, &QTimer::timeout, this,
-          [this] { showUnappliedChanges(!openPath_.isEmpty() && hasUnappliedChanges()); });
+  // The undo history knows when the script is back where it was applied; no
+  // edit costs a look at the whole script.
+  connect(&document_.undoStack(), &QUndoStack::cleanChanged, this,
+          [this](bool clean) { showUnappliedChanges(!openPath_.isEmpty() && !clean); });
 
   setAcceptDrops(true);
   // The list and the editor take drops of their own; a script dropped on them
@@ -53,10 +48,6 @@ void TForm1::setUpDesktop() {
 
 void TForm1::showUnappliedChanges(bool unapplied) { setWindowModified(unapplied); }
 
-void TForm1::noteEdit() {
-  if (modifiedCheck_ && !openPath_.isEmpty()) modifiedCheck_->start();
-}
-
 void TForm1::showScriptTitle() {
   if (openPath_.isEmpty()) {
     setWindowTitle("Corvilen");
@@ -68,7 +59,7 @@ void TForm1::showScriptTitle() {
 void TForm1::scriptOpened(const QString& path) {
   openPath_ = QFileInfo(path).absoluteFilePath();
   showScriptTitle();
-  showUnappliedChanges(false);
+  showUnappliedChanges(hasUnappliedChanges());
   rememberRecentFile(*openSettings(), openPath_);
   // Opened from the keyboard, the next step is choosing an event; the lock
   // left the focus nowhere useful.

@@ -5,8 +5,25 @@
 
 #include "CodePage.h"
 #include "Errors.h"
+#include "ScriptDocument.h"
 
 namespace corvilen {
+
+DisplayListModel::DisplayListModel(const ScriptDocument& document, QObject* parent)
+    : QAbstractListModel(parent), document_(document) {
+  connect(&document, &ScriptDocument::rowsAboutToBeInserted, this,
+          [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
+  connect(&document, &ScriptDocument::rowsInserted, this, [this] { endInsertRows(); });
+  connect(&document, &ScriptDocument::rowsAboutToBeRemoved, this,
+          [this](int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
+  connect(&document, &ScriptDocument::rowsRemoved, this, [this] { endRemoveRows(); });
+  connect(&document, &ScriptDocument::aboutToReset, this, [this] { beginResetModel(); });
+  connect(&document, &ScriptDocument::resetDone, this, [this] { endResetModel(); });
+  connect(&document, &ScriptDocument::rowChanged, this, [this](int row) {
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, {Qt::DisplayRole});
+  });
+}
 
 QModelIndex DisplayListModel::index(int row, int column, const QModelIndex& parent) const {
   // The list view asks for every row's index when it lays the rows out; the
@@ -19,44 +36,17 @@ int DisplayListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : count();
 }
 
+int DisplayListModel::count() const { return document_.eventCount(); }
+
 QVariant DisplayListModel::data(const QModelIndex& index, int role) const {
+  // Entries are made only for the rows the view paints.
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count()) return {};
-  return toDisplay(entries_[static_cast<std::size_t>(index.row())]);
+  return toDisplay(document_.displayEntry(index.row()));
 }
 
-const std::string& DisplayListModel::at(int index) const {
-  if (index < 0 || index >= count()) throw ListIndexError(index);
-  return entries_[static_cast<std::size_t>(index)];
-}
+std::string DisplayListModel::at(int index) const { return document_.displayEntry(index); }
 
-void DisplayListModel::set(int index, std::string entry) {
-  if (index < 0 || index >= count()) throw ListIndexError(index);
-  entries_[static_cast<std::size_t>(index)] = std::move(entry);
-  const QModelIndex changed = this->index(index);
-  emit dataChanged(changed, changed, {Qt::DisplayRole});
-}
-
-void DisplayListModel::insert(int index, std::string entry) {
-  if (index < 0 || index > count()) throw ListIndexError(index);
-  beginInsertRows(QModelIndex(), index, index);
-  entries_.insert(entries_.begin() + index, std::move(entry));
-  endInsertRows();
-}
-
-void DisplayListModel::append(std::string entry) { insert(count(), std::move(entry)); }
-
-void DisplayListModel::remove(int index) {
-  if (index < 0 || index >= count()) throw ListIndexError(index);
-  beginRemoveRows(QModelIndex(), index, index);
-  entries_.erase(entries_.begin() + index);
-  endRemoveRows();
-}
-
-void DisplayListModel::reset(std::vector<std::string> entries) {
-  beginResetModel();
-  entries_ = std::move(entries);
-  endResetModel();
-}
+std::vector<std::string> DisplayListModel::entries() const { return document_.displayEntries(); }
 
 namespace {
 
@@ -74,7 +64,8 @@ class WideRowDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-TListBox::TListBox(QWidget* parent) : QListView(parent) {
+TListBox::TListBox(const ScriptDocument& document, QWidget* parent)
+    : QListView(parent), model_(document) {
   // Rows that move under the current index while the model changes are not
   // the user's choice. The view reacts to a change in the order of
   // connection, so the guard goes up before the view's own handlers run and
@@ -123,12 +114,21 @@ void TListBox::mousePressEvent(QMouseEvent* event) {
 
 void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (settingFromCode_ || !current.isValid()) return;
+  if (settingFromCode_ || !current.isValid()) {
+    emit itemIndexChanged();
+    return;
+  }
   // A mouse press makes a row current before it selects it; the handler must
   // already see the row selected.
   if (!selectionModel()->isSelected(current))
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
+  emit itemIndexChanged();
   emit userSelected();
+}
+
+void TListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+  QListView::selectionChanged(selected, deselected);
+  emit itemIndexChanged();
 }
 
 void TListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,

@@ -10,28 +10,28 @@
 
 namespace corvilen {
 
+class ScriptDocument;
+
+// The document's display entries as a list model: it reads the document and
+// passes on the document's row signals, so that a change repaints its rows.
 class DisplayListModel : public QAbstractListModel {
   Q_OBJECT
  public:
-  using QAbstractListModel::QAbstractListModel;
+  explicit DisplayListModel(const ScriptDocument& document, QObject* parent = nullptr);
 
   QModelIndex index(int row, int column = 0,
                     const QModelIndex& parent = QModelIndex()) const override;
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
-  const std::vector<std::string>& entries() const { return entries_; }
-  int count() const { return static_cast<int>(entries_.size()); }
+  // Read-outs of the entries as they stand, for tests and checks.
+  std::vector<std::string> entries() const;
+  int count() const;
   // Throws ListIndexError for an index outside the list.
-  const std::string& at(int index) const;
-  void set(int index, std::string entry);
-  void insert(int index, std::string entry);
-  void append(std::string entry);
-  void remove(int index);
-  void reset(std::vector<std::string> entries);
+  std::string at(int index) const;
 
  private:
-  std::vector<std::string> entries_;
+  const ScriptDocument& document_;
 };
 
 // The list view with a VCL-like selected index. Setting the index from code
@@ -39,7 +39,7 @@ class DisplayListModel : public QAbstractListModel {
 class TListBox : public QListView {
   Q_OBJECT
  public:
-  explicit TListBox(QWidget* parent = nullptr);
+  TListBox(const ScriptDocument& document, QWidget* parent = nullptr);
 
   // Horizontal scroll range of the list, in pixels.
   static constexpr int kScrollWidth = 2500;
@@ -51,11 +51,15 @@ class TListBox : public QListView {
 
  signals:
   void userSelected();
+  // The selected row changed, by the user or from code; sent before
+  // userSelected, so that its handler already sees the new row.
+  void itemIndexChanged();
   void mouseDown(Qt::MouseButton button, QPoint position);
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                    const QList<int>& roles = QList<int>()) override;
 

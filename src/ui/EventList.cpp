@@ -16,22 +16,25 @@ constexpr int kPopupDrop = 10;
 }  // namespace
 
 void TForm1::Button2Click() {
-  ListBox1.Items.push_back(templateLine(TemplateEnd::TenSeconds));
-  ListBox3->items().append(newEventDisplayEntry(ListBox1.count()));
-  ListBox1.ItemIndex = ListBox1.count() - 1;
-  ListBox3->setItemIndex(ListBox3->items().count() - 1);
+  const auto scope = step(StepName::NewEvent);
+  const int count = document_.eventCount();
+  document_.insertEvent(count, templateLine(TemplateEnd::TenSeconds),
+                        newEventDisplayEntry(count + 1));
+  document_.setEventSelection(count);
+  selectDisplayRow(count);
   ListBox3Click();
 }
 
 void TForm1::Insertevent1Click() {
   // Both lists take the new event after the entry the user chose, so that
   // they stay in step even after a right-click moved only that selection.
-  const int chosen = ListBox3->ItemIndex();
+  const auto scope = step(StepName::InsertEvent);
+  const int chosen = document_.displaySelection();
   const int position = chosen + 1;
-  ListBox3->items().insert(position, newEventDisplayEntry(ListBox1.count()));
-  ListBox3->setItemIndex(position);
-  ListBox1.Items.insert(ListBox1.Items.begin() + position, templateLine(TemplateEnd::TenSeconds));
-  ListBox1.ItemIndex = position;
+  document_.insertEvent(position, templateLine(TemplateEnd::TenSeconds),
+                        newEventDisplayEntry(document_.eventCount()));
+  selectDisplayRow(position);
+  document_.setEventSelection(position);
   // The controls must show the event that their next edit changes.
   ListBox3Click();
 }
@@ -39,33 +42,32 @@ void TForm1::Insertevent1Click() {
 void TForm1::Button4Click() { DeleteEevent1Click(); }
 
 void TForm1::DeleteEevent1Click() {
-  const int chosen = ListBox3->ItemIndex();
+  const int chosen = document_.displaySelection();
   if (chosen == 0) {
     dialogs().warning(this, "You can not delete the first event!", "Caution!");
     return;
   }
   // With no selection there is nothing to delete; the guard says so.
-  if (chosen < 0 || chosen >= ListBox1.count()) throw ListIndexError(chosen);
-  ListBox1.Items.erase(ListBox1.Items.begin() + chosen);
+  if (chosen < 0 || chosen >= document_.eventCount()) throw ListIndexError(chosen);
+  const auto scope = step(StepName::DeleteEvent);
   // Removing the selected row would move the view's current row on its own,
   // which the list reports as a user's choice.
-  ListBox3->setItemIndex(-1);
-  ListBox3->items().remove(chosen);
-  ListBox3->setItemIndex(chosen - 1);
-  ListBox1.ItemIndex = chosen - 1;
+  selectDisplayRow(-1);
+  document_.removeEvent(chosen);
+  selectDisplayRow(chosen - 1);
+  document_.setEventSelection(chosen - 1);
   ListBox3Click();
 }
 
 void TForm1::Button3Click() { Duplicateevent1Click(); }
 
 void TForm1::Duplicateevent1Click() {
-  const int chosen = ListBox3->ItemIndex();
-  std::string line = ListBox1.at(chosen);
-  std::string entry = ListBox3->items().at(chosen);
-  ListBox1.Items.push_back(std::move(line));
-  ListBox3->items().append(std::move(entry));
-  ListBox1.ItemIndex = ListBox1.count() - 1;
-  ListBox3->setItemIndex(ListBox3->items().count() - 1);
+  const auto scope = step(StepName::DuplicateEvent);
+  const int chosen = document_.displaySelection();
+  const int copy = document_.eventCount();
+  document_.copyEvent(chosen, copy);
+  document_.setEventSelection(copy);
+  selectDisplayRow(copy);
   // After a right-click the copy is of another event than the controls show.
   ListBox3Click();
 }
@@ -79,7 +81,7 @@ void TForm1::ListBox3MouseDown(Qt::MouseButton button, QPoint position) {
     PopupMenu1->popup(pointer);
     return;
   }
-  ListBox3->setItemIndex(hit.row());
+  selectDisplayRow(hit.row());
   PopupMenu1->popup(pointer + QPoint(ListBox3->x(), kPopupDrop));
 }
 
@@ -90,9 +92,9 @@ void TForm1::Settimeasp1Click() {
   std::string previousLine;
   std::string line;
   try {
-    chosen = ListBox3->ItemIndex();
-    previousLine = ListBox1.at(chosen - 1);
-    line = ListBox1.at(chosen);
+    chosen = document_.displaySelection();
+    previousLine = document_.line(chosen - 1);
+    line = document_.line(chosen);
   } catch (const std::exception&) {
     dialogs().warning(this, "Fuck, there is no previous event!", "Error!");
     return;
@@ -119,8 +121,9 @@ void TForm1::Settimeasp1Click() {
     return;
   }
   try {
-    ListBox1.set(chosen, chainedLine(line, previousLine));
-    ListBox3->items().set(chosen, chainedEntry(ListBox3->items().at(chosen), previousEnd));
+    const auto scope = step(StepName::SetTimeAsPreviousEnd);
+    document_.setLine(chosen, chainedLine(line, previousLine));
+    document_.setDisplayEntry(chosen, chainedEntry(document_.displayEntry(chosen), previousEnd));
     ListBox3Click();
   } catch (const std::exception&) {
     dialogs().warning(this, "Fuck, there is no previous event!", "Error!");

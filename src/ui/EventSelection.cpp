@@ -12,7 +12,7 @@
 using namespace corvilen;
 
 void TForm1::ListBox3Click() {
-  ListBox1.ItemIndex = ListBox3->ItemIndex();
+  document_.setEventSelection(document_.displaySelection());
   loaded_ = {};
   // A field that holds no known code shows no item, so that nothing written
   // later takes another event's choice for it.
@@ -39,9 +39,9 @@ void TForm1::ListBox3Click() {
 
   Refresh1Click();
 
-  if (readGeneralFont(ListBox2.at(kGeneralFontLine)) != GeneralFont::Commented)
+  if (readGeneralFont(document_.headerLine(kGeneralFontLine)) != GeneralFont::Commented)
     RadioButton10->setChecked(true);
-  if (readGeneralFont(ListBox2.at(kGeneralFontLine)) == GeneralFont::Commented)
+  if (readGeneralFont(document_.headerLine(kGeneralFontLine)) == GeneralFont::Commented)
     RadioButton9->setChecked(true);
 
   loadTimeDigits();
@@ -83,7 +83,7 @@ void TForm1::loadTimeDigits() {
         throw std::runtime_error(
             QString("%1\n\nEvent %2 has no valid %3: columns %4-%5 hold \"%6\".")
                 .arg(QString::fromLatin1(error.what()))
-                .arg(ListBox1.ItemIndex + 1)
+                .arg(document_.eventSelection() + 1)
                 .arg(start ? "start time" : "end time")
                 .arg(field.firstColumn)
                 .arg(field.firstColumn + field.width - 1)
@@ -97,8 +97,9 @@ void TForm1::loadTimeDigits() {
 }
 
 void TForm1::RadioButton9Click() {
+  const auto scope = step(StepName::GeneralFont);
   if (RadioButton9->isChecked())
-    ListBox2.set(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Commented)));
+    document_.setHeaderLine(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Commented)));
   if (RadioButton10->isChecked())
-    ListBox2.set(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Active)));
+    document_.setHeaderLine(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Active)));
 }

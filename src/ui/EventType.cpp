@@ -26,10 +26,10 @@ void TForm1::RadioButton13MouseUp(Qt::MouseButton) {
 
   // The current event's own entry: after a right-click the display list
   // selection may stand on another event.
-  const int current = ListBox1.ItemIndex;
+  const int current = document_.eventSelection();
   if (!currentLineHolds(columns::kEffectWithSeparator, "effect field")) return;
-  DisplayListModel& entries = ListBox3->items();
-  entries.set(current, retagEntry(entries.at(current), typeTag(type)));
+  const auto scope = step(StepName::EventType);
+  document_.setDisplayEntry(current, retagEntry(document_.displayEntry(current), typeTag(type)));
   setCurrentLine(
       replaceField(currentLine(), columns::kEffectWithSeparator, effectWithSeparator(type)));
   showTypeControls(type, std::string(), true);
@@ -83,5 +83,5 @@ void TForm1::enablePositionButtons(EventType type) {
 // Read at the event list selection, so that the type always belongs to the
 // line that is written, whatever a right-click did to the display list.
 std::string TForm1::currentTypeTag() const {
-  return ListBox3->items().at(ListBox1.ItemIndex).substr(0, kTypeTagLength);
+  return document_.displayEntry(document_.eventSelection()).substr(0, kTypeTagLength);
 }

@@ -29,7 +29,7 @@ QString withExtension(const QString& path, PlayerFormat format) {
 }  // namespace
 
 void TForm1::Export1Click() {
-  if (ListBox2.Items.empty()) {
+  if (document_.header().empty()) {
     statusBar()->showMessage("Open a script to export it.");
     return;
   }
@@ -45,7 +45,7 @@ void TForm1::Export1Click() {
     dialogs().warning(this, "The export cannot replace the script itself.", "Error!");
     return;
   }
-  const ExportResult result = exportScript(ListBox2.Items, ListBox1.Items, format);
+  const ExportResult result = exportScript(document_.header(), document_.events(), format);
   try {
     writeLines(filePath(path), result.lines);
   } catch (const FileError& error) {

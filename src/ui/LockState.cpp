@@ -18,6 +18,7 @@ void TForm1::ButtonSperreClick() {
     else if (auto* entry = qobject_cast<QAction*>(control))
       entry->setEnabled(enabled);
   }
+  updateUndoActions();
   updateCommandStates();
 }
 

@@ -62,21 +62,21 @@ PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
   });
 }
 
-const Lines& PreviewLink::headerLines() const { return form_.ListBox2.Items; }
+const Lines& PreviewLink::headerLines() const { return form_.document().header(); }
 
-int PreviewLink::eventCount() const { return form_.ListBox1.count(); }
+int PreviewLink::eventCount() const { return form_.document().eventCount(); }
 
 const std::string& PreviewLink::eventLine(int index) const {
   // The lists change one after the other inside a handler; an index the
   // event list does not have yet reads as no event until the handler ends.
   static const std::string none;
-  if (index < 0 || index >= form_.ListBox1.count()) return none;
-  return form_.ListBox1.Items[index];
+  if (index < 0 || index >= form_.document().eventCount()) return none;
+  return form_.document().line(index);
 }
 
 int PreviewLink::currentEvent() const {
-  const int index = form_.ListBox1.ItemIndex;
-  return index >= 0 && index < form_.ListBox1.count() ? index : -1;
+  const int index = form_.document().eventSelection();
+  return index >= 0 && index < form_.document().eventCount() ? index : -1;
 }
 
 void PreviewLink::markChanged(int first, int last) {

@@ -43,7 +43,8 @@ void TForm1::SpeedButton1Click() {
   };
   Lines lines;
   try {
-    lines = readLines(filePath(path));
+    inBackground("Opening script", static_cast<std::uint64_t>(QFileInfo(path).size()),
+                 [&](ByteProgress& progress) { lines = readLines(filePath(path), &progress); });
   } catch (const NotAScriptError& error) {
     refuse(QString::fromLocal8Bit(error.what()));
     return;
@@ -65,13 +66,12 @@ void TForm1::SpeedButton1Click() {
                .arg(kHeaderLineCount));
     return;
   }
-  loadLists(std::move(lines));
-  rememberApplied();
+  document_.load(std::move(lines));
   scriptOpened(path);
 
-  const int first = ListBox1.count() > 0 ? 0 : -1;
-  ListBox3->setItemIndex(first);
-  ListBox1.ItemIndex = first;
+  const int first = document_.eventCount() > 0 ? 0 : -1;
+  selectDisplayRow(first);
+  document_.setEventSelection(first);
   // A script without events is open all the same; there is nothing to load
   // until an event is added.
   if (first >= 0) ListBox3Click();
@@ -120,10 +120,15 @@ void TForm1::Button1Click() {
 }
 
 bool TForm1::applyToScript() {
-  const int selection = ListBox3->ItemIndex();
+  const int selection = document_.displaySelection();
   const std::filesystem::path path = filePath(StaticText4->text());
+  const Lines& header = document_.header();
+  const Lines& events = document_.events();
+  // The script's size, near enough to choose whether it is large.
+  const std::uint64_t bytes = static_cast<std::uint64_t>(events.size()) * 160;
   try {
-    writeScript(path, ListBox2.Items, ListBox1.Items);
+    inBackground("Applying to script: writing", bytes,
+                 [&](ByteProgress& progress) { writeScript(path, header, events, &progress); });
   } catch (const FileError& error) {
     // Nothing was read back: the lists, the selections and the file stay as
     // they were.
@@ -132,13 +137,15 @@ bool TForm1::applyToScript() {
   }
   try {
     // Reading back normally finds what was just written; then the lists
-    // already hold it, and only the display list is built again. A file that
+    // already hold it, and only the display list is numbered again. A file that
     // reads back otherwise (changed by another program meanwhile, or a byte
     // the reader takes for a line end) is reported, never loaded: loading it
     // would quietly drop or split events.
-    const std::optional<std::size_t> differs =
-        firstDifference(path, ListBox2.Items, ListBox1.Items);
-    rebuildDisplayList();
+    std::optional<std::size_t> differs;
+    inBackground("Applying to script: checking", bytes, [&](ByteProgress& progress) {
+      differs = firstDifference(path, header, events, &progress);
+    });
+    document_.renumber();
     if (differs) {
       dialogs().error(this, QString("The script was written to %1, but reading it back gives "
                                     "something else from line %2 on. The events shown were "
@@ -146,54 +153,20 @@ bool TForm1::applyToScript() {
                                 .arg(StaticText4->text())
                                 .arg(*differs));
     } else {
-      rememberApplied();
+      document_.markClean();
     }
   } catch (const FileError& error) {
     // The file holds what was written, which the lists still hold as well.
     dialogs().error(this, QString::fromLocal8Bit(error.what()));
-    rebuildDisplayList();
-    rememberApplied();
+    document_.renumber();
+    document_.markClean();
   }
-  ListBox3->setItemIndex(selection);
-  ListBox1.ItemIndex = selection;
+  selectDisplayRow(selection);
+  document_.setEventSelection(selection);
   return true;
 }
 
-std::vector<std::string> TForm1::buildDisplayEntries(const Lines& events) {
-  std::vector<std::string> entries;
-  entries.reserve(events.size());
-  long long number = 0;
-  for (const std::string& line : events) {
-    TypeTag = detectTypeTag(line, TypeTag);
-    entries.push_back(displayEntry(line, ++number, TypeTag));
-  }
-  return entries;
-}
-
-void TForm1::loadLists(Lines lines) {
-  SplitScript split = splitScript(std::move(lines));
-  // The old lists go before the new entries are built, so that a large
-  // script is never held three times over.
-  ListBox2.Items = std::move(split.header);
-  ListBox1.Items = std::move(split.events);
-  rebuildDisplayList();
-}
-
-void TForm1::rebuildDisplayList() {
-  // The old entries go first, so that both sets are never held at once.
-  ListBox3->items().reset({});
-  ListBox3->items().reset(buildDisplayEntries(ListBox1.Items));
-}
-
-void TForm1::rememberApplied() {
-  appliedHeader_ = digestOf(ListBox2.Items);
-  appliedEvents_ = digestOf(ListBox1.Items);
-  showUnappliedChanges(false);
-}
-
-bool TForm1::hasUnappliedChanges() const {
-  return digestOf(ListBox2.Items) != appliedHeader_ || digestOf(ListBox1.Items) != appliedEvents_;
-}
+bool TForm1::hasUnappliedChanges() const { return document_.hasUnappliedChanges(); }
 
 bool TForm1::confirmUnappliedChanges() {
   // Only an open, unlocked script can be applied; behind the lock there is
@@ -213,6 +186,11 @@ bool TForm1::confirmUnappliedChanges() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  // The window goes when the Open or Apply under way has finished.
+  if (busy_) {
+    event->ignore();
+    return;
+  }
   if (!confirmUnappliedChanges()) {
     event->ignore();
     return;

@@ -21,12 +21,15 @@ bool TForm1::Edit1KeyPress(QChar key) {
 }
 
 void TForm1::Edit1Exit() {
+  const auto scope = step(StepName::Speed);
   const std::string digits = padSpeed(clampSpeed(numberOf(*Edit1)));
   Edit1->setText(shown(digits));
   writeParameter(digits, columns::kScrollSpeed, columns::kBannerSpeed);
 }
 
 void TForm1::UpDown15Click() {
+  const auto scope = step(
+      StepName::Speed, ScriptDocument::mergeKey(StepName::Speed, document_.eventSelection(), 15));
   if (!loadedFromCurrentEvent(loaded_.type, "event type", "step")) return;
   // The spinner stops at 99, so only the lower bound can be reached.
   const std::string digits = padSpeed(std::max(numberOf(*Edit1), kSpeedMin));
@@ -35,6 +38,7 @@ void TForm1::UpDown15Click() {
 }
 
 void TForm1::Edit3Exit() {
+  const auto scope = step(StepName::Box);
   int y1 = numberOf(*Edit3);
   const int y2 = numberOf(*Edit4);
   if (breaksBoxRule(y1, y2)) {
@@ -49,6 +53,8 @@ void TForm1::Edit3Exit() {
 }
 
 void TForm1::UpDown16Click() {
+  const auto scope =
+      step(StepName::Box, ScriptDocument::mergeKey(StepName::Box, document_.eventSelection(), 16));
   if (!loadedFromCurrentEvent(loaded_.type, "event type", "step")) return;
   if (stepBreaksBox()) return;
   const std::string digits = padY(numberOf(*Edit3));
@@ -57,6 +63,7 @@ void TForm1::UpDown16Click() {
 }
 
 void TForm1::Edit4Exit() {
+  const auto scope = step(StepName::Box);
   // Y2 is kept inside its three columns before anything reads it.
   const int typed = numberOf(*Edit4);
   if (clampY2(typed) != typed) Edit4->setText(QString::number(clampY2(typed)));
@@ -73,6 +80,8 @@ void TForm1::Edit4Exit() {
 }
 
 void TForm1::UpDown17Click() {
+  const auto scope =
+      step(StepName::Box, ScriptDocument::mergeKey(StepName::Box, document_.eventSelection(), 17));
   if (!loadedFromCurrentEvent(loaded_.type, "event type", "step")) return;
   if (stepBreaksBox()) return;
   const std::string digits = padY(numberOf(*Edit4));

@@ -7,6 +7,7 @@
 using namespace corvilen;
 
 void TForm1::insertTagExample(TagExample example) {
+  const auto scope = step(StepName::Tag);
   const std::string appended =
       tagExampleText(example, exampleReadsLine(example) ? currentLine() : std::string());
   // The new text takes the editor's default format, not the colour of a tag

@@ -43,11 +43,14 @@ void TForm1::Button5Click() {
             .toLocal8Bit()
             .toStdString());
   }
+  // Keystrokes in one event's text follow each other as one undo step.
+  const int current = document_.eventSelection();
+  const auto scope = step(StepName::Typing, ScriptDocument::mergeKey(StepName::Typing, current));
   Edit2 = joinEditorText(*bytes);
   setCurrentLine(replaceText(currentLine(), Edit2));
   // The current event's own entry, even when a right-click has moved the
   // display list selection elsewhere.
-  rebuildDisplayEntry(ListBox1.ItemIndex, ListBox1.ItemIndex);
+  document_.rebuildDisplayEntry(current);
 }
 
 void TForm1::Refresh1Click() {
@@ -71,9 +74,4 @@ void TForm1::Refresh1Click() {
     caret.setPosition(*highlighting.caret);
     RichEdit1->setTextCursor(caret);
   }
-}
-
-void TForm1::rebuildDisplayEntry(int displayIndex, int lineIndex) {
-  DisplayListModel& entries = ListBox3->items();
-  entries.set(displayIndex, rebuildEntry(entries.at(displayIndex), ListBox1.at(lineIndex)));
 }

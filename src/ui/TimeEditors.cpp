@@ -19,13 +19,25 @@ void TForm1::timeDigitsClicked(bool startTime) {
   // Refusals are said, unlike the failures below: the user stepped a digit
   // and must learn why the event did not change.
   const QString name = startTime ? "start time" : "end time";
-  if (ListBox1.ItemIndex >= 0 && ListBox1.ItemIndex < ListBox1.count()) {
+  if (document_.eventSelection() >= 0 && document_.eventSelection() < document_.eventCount()) {
     if (!currentLineHolds(startTime ? columns::kStartTime : columns::kEndTime, name)) return;
     if (!loadedFromCurrentEvent(startTime ? loaded_.startTime : loaded_.endTime, name, "step"))
       return;
   }
   // A digit spinner reports nothing: whatever fails here ends the step quietly.
   try {
+    // Steps of one spinner on one event follow each other as one undo step;
+    // the stepped spinner is the one that no longer shows the line's digit.
+    int stepped = 0;
+    const int current = document_.eventSelection();
+    const bool hasLine = current >= 0 && current < document_.eventCount();
+    for (int digit = 0; hasLine && digit < kTimeDigitCount && stepped == 0; ++digit) {
+      const std::string character = readColumn(document_.line(current), columnOf(digit));
+      if (character.size() != 1 || spinners[digit]->Position() != character[0] - '0')
+        stepped = digit + 1;
+    }
+    const StepName name = startTime ? StepName::StartTime : StepName::EndTime;
+    const auto scope = step(name, ScriptDocument::mergeKey(name, current, stepped));
     TimeDigits digits{};
     for (int digit = 0; digit < kTimeDigitCount; ++digit)
       digits[digit] = spinners[digit]->Position();
@@ -46,7 +58,7 @@ void TForm1::timeDigitsClicked(bool startTime) {
       setCurrentLine(replaceColumn(currentLine(), columnOf(digit), character));
     }
     // The edited event's own entry, which may not be the one under a right-click.
-    rebuildDisplayEntry(ListBox1.ItemIndex, ListBox1.ItemIndex);
+    document_.rebuildDisplayEntry(document_.eventSelection());
   } catch (const std::exception&) {
   }
 }

@@ -54,7 +54,8 @@ void TForm1::typeEndTime() { typeTime(false); }
 
 void TForm1::typeTime(bool startTime) {
   // Like the spinners: nothing to type into while locked or with no event.
-  if (LockFlag != 0 || ListBox1.ItemIndex < 0 || ListBox1.ItemIndex >= ListBox1.count()) return;
+  const int event = document_.eventSelection();
+  if (LockFlag != 0 || event < 0 || event >= document_.eventCount()) return;
   cancelTypedTime();
   QGroupBox* box = startTime ? GroupBox1 : GroupBox3;
   const auto& digits = startTime ? startDigits : endDigits;

@@ -35,6 +35,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   bindEvents();
   createPreviewCommands();
   setUpDesktop();
+  updateUndoActions();
   resize(sizeHint());
 }
 
@@ -66,6 +67,8 @@ TForm2* TForm1::aboutWindow() {
 }
 
 void TForm1::guarded(const std::function<void()>& handler) {
+  // A large Open or Apply is running; the script is not to be touched.
+  if (busy_) return;
   ++handlerDepth_;
   try {
     handler();
@@ -74,7 +77,6 @@ void TForm1::guarded(const std::function<void()>& handler) {
   } catch (...) {
     dialogs().error(this, "An unexpected error occurred.");
   }
-  noteEdit();
   if (--handlerDepth_ == 0) emit handlerFinished();
 }
 
@@ -100,8 +102,12 @@ void TForm1::bindEvents() {
     connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown8Click));
   for (TRadioButton* button : positionButtons)
     connect(button, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton1Click));
-  for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4})
-    connect(box, &TComboBox::picked, this, run(&TForm1::ComboBox1Click));
+  for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) {
+    connect(box, &TComboBox::picked, this, [this, box] {
+      pickedBox_ = box;
+      guarded([this] { ComboBox1Click(); });
+    });
+  }
   connect(RadioButton9, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton9Click));
   connect(RadioButton10, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton9Click));
   for (TTypeRadioButton* button : {RadioButton11, RadioButton12, RadioButton13}) {
@@ -124,6 +130,17 @@ void TForm1::bindEvents() {
   connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
     PopupMenu2->popup(RichEdit1->viewport()->mapToGlobal(position));
   });
+
+  // The document's display list selection follows the list view, and the
+  // view follows the document when an undo step moves it.
+  connect(ListBox3, &TListBox::itemIndexChanged, this,
+          [this] { document_.setDisplaySelection(ListBox3->ItemIndex()); });
+  connect(&document_, &ScriptDocument::displaySelectionChanged, this, [this](int index) {
+    if (ListBox3->ItemIndex() != index) ListBox3->setItemIndex(index);
+  });
+  QUndoStack& history = document_.undoStack();
+  connect(&history, &QUndoStack::indexChanged, this, [this] { updateUndoActions(); });
+  connect(&history, &QUndoStack::cleanChanged, this, [this] { updateUndoActions(); });
 }
 
 std::vector<QObject*> TForm1::lockControlSet() const {
@@ -167,7 +184,7 @@ bool TForm1::currentLineHolds(Field field, const QString& fieldName) {
   dialogs().warning(this,
                     QString("Event %1 has no %2: its line ends at column %3, before columns "
                             "%4-%5. Nothing was changed.")
-                        .arg(ListBox1.ItemIndex + 1)
+                        .arg(document_.eventSelection() + 1)
                         .arg(fieldName)
                         .arg(line.size())
                         .arg(field.firstColumn)
@@ -182,7 +199,7 @@ bool TForm1::loadedFromCurrentEvent(bool loaded, const QString& what, const QStr
                     QString("The %1 of event %2 could not be loaded, so the controls still show "
                             "another event's values. The %3 was not written.")
                         .arg(what)
-                        .arg(ListBox1.ItemIndex + 1)
+                        .arg(document_.eventSelection() + 1)
                         .arg(action),
                     "Error!");
   return false;

@@ -18,6 +18,9 @@
 //   TextEditor.cpp       text transfer and tag highlighting
 //   TagCommands.cpp      the inline tag examples
 //   EventList.cpp        new, insert, delete, duplicate, right-click, chaining
+//   UndoCommands.cpp     Undo and Redo of the Edit menu
+// The script itself lives in the document (document()); the handlers read
+// their controls, change the document and set the controls.
 #pragma once
 
 #include <QAction>
@@ -27,9 +30,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <array>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +43,7 @@
 #include "Dialogs.h"
 #include "DisplayList.h"
 #include "Script.h"
+#include "ScriptDocument.h"
 #include "TagExamples.h"
 #include "VclControls.h"
 
@@ -80,11 +85,22 @@ class TForm1 : public QMainWindow {
   // The script the window holds, as last opened or created; empty before.
   QString openScriptPath() const { return openPath_; }
 
+  // Scripts of at least this many bytes are read, written and checked on a
+  // worker thread while the window goes on painting; once that has taken
+  // progressDelay, the status bar shows how far it has come.
+  std::uint64_t backgroundBytes = 1 << 20;
+  std::chrono::milliseconds progressDelay{500};
+
   // The 71 entries whose enabled state the lock flag sets, in order.
   std::vector<QObject*> lockControlSet() const;
 
-  // True when the header block or the event list differ from what was last
-  // read from or written to the script file.
+  // The open script: header block, event lines, display entries, the two
+  // selections and the undo history.
+  corvilen::ScriptDocument& document() { return document_; }
+  const corvilen::ScriptDocument& document() const { return document_; }
+
+  // True when the script differs from what was last read from or written to
+  // the script file (the undo history's clean state).
   bool hasUnappliedChanges() const;
 
   // --- handlers (names and behaviour of the design) -----------------------
@@ -132,6 +148,8 @@ class TForm1 : public QMainWindow {
   void Button3Click();
   void Duplicateevent1Click();
   void Settimeasp1Click();
+  void Undo1Click();
+  void Redo1Click();
   void Export1Click();  // Export for players...
 
   // --- keyboard additions --------------------------------------------------
@@ -151,8 +169,8 @@ class TForm1 : public QMainWindow {
   corvilen::PreviewLink& preview() { return *previewLink_; }
 
   // --- shared state -------------------------------------------------------
-  corvilen::WorkingList ListBox1;             // event list; ItemIndex is the current event
-  corvilen::WorkingList ListBox2;             // header block
+  // Header block, event list, display list and both selections are the
+  // document's (document()).
   std::string Edit2 = "Puffer f\xFCr Memo1";  // scratch buffer of the text transfer
 
   // The current attribute codes.
@@ -161,7 +179,6 @@ class TForm1 : public QMainWindow {
   std::string SizeCode;
   std::string EmphasisCode;
   std::string FontCode;
-  std::string TypeTag;
 
   int ReopenFlag = 0;
   int LockFlag = 0;
@@ -284,6 +301,8 @@ class TForm1 : public QMainWindow {
   QAction* Duplicateevent2 = nullptr;
   QAction* Newevente1 = nullptr;
   QAction* Settimeaspreviousendingtime1 = nullptr;
+  QAction* Undo1 = nullptr;  // "Undo <step>"
+  QAction* Redo1 = nullptr;  // "Redo <step>"
   QMenu* Insert1 = nullptr;
   QMenu* Fondcolor2 = nullptr;
   QAction* White1 = nullptr;
@@ -343,6 +362,9 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Declared first: the list view and every handler read it.
+  corvilen::ScriptDocument document_;
+
   void createControls();
   void buildCommands();
   void bindEvents();
@@ -356,9 +378,6 @@ class TForm1 : public QMainWindow {
   // After Open or New script has loaded a script: title, recent scripts.
   void scriptOpened(const QString& path);
   void showScriptTitle();
-  // Asks for a check of the unapplied-changes marker once edits pause; many
-  // edits in a row cost one check.
-  void noteEdit();
   void restoreWindowPlace();
   void saveWindowPlace();
   // The folder the file dialogs start in: the open script's.
@@ -368,18 +387,29 @@ class TForm1 : public QMainWindow {
   void createPreviewCommands();
 
   // Event line at the event list selection; throws ListIndexError.
-  const std::string& currentLine() const { return ListBox1.at(ListBox1.ItemIndex); }
-  void setCurrentLine(std::string line) { ListBox1.set(ListBox1.ItemIndex, std::move(line)); }
-
-  // The display entries of a whole event list, numbered by position, the
-  // type tag carried from line to line (and left in TypeTag).
-  std::vector<std::string> buildDisplayEntries(const corvilen::Lines& events);
-  // Puts the header block and events into the lists, as Open and Apply do.
-  void loadLists(corvilen::Lines lines);
-  // The display list built anew from the event list, numbered by position.
-  void rebuildDisplayList();
-  // Remembers what the file holds now, for hasUnappliedChanges().
-  void rememberApplied();
+  const std::string& currentLine() const { return document_.line(document_.eventSelection()); }
+  void setCurrentLine(std::string line) {
+    document_.setLine(document_.eventSelection(), std::move(line));
+  }
+  // The undo step a handler's changes form.
+  corvilen::ScriptDocument::StepScope step(corvilen::StepName name, std::int64_t mergeKey = 0) {
+    return document_.step(name, mergeKey);
+  }
+  // Sets the display list's selected row, as the design's code does.
+  void selectDisplayRow(int index);
+  // Undo and Redo: select the event the step changed and load it.
+  void showReplayedStep(int event);
+  // Runs work, on a worker thread when bytes reach backgroundBytes; an
+  // error it throws is thrown here.
+  void inBackground(const QString& caption, std::uint64_t bytes,
+                    const std::function<void(corvilen::ByteProgress&)>& work);
+  // True while inBackground waits; handlers that events start meanwhile do
+  // not run.
+  bool busy_ = false;
+  // Keeps the Edit menu's Undo and Redo entries naming their steps.
+  void updateUndoActions();
+  // The combo box whose pick runs ComboBox1Click, for the step's name.
+  corvilen::TComboBox* pickedBox_ = nullptr;
   // Asks before unapplied changes would be lost; false when the user cancels
   // or applying them fails.
   bool confirmUnappliedChanges();
@@ -390,9 +420,6 @@ class TForm1 : public QMainWindow {
   void loadTimeDigits();
   // The shared work of UpDown1Click and UpDown8Click.
   void timeDigitsClicked(bool startTime);
-  // Rebuilds the entry at the display list selection behind its own prefix
-  // from the event line at the given index.
-  void rebuildDisplayEntry(int displayIndex, int lineIndex);
   // Appends a tag example and runs highlighting and transfer.
   void insertTagExample(corvilen::TagExample example);
   // Enables and fills the special-settings controls for a type: with the
@@ -436,7 +463,6 @@ class TForm1 : public QMainWindow {
   // Locked entries that no locked menu or control covers.
   std::vector<QAction*> lockedEntries_;
   QString openPath_;
-  QTimer* modifiedCheck_ = nullptr;
   QLineEdit* timeField_ = nullptr;
   bool timeFieldStart_ = true;
   TForm2* aboutWindow_ = nullptr;
@@ -444,9 +470,6 @@ class TForm1 : public QMainWindow {
   bool shownOnce_ = false;
   int handlerDepth_ = 0;
   corvilen::PreviewLink* previewLink_ = nullptr;
-  // Fingerprints of the header block and the events as last read or written.
-  corvilen::ContentDigest appliedHeader_;
-  corvilen::ContentDigest appliedEvents_;
 
   // Scroll and banner parameters.
   // Writes digits where the current event's type keeps that value: at

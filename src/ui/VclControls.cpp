@@ -16,16 +16,6 @@
 
 namespace corvilen {
 
-const std::string& WorkingList::at(int index) const {
-  if (index < 0 || index >= count()) throw ListIndexError(index);
-  return Items[static_cast<std::size_t>(index)];
-}
-
-void WorkingList::set(int index, std::string item) {
-  if (index < 0 || index >= count()) throw ListIndexError(index);
-  Items[static_cast<std::size_t>(index)] = std::move(item);
-}
-
 // --- TUpDown ---------------------------------------------------------------
 
 TUpDown::TUpDown(QWidget* parent) : QWidget(parent) {
@@ -200,6 +190,25 @@ TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  // The window's history holds every change of the text; a second one here
+  // would undo behind the event line's back.
+  setUndoRedoEnabled(false);
+}
+
+bool TRichEdit::event(QEvent* event) {
+  // The text box would claim the undo keys for itself; they belong to the
+  // window's Undo and Redo.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeyCombination combination = key->keyCombination();
+    if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+        combination == QKeyCombination(Qt::CTRL | Qt::Key_Y) ||
+        combination == QKeyCombination(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)) {
+      event->ignore();
+      return false;
+    }
+  }
+  return QTextEdit::event(event);
 }
 
 QString TRichEdit::editorText() const {

@@ -2,7 +2,7 @@
 // does not have as it stands: the up-down arrow pair, radio buttons whose
 // click handler runs exactly when they become checked, the type buttons that
 // answer only to a mouse release, combo boxes that know whether an item was
-// picked, and the working lists with their selected index.
+// picked.
 #pragma once
 
 #include <QComboBox>
@@ -16,19 +16,6 @@
 #include <vector>
 
 namespace corvilen {
-
-// An ordered list of 8-bit strings with a selected index (-1 = none), as the
-// hidden working lists hold the event lines and the header block.
-class WorkingList {
- public:
-  std::vector<std::string> Items;
-  int ItemIndex = -1;
-
-  // Throws ListIndexError for an index outside the list.
-  const std::string& at(int index) const;
-  void set(int index, std::string item);
-  int count() const { return static_cast<int>(Items.size()); }
-};
 
 enum class UpDownButton { Up, Down };
 
@@ -156,6 +143,7 @@ class TRichEdit : public QTextEdit {
   void refused(QChar character);
 
  protected:
+  bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;

@@ -117,7 +117,7 @@ void TForm1::createControls() {
   StaticText15 = label(GroupBox5, "StaticText15", "for more options \u00B4right klick\u00B4");
   StaticText15->setFont(tahoma(9));
   new CaptionHint(GroupBox5, StaticText15);
-  ListBox3 = named(new TListBox(GroupBox5), "ListBox3");
+  ListBox3 = named(new TListBox(document_, GroupBox5), "ListBox3");
   ListBox3->setFont(tahoma(11));
   ListBox3->setMinimumSize(200, 60);
   tight(new QVBoxLayout(GroupBox5), 6, 0)->addWidget(ListBox3);

@@ -529,6 +529,29 @@ TEST(FileHoldsTest, AgreesWithReadingTheFile) {
   EXPECT_THROW(fileHolds(folder.filePath("missing.ssa").toStdString(), {}, {}), FileError);
 }
 
+// The read-back compares the file a megabyte at a time; lines and line ends
+// cut by that boundary must compare as whole lines.
+TEST(FileHoldsTest, LinesCutByTheReadPieceCompareWhole) {
+  const QTemporaryDir folder;
+  const std::filesystem::path path = folder.filePath("large.ssa").toStdString();
+  constexpr std::size_t kPiece = 1 << 20;
+  for (const std::size_t cut : {kPiece - 1, kPiece - 2, kPiece + 7}) {
+    SCOPED_TRACE(cut);
+    const Lines header{"h1"};
+    // "h1\r\n" and the long line put its CR at byte cut (or LF, or inside).
+    const Lines events{std::string(cut - 4, 'x'), "after", std::string(3000, 'y')};
+    writeScript(path, header, events);
+    EXPECT_EQ(readLines(path), mergeScript(header, events));
+    EXPECT_TRUE(fileHolds(path, header, events));
+    Lines other = events;
+    other[1] = "afteR";
+    EXPECT_FALSE(fileHolds(path, header, other));
+    other = events;
+    other[0].back() = 'z';
+    EXPECT_FALSE(fileHolds(path, header, other));
+  }
+}
+
 // Apply names the first line that reads back otherwise.
 TEST(FirstDifferenceTest, NamesTheFirstLineThatDiffers) {
   const QTemporaryDir folder;

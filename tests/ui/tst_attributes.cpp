@@ -64,13 +64,13 @@ class AttributesTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
-    const std::string before = form.ListBox1.at(kTemplate);
+    const std::string before = form.document().line(kTemplate);
     const auto written = static_cast<Vocabulary>(vocabulary);
     TComboBox* const boxes[] = {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4};
 
     pick(boxes[box - 1], item);
 
-    const std::string& line = form.ListBox1.at(kTemplate);
+    const std::string& line = form.document().line(kTemplate);
     QCOMPARE(line.size(), std::size_t{154});
     QCOMPARE(field(line, written), code);
     QCOMPARE(without(line, written), without(before, written));
@@ -86,18 +86,18 @@ class AttributesTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
-    const std::string before = form.ListBox1.at(kTemplate);
+    const std::string before = form.document().line(kTemplate);
 
     QTest::mouseClick(form.RadioButton8, Qt::LeftButton);
-    QCOMPARE(field(form.ListBox1.at(kTemplate), Vocabulary::Position), QString("\\a11  "));
+    QCOMPARE(field(form.document().line(kTemplate), Vocabulary::Position), QString("\\a11  "));
     QCOMPARE(QString::fromStdString(form.PositionCode), QString("\\a11  "));
-    QCOMPARE(without(form.ListBox1.at(kTemplate), Vocabulary::Position),
+    QCOMPARE(without(form.document().line(kTemplate), Vocabulary::Position),
              without(before, Vocabulary::Position));
 
     // The checked button again: nothing runs.
-    form.ListBox1.set(kTemplate, before);
+    form.document().setLine(kTemplate, before);
     QTest::mouseClick(form.RadioButton8, Qt::LeftButton);
-    QCOMPARE(form.ListBox1.at(kTemplate), before);
+    QCOMPARE(form.document().line(kTemplate), before);
   }
 
   // A field that holds no known code shows no item in its box, and a pick in
@@ -113,12 +113,13 @@ class AttributesTest : public QObject {
     QCOMPARE(form.ComboBox1->currentText(), QString());
 
     pick(form.ComboBox2, 4);
-    const std::string& line = form.ListBox1.at(kUnknownColour);
+    const std::string& line = form.document().line(kUnknownColour);
     QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H123456;"));
     QCOMPARE(field(line, Vocabulary::Size), QString("\\fs50  "));
 
     pick(form.ComboBox1, 0);
-    QCOMPARE(field(form.ListBox1.at(kUnknownColour), Vocabulary::Color), QString("\\c&HFFFFFF;"));
+    QCOMPARE(field(form.document().line(kUnknownColour), Vocabulary::Color),
+             QString("\\c&HFFFFFF;"));
     QVERIFY(window.dialogs->messages.empty());
   }
 
@@ -137,7 +138,7 @@ class AttributesTest : public QObject {
     QCOMPARE(form.ComboBox2->ItemIndex(), -1);
 
     pick(form.ComboBox1, 2);
-    const std::string& line = form.ListBox1.at(kUnknownColour);
+    const std::string& line = form.document().line(kUnknownColour);
     QCOMPARE(field(line, Vocabulary::Size), QString("\\fs100 "));
     QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H0000FF;"));
   }
@@ -150,13 +151,13 @@ class AttributesTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
-    const std::string before = form.ListBox1.at(kTemplate);
+    const std::string before = form.document().line(kTemplate);
     form.ComboBox3->lineEdit()->selectAll();
     QTest::keyClicks(form.ComboBox3->lineEdit(), "heavy");
     QCOMPARE(form.ComboBox3->ItemIndex(), -1);
 
     pick(form.ComboBox1, 1);
-    const std::string& line = form.ListBox1.at(kTemplate);
+    const std::string& line = form.document().line(kTemplate);
     QCOMPARE(line.size(), before.size());
     QCOMPARE(field(line, Vocabulary::Emphasis), field(before, Vocabulary::Emphasis));
     QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H000000;"));
@@ -171,18 +172,18 @@ class AttributesTest : public QObject {
     openCopy(window, folder);
     selectEvent(form, kMiddleCentre);
     for (const TRadioButton* button : form.positionButtons) QVERIFY(!button->isChecked());
-    const auto lines = form.ListBox1.Items;
-    form.ListBox1.ItemIndex = -1;
+    const auto lines = form.document().events();
+    form.document().setEventSelection(-1);
 
     pick(form.ComboBox1, 4);
     QCOMPARE(window.dialogs->errorCount(), 1);
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
     QCOMPARE(QString::fromStdString(form.ColorCode), QString("\\c&HFF0000;"));
 
     QTest::mouseClick(form.RadioButton3, Qt::LeftButton);
     QCOMPARE(window.dialogs->errorCount(), 2);
     QCOMPARE(QString::fromStdString(form.PositionCode), QString("\\a7   "));
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
   }
 };
 

@@ -40,7 +40,7 @@ struct OpenWindow {
 };
 
 QString startOf(const TForm1& form, int index) {
-  return QString::fromStdString(readField(form.ListBox1.at(index), columns::kStartTime));
+  return QString::fromStdString(readField(fixture::line(form, index), columns::kStartTime));
 }
 
 void sendDrop(QWidget* target, const QString& file) {
@@ -87,8 +87,8 @@ class DesktopTest : public QObject {
     OpenWindow open;
     TForm1& form = open.form;
     FakeDialogs& dialogs = *open.window.dialogs;
-    const std::string current = form.ListBox1.at(3);
-    const std::string previous = form.ListBox1.at(2);
+    const std::string current = fixture::line(form, 3);
+    const std::string previous = fixture::line(form, 2);
     form.RichEdit1->setFocus();
     if (inList) form.ListBox3->setFocus();
     if (command == "apply") form.Button2Click();  // something to apply
@@ -107,20 +107,20 @@ class DesktopTest : public QObject {
     }
     if (command == "exit") QVERIFY(!form.isVisible());
     if (command == "new event") {
-      QCOMPARE(form.ListBox1.count(), kEvents + 1);
-      QCOMPARE(form.ListBox1.ItemIndex, kEvents);
+      QCOMPARE(form.document().eventCount(), kEvents + 1);
+      QCOMPARE(form.document().eventSelection(), kEvents);
     }
     if (command == "insert") {
-      QCOMPARE(form.ListBox1.count(), kEvents + 1);
-      QCOMPARE(form.ListBox1.ItemIndex, 4);
+      QCOMPARE(form.document().eventCount(), kEvents + 1);
+      QCOMPARE(form.document().eventSelection(), 4);
     }
     if (command == "delete") {
-      QCOMPARE(form.ListBox1.count(), kEvents - 1);
-      QCOMPARE(form.ListBox1.ItemIndex, 2);
+      QCOMPARE(form.document().eventCount(), kEvents - 1);
+      QCOMPARE(form.document().eventSelection(), 2);
     }
     if (command == "duplicate") {
-      QCOMPARE(form.ListBox1.count(), kEvents + 1);
-      QVERIFY(form.ListBox1.at(kEvents) == current);
+      QCOMPARE(form.document().eventCount(), kEvents + 1);
+      QVERIFY(fixture::line(form, kEvents) == current);
     }
     if (command == "chain")
       QCOMPARE(startOf(form, 3), QString::fromStdString(readField(previous, columns::kEndTime)));
@@ -132,7 +132,7 @@ class DesktopTest : public QObject {
     TForm1& form = open.form;
     form.RichEdit1->setFocus();
     QTest::keyClick(form.RichEdit1, Qt::Key_Delete);
-    QCOMPARE(form.ListBox1.count(), kEvents);
+    QCOMPARE(form.document().eventCount(), kEvents);
   }
 
   void lockedCommandsIgnoreTheirKeys() {
@@ -143,7 +143,7 @@ class DesktopTest : public QObject {
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
     QTest::keyClick(&form, Qt::Key_Return, Qt::ControlModifier);
     QVERIFY(window.dialogs->messages.empty());
-    QCOMPARE(form.ListBox1.count(), 0);
+    QCOMPARE(form.document().eventCount(), 0);
     QTest::keyClick(&form, Qt::Key_O, Qt::ControlModifier);  // Open is never locked
     QCOMPARE(window.dialogs->fileDialogFilters.size(), 1);
   }
@@ -222,7 +222,7 @@ class DesktopTest : public QObject {
       QCOMPARE(now, expected);
     else
       QVERIFY(now > 3);
-    QCOMPARE(form.ListBox1.ItemIndex, now);
+    QCOMPARE(form.document().eventSelection(), now);
     QCOMPARE(form.StartSekundenA->text() + form.StartSekundenB->text(),
              startOf(form, now).mid(5, 2));
   }
@@ -236,15 +236,17 @@ class DesktopTest : public QObject {
     QVERIFY(!form.isWindowModified());
 
     QTest::mouseClick(form.Button2, Qt::LeftButton);  // new event
-    QTRY_VERIFY(form.isWindowModified());
+    QVERIFY(form.isWindowModified());
+    QVERIFY(form.hasUnappliedChanges());
 
-    QTest::mouseClick(form.Button4, Qt::LeftButton);  // and gone again: nothing to apply
-    QTRY_VERIFY(!form.isWindowModified());
+    form.Undo1->trigger();  // back where it was applied: nothing to apply
+    QVERIFY(!form.isWindowModified());
 
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
-    QTRY_VERIFY(form.isWindowModified());
+    form.Redo1->trigger();
+    QVERIFY(form.isWindowModified());
     QTest::mouseClick(form.Button1, Qt::LeftButton);  // apply
     QVERIFY(!form.isWindowModified());
+    QVERIFY(!form.hasUnappliedChanges());
   }
 
   void markerFollowsTheOneMethod() {
@@ -298,7 +300,7 @@ class DesktopTest : public QObject {
     open.window.dialogs->applyAnswers = {UnappliedChoice::Discard};
     second->trigger();
     QCOMPARE(form.openScriptPath(), QFileInfo(open.path).absoluteFilePath());
-    QCOMPARE(form.ListBox1.count(), kEvents);
+    QCOMPARE(form.document().eventCount(), kEvents);
 
     emit form.Openrecent1->aboutToShow();
     form.findChild<QAction*>("Clearrecent1")->trigger();
@@ -319,7 +321,7 @@ class DesktopTest : public QObject {
 
     QTRY_COMPARE(form.openScriptPath(), QFileInfo(other).absoluteFilePath());
     QCOMPARE(open.window.dialogs->applyQuestions, 1);
-    QCOMPARE(form.ListBox1.count(), 12);
+    QCOMPARE(form.document().eventCount(), 12);
     QCOMPARE(form.windowTitle(), QString("time_editors.ssa[*] \u2014 Corvilen"));
   }
 
@@ -366,7 +368,7 @@ class DesktopTest : public QObject {
     QFETCH(QString, written);
     OpenWindow open;
     TForm1& form = open.form;
-    const std::string before = form.ListBox1.at(3);
+    const std::string before = fixture::line(form, 3);
     const std::string entryBefore = fixture::entry(form, 3);
     const Field field = startTime ? columns::kStartTime : columns::kEndTime;
     form.ListBox3->setFocus();
@@ -380,15 +382,15 @@ class DesktopTest : public QObject {
     QTest::keyClick(input, Qt::Key_Return);
 
     if (written.isEmpty()) {
-      QVERIFY(form.ListBox1.at(3) == before);
+      QVERIFY(fixture::line(form, 3) == before);
       QVERIFY(fixture::entry(form, 3) == entryBefore);
       QVERIFY(!form.statusBar()->currentMessage().isEmpty());
       QVERIFY(form.typedTimeField());  // still open to be put right
       return;
     }
     QVERIFY(!form.typedTimeField());
-    QCOMPARE(QString::fromStdString(readField(form.ListBox1.at(3), field)), written);
-    QVERIFY(form.ListBox1.at(3) == replaceField(before, field, written.toStdString()));
+    QCOMPARE(QString::fromStdString(readField(fixture::line(form, 3), field)), written);
+    QVERIFY(fixture::line(form, 3) == replaceField(before, field, written.toStdString()));
     QVERIFY(fixture::latin1(fixture::entry(form, 3)).contains(written));
     QString shown;
     for (const QLabel* digit : startTime ? form.startDigits : form.endDigits)
@@ -399,7 +401,7 @@ class DesktopTest : public QObject {
   void escapeCancelsAndDoubleClickOpens() {
     OpenWindow open;
     TForm1& form = open.form;
-    const std::string before = form.ListBox1.at(3);
+    const std::string before = fixture::line(form, 3);
     QTest::mouseDClick(form.EndSekundenB, Qt::LeftButton);
     QLineEdit* input = form.typedTimeField();
     QVERIFY(input);
@@ -407,7 +409,7 @@ class DesktopTest : public QObject {
     QTest::keyClicks(input, "0:00:07.00");
     QTest::keyClick(input, Qt::Key_Escape);
     QVERIFY(!form.typedTimeField());
-    QVERIFY(form.ListBox1.at(3) == before);
+    QVERIFY(fixture::line(form, 3) == before);
   }
 };
 

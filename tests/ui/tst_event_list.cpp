@@ -41,15 +41,13 @@ std::string numberedLine(int n) {
 // Puts lines into the window as an opened script, numbered by position, with
 // event `current` current in both lists, and unlocks the editor.
 void loadScript(TForm1& form, const Lines& lines, int current) {
-  form.ListBox2.Items = headerTemplate();
-  form.ListBox1.Items = lines;
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < lines.size(); ++i)
     entries.push_back(displayEntry(lines[i], static_cast<long long>(i + 1),
                                    detectTypeTag(lines[i], kSubtitleTag)));
-  form.ListBox3->items().reset(std::move(entries));
+  form.document().adopt(headerTemplate(), lines, entries);
   form.ListBox3->setItemIndex(current);
-  form.ListBox1.ItemIndex = current;
+  form.document().setEventSelection(current);
   form.LockFlag = 0;
   form.ButtonSperreClick();
   if (current >= 0) form.ListBox3Click();
@@ -72,7 +70,7 @@ QList<int> entryNumbers(const TForm1& form) {
 
 QStringList lineTexts(const TForm1& form) {
   QStringList texts;
-  for (const std::string& line : form.ListBox1.Items)
+  for (const std::string& line : form.document().events())
     texts << QString::fromStdString(readText(line));
   return texts;
 }
@@ -86,10 +84,10 @@ QStringList texts(std::initializer_list<const char*> items) {
 // Entry i shows line i: the two lists are in step.
 void verifyListsInStep(const TForm1& form) {
   const auto& entries = form.ListBox3->items().entries();
-  QCOMPARE(entries.size(), form.ListBox1.Items.size());
+  QCOMPARE(entries.size(), form.document().events().size());
   for (std::size_t i = 0; i < entries.size(); ++i)
     QCOMPARE(QString::fromStdString(entries[i]),
-             QString::fromStdString(rebuildEntry(entries[i], form.ListBox1.Items[i])));
+             QString::fromStdString(rebuildEntry(entries[i], form.document().events()[i])));
 }
 
 QString shownStart(const TForm1& form) {
@@ -175,12 +173,12 @@ class EventListTest : public QObject {
 
     run(trigger, form.Button2, form.Newevente1, form.NewEvent1);
 
-    QCOMPARE(form.ListBox1.count(), events + 1);
-    QCOMPARE(form.ListBox1.Items.back(), templateLine(TemplateEnd::TenSeconds));
+    QCOMPARE(form.document().eventCount(), events + 1);
+    QCOMPARE(form.document().events().back(), templateLine(TemplateEnd::TenSeconds));
     QCOMPARE(form.ListBox3->items().entries().back(), newEventDisplayEntry(events + 1));
     QCOMPARE(form.ListBox3->items().entries().back(),
              "[T]#" + std::to_string(events + 1) + "   0:00:00.00-0:00:10.00 > new Text");
-    QCOMPARE(form.ListBox1.ItemIndex, events);
+    QCOMPARE(form.document().eventSelection(), events);
     QCOMPARE(form.ListBox3->ItemIndex(), events);
     QCOMPARE(form.RichEdit1->toPlainText(), QString("new Text"));
     QCOMPARE(shownEnd(form), QString("0001000"));
@@ -222,10 +220,10 @@ class EventListTest : public QObject {
     QCOMPARE(entryNumbers(form), numbers);
     QCOMPARE(lineTexts(form), texts);
     verifyListsInStep(form);
-    QCOMPARE(form.ListBox1.Items[static_cast<std::size_t>(selected)],
+    QCOMPARE(form.document().events()[static_cast<std::size_t>(selected)],
              templateLine(TemplateEnd::TenSeconds));
     QCOMPARE(form.ListBox3->ItemIndex(), selected);
-    QCOMPARE(form.ListBox1.ItemIndex, selected);
+    QCOMPARE(form.document().eventSelection(), selected);
     // The controls show the new event, the one their next edit changes.
     QCOMPARE(form.RichEdit1->toPlainText(), QString("new Text"));
     QCOMPARE(shownStart(form), QString("0000000"));
@@ -240,9 +238,10 @@ class EventListTest : public QObject {
     form.Insertevent1->trigger();
     QTest::mouseClick(form.UpDown12, Qt::LeftButton, {}, QPoint(6, 3));  // end seconds up
 
-    QCOMPARE(form.ListBox1.Items[0], numberedLine(1));
-    QCOMPARE(readField(form.ListBox1.Items[1], columns::kStartTime), std::string("0:00:00.00"));
-    QCOMPARE(readField(form.ListBox1.Items[1], columns::kEndTime), std::string("0:00:11.00"));
+    QCOMPARE(form.document().events()[0], numberedLine(1));
+    QCOMPARE(readField(form.document().events()[1], columns::kStartTime),
+             std::string("0:00:00.00"));
+    QCOMPARE(readField(form.document().events()[1], columns::kEndTime), std::string("0:00:11.00"));
   }
 
   void deleteEventRemovesTheChosenEntry_data() {
@@ -279,7 +278,7 @@ class EventListTest : public QObject {
     QCOMPARE(lineTexts(form), expectedTexts);
     verifyListsInStep(form);
     QCOMPARE(form.ListBox3->ItemIndex(), selected);
-    QCOMPARE(form.ListBox1.ItemIndex, selected);
+    QCOMPARE(form.document().eventSelection(), selected);
     QCOMPARE(form.RichEdit1->toPlainText(), QString::fromStdString(eventText(numbers[selected])));
     QVERIFY(window.dialogs->messages.empty());
   }
@@ -299,7 +298,7 @@ class EventListTest : public QObject {
     const int current = rightClicked >= 0 ? events - 1 : 0;
     loadEvents(form, events, current);
     if (rightClicked >= 0) rightClickEntry(form, rightClicked);
-    const auto lines = form.ListBox1.Items;
+    const auto lines = form.document().events();
     const auto entries = form.ListBox3->items().entries();
     const int shown = form.ListBox3->ItemIndex();
 
@@ -308,10 +307,10 @@ class EventListTest : public QObject {
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages[0].text, QString("You can not delete the first event!"));
     QCOMPARE(window.dialogs->messages[0].caption, QString("Caution!"));
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
     QCOMPARE(form.ListBox3->items().entries(), entries);
     QCOMPARE(form.ListBox3->ItemIndex(), shown);
-    QCOMPARE(form.ListBox1.ItemIndex, current);
+    QCOMPARE(form.document().eventSelection(), current);
   }
 
   void duplicateEventAppendsACopyOfTheChosenEntry_data() {
@@ -342,12 +341,12 @@ class EventListTest : public QObject {
     run(trigger, form.Button3, form.Duplicateevent2, form.Duplicateevent1);
 
     QCOMPARE(entryNumbers(form), numbers);
-    QCOMPARE(form.ListBox1.Items.back(), numberedLine(copied + 1));
+    QCOMPARE(form.document().events().back(), numberedLine(copied + 1));
     QCOMPARE(form.ListBox3->items().entries().back(),
              form.ListBox3->items().entries()[static_cast<std::size_t>(copied)]);
     verifyListsInStep(form);
     QCOMPARE(form.ListBox3->ItemIndex(), events);
-    QCOMPARE(form.ListBox1.ItemIndex, events);
+    QCOMPARE(form.document().eventSelection(), events);
     // The controls show the copy, which their next edit changes.
     QCOMPARE(form.RichEdit1->toPlainText(), QString::fromStdString(eventText(copied + 1)));
     QVERIFY(window.dialogs->messages.empty());
@@ -367,9 +366,9 @@ class EventListTest : public QObject {
     QTest::mouseClick(duplicate ? form.Button3 : form.Button4, Qt::LeftButton);
 
     QCOMPARE(window.dialogs->errorCount(), 1);
-    QCOMPARE(form.ListBox1.count(), 0);
+    QCOMPARE(form.document().eventCount(), 0);
     QCOMPARE(form.ListBox3->items().count(), 0);
-    QCOMPARE(form.ListBox1.ItemIndex, -1);
+    QCOMPARE(form.document().eventSelection(), -1);
     QCOMPARE(form.ListBox3->ItemIndex(), -1);
   }
 
@@ -392,7 +391,7 @@ class EventListTest : public QObject {
     QTest::mousePress(form.ListBox3->viewport(), Qt::RightButton, {}, point);
 
     QCOMPARE(form.ListBox3->ItemIndex(), row);
-    QCOMPARE(form.ListBox1.ItemIndex, 1);
+    QCOMPARE(form.document().eventSelection(), 1);
     QCOMPARE(form.RichEdit1->toPlainText(), QString("event 2"));
     QVERIFY(form.PopupMenu1->isVisible());
     const QPoint expected =
@@ -411,7 +410,7 @@ class EventListTest : public QObject {
     QTest::mousePress(form.ListBox3->viewport(), Qt::RightButton, {}, point);
 
     QCOMPARE(form.ListBox3->ItemIndex(), 1);
-    QCOMPARE(form.ListBox1.ItemIndex, 1);
+    QCOMPARE(form.document().eventSelection(), 1);
     QVERIFY(form.PopupMenu1->isVisible());
     QCOMPARE(form.PopupMenu1->pos(), form.ListBox3->viewport()->mapToGlobal(point));
     form.PopupMenu1->hide();
@@ -463,15 +462,16 @@ class EventListTest : public QObject {
     (editMenu ? form.Settimeaspreviousendingtime1 : form.Settimeasp1)->trigger();
 
     const std::string time = previousEnd.toStdString();
-    QCOMPARE(form.ListBox1.Items[1], replaceField(replaceField(current, columns::kStartTime, time),
-                                                  columns::kEndTime, time));
+    QCOMPARE(
+        form.document().events()[1],
+        replaceField(replaceField(current, columns::kStartTime, time), columns::kEndTime, time));
     QCOMPARE(form.ListBox3->items().at(1), "[B]#2   " + time + "-" + time + " > second // line");
-    QCOMPARE(form.ListBox1.Items[0], eventLine("0:00:01.00", time, "first"));
+    QCOMPARE(form.document().events()[0], eventLine("0:00:01.00", time, "first"));
     QString digits = previousEnd;
     digits.remove(':').remove('.');
     QCOMPARE(shownStart(form), digits);
     QCOMPARE(shownEnd(form), digits);
-    QCOMPARE(form.ListBox1.ItemIndex, 1);
+    QCOMPARE(form.document().eventSelection(), 1);
     QCOMPARE(form.ListBox3->ItemIndex(), 1);
     QVERIFY(window.dialogs->messages.empty());
   }
@@ -481,13 +481,13 @@ class EventListTest : public QObject {
     TForm1& form = window.form;
     loadEvents(form, 12, 11);
     form.Settimeasp1->trigger();
-    const auto lines = form.ListBox1.Items;
+    const auto lines = form.document().events();
     const auto entries = form.ListBox3->items().entries();
     QCOMPARE(entries[11], std::string("[T]#12   0:01:55.00-0:01:55.00 > event 12"));
 
     form.Settimeasp1->trigger();
 
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
     QCOMPARE(form.ListBox3->items().entries(), entries);
     QVERIFY(window.dialogs->messages.empty());
   }
@@ -500,11 +500,12 @@ class EventListTest : public QObject {
 
     form.Settimeasp1->trigger();
 
-    QCOMPARE(form.ListBox1.Items[1], numberedLine(2));
-    QCOMPARE(readField(form.ListBox1.Items[3], columns::kStartTime), std::string("0:00:35.00"));
-    QCOMPARE(readField(form.ListBox1.Items[3], columns::kEndTime), std::string("0:00:35.00"));
+    QCOMPARE(form.document().events()[1], numberedLine(2));
+    QCOMPARE(readField(form.document().events()[3], columns::kStartTime),
+             std::string("0:00:35.00"));
+    QCOMPARE(readField(form.document().events()[3], columns::kEndTime), std::string("0:00:35.00"));
     verifyListsInStep(form);
-    QCOMPARE(form.ListBox1.ItemIndex, 3);
+    QCOMPARE(form.document().eventSelection(), 3);
     QCOMPARE(form.ListBox3->ItemIndex(), 3);
     QCOMPARE(form.RichEdit1->toPlainText(), QString("event 4"));
     QCOMPARE(shownStart(form), QString("0003500"));
@@ -522,7 +523,7 @@ class EventListTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     loadEvents(form, events, current);
-    const auto lines = form.ListBox1.Items;
+    const auto lines = form.document().events();
     const auto entries = form.ListBox3->items().entries();
 
     form.Settimeasp1->trigger();
@@ -531,9 +532,9 @@ class EventListTest : public QObject {
     QCOMPARE(window.dialogs->messages[0].text, QString("Fuck, there is no previous event!"));
     QCOMPARE(window.dialogs->messages[0].caption, QString("Error!"));
     QVERIFY(!window.dialogs->messages[0].isError);
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
     QCOMPARE(form.ListBox3->items().entries(), entries);
-    QCOMPARE(form.ListBox1.ItemIndex, current);
+    QCOMPARE(form.document().eventSelection(), current);
     QCOMPARE(form.ListBox3->ItemIndex(), current);
   }
   void scriptBuiltThroughTheWindowReadsBackByteExact() {
@@ -591,7 +592,7 @@ class EventListTest : public QObject {
 
     QVERIFY(window.dialogs->messages.empty());
     QCOMPARE(bytesOf(path), serializeLines(mergeScript(header, events)));
-    QCOMPARE(form.ListBox1.Items, events);
+    QCOMPARE(form.document().events(), events);
     QCOMPARE(entryNumbers(form), (QList<int>{1, 2, 3}));
     QCOMPARE(form.ListBox3->items().at(2).substr(0, kTypeTagLength), std::string(kBannerTag));
   }
@@ -600,14 +601,14 @@ class EventListTest : public QObject {
     TForm1& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::copyFixture(folder, "event_list.ssa"));
-    const std::string before = form.ListBox1.Items[10];
+    const std::string before = form.document().events()[10];
     clickEntry(form, 10);
 
     form.Settimeasp1->trigger();
 
     QCOMPARE(form.ListBox3->items().at(10),
              std::string("[S]#11   0:01:45.10-0:01:45.10 > event 11 // second line"));
-    QCOMPARE(form.ListBox1.Items[10],
+    QCOMPARE(form.document().events()[10],
              replaceField(replaceField(before, columns::kStartTime, "0:01:45.10"),
                           columns::kEndTime, "0:01:45.10"));
     QCOMPARE(shownStart(form), QString("0014510"));
@@ -644,7 +645,7 @@ class EventListTest : public QObject {
       tags += QString::fromStdString(entry.substr(1, 1));
     QCOMPARE(tags, QString("TTTSBTTSTBSB"));
     QCOMPARE(form.ListBox3->ItemIndex(), 4);
-    QCOMPARE(form.ListBox1.ItemIndex, 4);
+    QCOMPARE(form.document().eventSelection(), 4);
   }
 };
 

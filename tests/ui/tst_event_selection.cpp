@@ -97,7 +97,7 @@ void EventSelectionTest::templateLineLoadsEveryControl() {
   clickRow(form, 1);
 
   QVERIFY(window.dialogs->messages.empty());
-  QCOMPARE(form.ListBox1.ItemIndex, 1);
+  QCOMPARE(form.document().eventSelection(), 1);
   QCOMPARE(form.RichEdit1->toPlainText(), "new Text");
   QTextCursor cursor(form.RichEdit1->document());
   cursor.setPosition(1);
@@ -172,7 +172,7 @@ void EventSelectionTest::eventTypeControls() {
                                        form.UpDown16, form.StaticText11, form.Edit4, form.UpDown17})
     QCOMPARE(control->isEnabled(), on(1));
   QCOMPARE(enabledPositions(form), positions);
-  QCOMPARE(form.ListBox1.Items, events);
+  QCOMPARE(form.document().events(), events);
 }
 
 void EventSelectionTest::unknownCodesShowNoItem() {
@@ -243,7 +243,7 @@ void EventSelectionTest::badTimeDigitStopsAtThatDigit() {
   QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
   QVERIFY(window.dialogs->messages[0].isError);
   QCOMPARE(window.dialogs->messages[0].text, error);
-  QCOMPARE(form.ListBox1.ItemIndex, 1);
+  QCOMPARE(form.document().eventSelection(), 1);
   QCOMPARE(form.RichEdit1->toPlainText(), QString::fromStdString(readText(badLine.toStdString())));
   // Digits before the bad one are new, the rest are those of the event before.
   QCOMPARE(digitsOf(form.startDigits), startDigits);
@@ -325,7 +325,7 @@ void EventSelectionTest::generalFontSetting() {
   QVERIFY(window.dialogs->messages.empty());
   QCOMPARE(form.RadioButton9->isChecked(), commented);
   QCOMPARE(form.RadioButton10->isChecked(), !commented);
-  QCOMPARE(form.ListBox2.at(kGeneralFontLine), line12After.toStdString());
+  QCOMPARE(form.document().headerLine(kGeneralFontLine), line12After.toStdString());
   QCOMPARE(form.hasUnappliedChanges(), line12 != line12After);
 }
 
@@ -342,7 +342,7 @@ void EventSelectionTest::noSelectionReportsIndexError() {
 
   QCOMPARE(window.dialogs->errorCount(), 1);
   QCOMPARE(window.dialogs->messages[0].text, "List index out of bounds (-1)");
-  QCOMPARE(form.ListBox1.ItemIndex, -1);
+  QCOMPARE(form.document().eventSelection(), -1);
   QCOMPARE(form.RichEdit1->toPlainText(), editorText);
   QCOMPARE(digitsOf(form.startDigits), "1234567");
   QCOMPARE(form.ComboBox1->currentText(), "Yellow");

@@ -113,12 +113,12 @@ class EventTypeTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, event);
-    const std::string before = form.ListBox1.at(event);
+    const std::string before = form.document().line(event);
     const std::string entryBefore = form.ListBox3->items().at(event);
 
     QTest::mouseClick(form.findChild<QRadioButton*>(button), Qt::LeftButton);
 
-    const std::string& line = form.ListBox1.at(event);
+    const std::string& line = form.document().line(event);
     QCOMPARE(::effect(line), effect);
     QCOMPARE(line.substr(84, 3), std::string(", {"));
     QCOMPARE(::position(line), position);
@@ -149,7 +149,7 @@ class EventTypeTest : public QObject {
 
     QVERIFY(form.RadioButton13->isChecked());
     QVERIFY(!form.RadioButton12->isChecked());
-    const std::string& line = form.ListBox1.at(kBottomCentre);
+    const std::string& line = form.document().line(kBottomCentre);
     QCOMPARE(effect(line), QString("              !Effect"));
     QCOMPARE(position(line), QString("\\a5   "));
     QVERIFY(form.RadioButton1->isChecked());
@@ -161,7 +161,7 @@ class EventTypeTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTopLeft);
-    const std::string before = form.ListBox1.at(kTopLeft);
+    const std::string before = form.document().line(kTopLeft);
     const std::string entryBefore = form.ListBox3->items().at(kTopLeft);
 
     form.activateWindow();
@@ -169,7 +169,7 @@ class EventTypeTest : public QObject {
     QTest::keyClick(form.RadioButton13, Qt::Key_Right);
     QVERIFY(!form.RadioButton13->isChecked());
 
-    QCOMPARE(form.ListBox1.at(kTopLeft), before);
+    QCOMPARE(form.document().line(kTopLeft), before);
     QCOMPARE(form.ListBox3->items().at(kTopLeft), entryBefore);
     QCOMPARE(specialSettings(form), QString("off: off: off:"));
   }
@@ -181,7 +181,7 @@ class EventTypeTest : public QObject {
     openCopy(window, folder);
     selectEvent(form, kBottomCentre);
     form.RadioButton13->uncheck();
-    const auto lines = form.ListBox1.Items;
+    const auto lines = form.document().events();
     const auto entries = form.ListBox3->items().entries();
 
     for (QRadioButton* button : {static_cast<QRadioButton*>(form.RadioButton11),
@@ -189,7 +189,7 @@ class EventTypeTest : public QObject {
                                  static_cast<QRadioButton*>(form.RadioButton13)})
       QTest::mouseClick(button, Qt::RightButton);
 
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
     QCOMPARE(form.ListBox3->items().entries(), entries);
     QVERIFY(window.dialogs->messages.empty());
   }
@@ -202,15 +202,15 @@ class EventTypeTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTopLeft);
-    const auto bannerLine = form.ListBox1.at(kBanner);
+    const auto bannerLine = form.document().line(kBanner);
     const auto bannerEntry = form.ListBox3->items().at(kBanner);
     form.ListBox3->setItemIndex(kBanner);
 
     QTest::mouseClick(form.RadioButton11, Qt::LeftButton);
 
-    QCOMPARE(effect(form.ListBox1.at(kTopLeft)), QString(" Scroll Up;30;000;050"));
+    QCOMPARE(effect(form.document().line(kTopLeft)), QString(" Scroll Up;30;000;050"));
     QCOMPARE(form.ListBox3->items().at(kTopLeft).substr(0, 3), std::string("[S]"));
-    QCOMPARE(form.ListBox1.at(kBanner), bannerLine);
+    QCOMPARE(form.document().line(kBanner), bannerLine);
     QCOMPARE(form.ListBox3->items().at(kBanner), bannerEntry);
   }
 
@@ -220,15 +220,15 @@ class EventTypeTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTopLeft);
-    const auto lines = form.ListBox1.Items;
+    const auto lines = form.document().events();
     const auto entries = form.ListBox3->items().entries();
     form.ListBox3->setItemIndex(-1);
-    form.ListBox1.ItemIndex = -1;
+    form.document().setEventSelection(-1);
 
     QTest::mouseClick(form.RadioButton11, Qt::LeftButton);
 
     QCOMPARE(window.dialogs->errorCount(), 1);
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
     QCOMPARE(form.ListBox3->items().entries(), entries);
     QCOMPARE(specialSettings(form), QString("off: off: off:"));
   }

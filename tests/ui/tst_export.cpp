@@ -64,7 +64,7 @@ class ExportCommandTest : public QObject {
     QVERIFY(QFile::copy(CORVILEN_SOURCE_DIR "/examples/demo.ssa", script));
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner);
     form.openScript(script);
-    QCOMPARE(form.ListBox1.count(), 6);
+    QCOMPARE(form.document().eventCount(), 6);
     const std::string before = fixture::bytesOf(script);
 
     window.dialogs->filteredSaveAnswers.push_back({folder.filePath(typed), filter});
@@ -86,7 +86,7 @@ class ExportCommandTest : public QObject {
     form.openScript(script);
     const std::string before = fixture::bytesOf(script);
     // Not applied: the export takes the lists as they are.
-    form.ListBox1.Items[0] = replaceText(form.ListBox1.Items[0], "changed {\\k20}text");
+    form.document().setLine(0, replaceText(form.document().line(0), "changed {\\k20}text"));
 
     window.dialogs->filteredSaveAnswers.push_back({folder.filePath("s.srt"), "SRT (*.srt)"});
     form.Export1->trigger();
@@ -133,7 +133,7 @@ class ExportCommandTest : public QObject {
     const QString script = fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()});
     openFromCommandLine(form, script);
     QCOMPARE(window.dialogs->messages.size(), std::size_t{2});
-    QCOMPARE(form.ListBox1.count(), 1);
+    QCOMPARE(form.document().eventCount(), 1);
   }
 };
 

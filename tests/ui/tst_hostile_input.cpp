@@ -72,7 +72,7 @@ class HostileInputTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     window.form.openScript(path);
-    QCOMPARE(form.ListBox1.count(), 6);
+    QCOMPARE(form.document().eventCount(), 6);
     const std::string before = line(form, 0);
 
     QGuiApplication::clipboard()->setText(pasted);
@@ -84,7 +84,7 @@ class HostileInputTest : public QObject {
     QCOMPARE(line(form, 0), before);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QVERIFY(window.dialogs->messages.empty());
-    QCOMPARE(form.ListBox1.count(), 6);
+    QCOMPARE(form.document().eventCount(), 6);
     QCOMPARE(bytesOf(path), original);
   }
 
@@ -112,7 +112,7 @@ class HostileInputTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     form.openScript(path);
-    form.ListBox1.set(0, replaceText(line(form, 0), std::string("abc\0def", 7)));
+    form.document().setLine(0, replaceText(line(form, 0), std::string("abc\0def", 7)));
 
     QTest::mouseClick(form.Button1, Qt::LeftButton);
 
@@ -122,7 +122,7 @@ class HostileInputTest : public QObject {
                  ": line 18 (event 1) holds a NUL byte, which would split it in the file; nothing "
                  "was written");
     QCOMPARE(bytesOf(path), original);
-    QCOMPARE(form.ListBox1.count(), 6);
+    QCOMPARE(form.document().eventCount(), 6);
     QVERIFY(form.hasUnappliedChanges());
   }
 
@@ -219,7 +219,7 @@ class HostileInputTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     form.openScript(writeScript(folder.filePath("a.ssa"), events));
-    QCOMPARE(form.ListBox1.count(), 2);
+    QCOMPARE(form.document().eventCount(), 2);
     form.ListBox3->setItemIndex(1);
     form.guarded([&] { form.ListBox3Click(); });
     window.dialogs->messages.clear();
@@ -229,7 +229,7 @@ class HostileInputTest : public QObject {
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages[0].text, message);
     QCOMPARE(window.dialogs->messages[0].caption, "Error!");
-    QCOMPARE(form.ListBox1.Items, events);
+    QCOMPARE(form.document().events(), events);
   }
 
   // 6. Steps and picks never write values loaded from another event.
@@ -261,7 +261,7 @@ class HostileInputTest : public QObject {
     QCOMPARE(window.dialogs->messages[2].text,
              "The font attributes of event 2 could not be loaded, so the controls still show "
              "another event's values. The choice was not written.");
-    QCOMPARE(form.ListBox1.Items, events);
+    QCOMPARE(form.document().events(), events);
 
     // Once the event's own values are loaded, steps write again.
     selectEvent(form, 0);
@@ -291,7 +291,7 @@ class HostileInputTest : public QObject {
     QCOMPARE(window.dialogs->messages[1].text,
              "Event 3 has no position field: its line ends at column 100, before columns "
              "108-113. Nothing was changed.");
-    QCOMPARE(form.ListBox1.Items, events);
+    QCOMPARE(form.document().events(), events);
 
     // The line from the report: its times do not even load.
     form.ListBox3->setItemIndex(1);
@@ -302,16 +302,16 @@ class HostileInputTest : public QObject {
     QCOMPARE(window.dialogs->messages[0].text,
              "Event 2 has no start time: its line ends at column 23, before columns 20-29. "
              "Nothing was changed.");
-    QCOMPARE(form.ListBox1.Items, events);
+    QCOMPARE(form.document().events(), events);
 
     // Text and the list operations keep working on such lines.
     selectEvent(form, 2);
     window.dialogs->messages.clear();
     QTest::mouseClick(form.Button3, Qt::LeftButton);
-    QCOMPARE(form.ListBox1.count(), 4);
+    QCOMPARE(form.document().eventCount(), 4);
     QCOMPARE(line(form, 3), shortLine);
     QTest::mouseClick(form.Button4, Qt::LeftButton);
-    QCOMPARE(form.ListBox1.count(), 3);
+    QCOMPARE(form.document().eventCount(), 3);
     QVERIFY(window.dialogs->messages.empty());
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QVERIFY(window.dialogs->messages.empty());
@@ -329,7 +329,7 @@ class HostileInputTest : public QObject {
     odd = replaceField(odd, columns::kFont, "\\fnFoo\\             ");
     odd = replaceField(odd, columns::kSize, "\\fs25  ");
     odd = replaceField(odd, columns::kEmphasis, "\\b2    \\i0    ");
-    form.ListBox1.set(1, odd);
+    form.document().setLine(1, odd);
     selectEvent(form, 0);
     selectEvent(form, 1);
     for (const TComboBox* box : {form.ComboBox2, form.ComboBox3, form.ComboBox4})
@@ -357,8 +357,8 @@ class HostileInputTest : public QObject {
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     QTest::mouseClick(form.Button1, Qt::LeftButton);
     QVERIFY(window.dialogs->messages.empty());
-    QCOMPARE(form.ListBox2.Items, headerTemplate());
-    QCOMPARE(form.ListBox1.count(), 1);
+    QCOMPARE(form.document().header(), headerTemplate());
+    QCOMPARE(form.document().eventCount(), 1);
     QCOMPARE(bytesOf(path), serializeLines(mergeScript(headerTemplate(),
                                                        {templateLine(TemplateEnd::TenSeconds)})));
   }

@@ -42,7 +42,7 @@ class MainWindowTest : public QObject {
     QVERIFY(form.RichEdit1->toPlainText().isEmpty());
     QCOMPARE(form.LockFlag, 1);
     QCOMPARE(form.ReopenFlag, 0);
-    QCOMPARE(form.ListBox1.ItemIndex, -1);
+    QCOMPARE(form.document().eventSelection(), -1);
     QCOMPARE(form.StaticText4->text(), QString());
   }
 
@@ -87,7 +87,7 @@ class MainWindowTest : public QObject {
 
   void anErrorEscapingAHandlerIsReportedAndTheWindowGoesOn() {
     TestWindow window;
-    window.form.guarded([&] { (void)window.form.ListBox1.at(3); });
+    window.form.guarded([&] { (void)window.form.document().line(3); });
     QCOMPARE(window.dialogs->errorCount(), 1);
     QVERIFY(window.dialogs->messages.back().text.contains("3"));
     QVERIFY(window.form.isVisible());
@@ -103,9 +103,13 @@ class MainWindowTest : public QObject {
                                                     "Export for players...",
                                                     "Open video...",
                                                     "Exit"};
-    QTest::newRow("Edit") << "Edit5"
-                          << QStringList{"Delete event", "Duplicate event", "New evente",
-                                         "Set time as previous ending time"};
+    QTest::newRow("Edit") << "Edit5" << QStringList{"Delete event",
+                                                    "Duplicate event",
+                                                    "New evente",
+                                                    "Set time as previous ending time",
+                                                    "-",
+                                                    "Undo",
+                                                    "Redo"};
     QTest::newRow("Insert") << "Insert1"
                             << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics",
                                            "Bold"};

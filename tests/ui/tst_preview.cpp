@@ -53,7 +53,7 @@ QRect bottomThird() { return {0, 320, 640, 160}; }
 // Selects the event as a click in the list does.
 void clickEvent(TForm1& form, int index) {
   form.ListBox3->setCurrentIndex(form.ListBox3->items().index(index));
-  QCOMPARE(form.ListBox1.ItemIndex, index);
+  QCOMPARE(form.document().eventSelection(), index);
 }
 
 void useBlackBackground(PreviewPanel& panel) { panel.backgroundBox()->setCurrentIndex(1); }
@@ -173,7 +173,7 @@ class PreviewTest : public QObject {
     useBlackBackground(panel);
     clickEvent(form, 0);
     form.Insertevent1->trigger();
-    QCOMPARE(form.ListBox1.ItemIndex, 1);
+    QCOMPARE(form.document().eventSelection(), 1);
     QCOMPARE(panel.time(), 5000LL);
     QImage image = playArea(panel);
     QVERIFY(countIn(image, topThird(), isLit) > 50);

@@ -99,11 +99,11 @@ void ScriptCommandsTest::openLoadsScriptAndFirstEvent() {
   QCOMPARE(window.dialogs->fileDialogFilters, QStringList{TForm1::OpenDialog1Filter});
   QCOMPARE(form.StaticText4->text(), path);
   QVERIFY(unlocked(form));
-  QCOMPARE(form.ListBox2.Items, headerTemplate());
-  QCOMPARE(form.ListBox1.count(), 6);
+  QCOMPARE(form.document().header(), headerTemplate());
+  QCOMPARE(form.document().eventCount(), 6);
   QCOMPARE(form.ListBox3->items().count(), 6);
   QCOMPARE(form.ListBox3->ItemIndex(), 0);
-  QCOMPARE(form.ListBox1.ItemIndex, 0);
+  QCOMPARE(form.document().eventSelection(), 0);
   QCOMPARE(entry(form, 0),
            "[T]#1   0:00:01.00-0:00:04.50 > Welcome to Corvilen! // an editor for "
            "{\\i1}SubStation Alpha{\\i0} scripts");
@@ -117,7 +117,7 @@ void ScriptCommandsTest::openLoadsScriptAndFirstEvent() {
   QVERIFY(!form.hasUnappliedChanges());
 
   // The example holds only codes the editor knows.
-  for (const std::string& event : form.ListBox1.Items) {
+  for (const std::string& event : form.document().events()) {
     EventType type{};
     QVERIFY2(detectEventType(event, type), event.c_str());
     for (Vocabulary vocabulary : {Vocabulary::Position, Vocabulary::Color, Vocabulary::Size,
@@ -147,7 +147,7 @@ void ScriptCommandsTest::openRefusesUnsignedFile() {
   TestWindow window;
   TForm1& form = window.form;
   clickOpen(window, good);
-  const Lines events = form.ListBox1.Items;
+  const Lines events = form.document().events();
   const std::vector<std::string> entries = form.ListBox3->items().entries();
 
   clickOpen(window, refused);
@@ -158,7 +158,7 @@ void ScriptCommandsTest::openRefusesUnsignedFile() {
   QVERIFY(!window.dialogs->messages[0].isError);
   QVERIFY(locked(form));
   QCOMPARE(form.StaticText4->text(), refused);
-  QCOMPARE(form.ListBox1.Items, events);
+  QCOMPARE(form.document().events(), events);
   QCOMPARE(form.ListBox3->items().entries(), entries);
   QCOMPARE(bytesOf(refused), content.toStdString());
 }
@@ -192,7 +192,7 @@ void ScriptCommandsTest::openCancelledLocksAndKeepsLists() {
   QCOMPARE(form.StaticText4->text(), QString());
   QVERIFY(locked(form));
   QCOMPARE(form.ListBox3->items().count(), 3);
-  QCOMPARE(form.ListBox1.count(), 3);
+  QCOMPARE(form.document().eventCount(), 3);
 }
 
 void ScriptCommandsTest::openOfMissingFileLocksSilently() {
@@ -240,8 +240,8 @@ void ScriptCommandsTest::openSignedScriptWithoutEvents() {
 
   QVERIFY(window.dialogs->messages.empty());
   QVERIFY(unlocked(form));
-  QCOMPARE(form.ListBox2.Items, header);
-  QCOMPARE(form.ListBox1.count(), 0);
+  QCOMPARE(form.document().header(), header);
+  QCOMPARE(form.document().eventCount(), 0);
   QCOMPARE(form.ListBox3->items().count(), 0);
   QCOMPARE(form.ListBox3->ItemIndex(), -1);
   QVERIFY(!form.hasUnappliedChanges());
@@ -282,11 +282,11 @@ void ScriptCommandsTest::newScriptCreatesAndOpens() {
   QCOMPARE(form.StaticText4->text(), path);
   QVERIFY(unlocked(form));
   QCOMPARE(form.ReopenFlag, 0);
-  QCOMPARE(form.ListBox2.Items, headerTemplate());
+  QCOMPARE(form.document().header(), headerTemplate());
   QCOMPARE(form.ListBox3->items().entries(),
            std::vector<std::string>{"[T]#1   0:00:00.00-0:00:05.00 > new Text"});
   QCOMPARE(form.ListBox3->ItemIndex(), 0);
-  QCOMPARE(form.ListBox1.ItemIndex, 0);
+  QCOMPARE(form.document().eventSelection(), 0);
   QCOMPARE(form.RichEdit1->toPlainText(), "new Text");
 }
 
@@ -354,8 +354,7 @@ void ScriptCommandsTest::applyRenumbersAndKeepsSelection() {
   clickOpen(window, path);
   // An event inserted in the middle shows a number out of order until Apply.
   const std::string inserted = eventLine("inserted");
-  form.ListBox1.Items.insert(form.ListBox1.Items.begin() + 1, inserted);
-  form.ListBox3->items().insert(1, displayEntry(inserted, 4, kSubtitleTag));
+  form.document().insertEvent(1, inserted, displayEntry(inserted, 4, kSubtitleTag));
   form.ListBox3->setItemIndex(2);
   form.ListBox3Click();
   const QString editorText = form.RichEdit1->toPlainText();
@@ -370,7 +369,7 @@ void ScriptCommandsTest::applyRenumbersAndKeepsSelection() {
     QCOMPARE(entryPrefix(entries[i]), "[T]#" + std::to_string(i + 1) + "   ");
   QCOMPARE(entries[1], "[T]#2   0:00:00.00-0:00:10.00 > inserted");
   QCOMPARE(form.ListBox3->ItemIndex(), 2);
-  QCOMPARE(form.ListBox1.ItemIndex, 2);
+  QCOMPARE(form.document().eventSelection(), 2);
   QCOMPARE(form.RichEdit1->toPlainText(), editorText);
   const std::string written = bytesOf(path);
   QCOMPARE(written, serializeLines(mergeScript(
@@ -402,8 +401,8 @@ void ScriptCommandsTest::applyFailureKeepsEverything() {
   form.ListBox3->setItemIndex(1);
   form.ListBox3Click();
   typeAtEnd(form, QString(400, 'x'));
-  const Lines header = form.ListBox2.Items;
-  const Lines events = form.ListBox1.Items;
+  const Lines header = form.document().header();
+  const Lines events = form.document().events();
   const std::vector<std::string> entries = form.ListBox3->items().entries();
   QCOMPARE(header.size(), kHeaderLineCount);
 
@@ -429,11 +428,11 @@ void ScriptCommandsTest::applyFailureKeepsEverything() {
   QVERIFY(window.dialogs->messages[0].isError);
   QVERIFY2(report.contains(path), qPrintable(report));
   QVERIFY2(report.size() > path.size() + 10, qPrintable(report));
-  QCOMPARE(form.ListBox2.Items, header);
-  QCOMPARE(form.ListBox1.Items, events);
+  QCOMPARE(form.document().header(), header);
+  QCOMPARE(form.document().events(), events);
   QCOMPARE(form.ListBox3->items().entries(), entries);
   QCOMPARE(form.ListBox3->ItemIndex(), 1);
-  QCOMPARE(form.ListBox1.ItemIndex, 1);
+  QCOMPARE(form.document().eventSelection(), 1);
   QVERIFY(form.hasUnappliedChanges());
   if (failure == "limit") {
     QCOMPARE(bytesOf(path), original);
@@ -463,7 +462,7 @@ void ScriptCommandsTest::unappliedChangesPrompt() {
   clickOpen(window, path);
   typeAtEnd(form, "!");
   QVERIFY(form.hasUnappliedChanges());
-  const Lines changed = form.ListBox1.Items;
+  const Lines changed = form.document().events();
   window.dialogs->applyAnswers.push_back(answer);
   window.dialogs->fileDialogFilters.clear();
 
@@ -487,7 +486,7 @@ void ScriptCommandsTest::unappliedChangesPrompt() {
   QCOMPARE(form.isVisible(), !(closing && proceeded));
   QCOMPARE(window.dialogs->fileDialogFilters.size(), closing || !proceeded ? 0 : 1);
   if (!proceeded) {
-    QCOMPARE(form.ListBox1.Items, changed);
+    QCOMPARE(form.document().events(), changed);
     QCOMPARE(form.StaticText4->text(), path);
     QVERIFY(unlocked(form));
   } else if (command == "open") {
@@ -522,7 +521,7 @@ void ScriptCommandsTest::failedApplyInPromptDiscardsNothing() {
   TForm1& form = window.form;
   clickOpen(window, path);
   typeAtEnd(form, "!");
-  const Lines changed = form.ListBox1.Items;
+  const Lines changed = form.document().events();
   QVERIFY(QFile::remove(path));
   QVERIFY(QDir().mkdir(path));
   window.dialogs->applyAnswers.push_back(UnappliedChoice::Apply);
@@ -531,7 +530,7 @@ void ScriptCommandsTest::failedApplyInPromptDiscardsNothing() {
 
   QCOMPARE(window.dialogs->errorCount(), 1);
   QVERIFY(form.isVisible());
-  QCOMPARE(form.ListBox1.Items, changed);
+  QCOMPARE(form.document().events(), changed);
   QVERIFY(form.hasUnappliedChanges());
 }
 
@@ -545,7 +544,7 @@ void ScriptCommandsTest::roundTripKeepsEveryOtherByte() {
   TForm1& form = window.form;
   clickOpen(window, path);
   QVERIFY(window.dialogs->messages.empty());
-  const Lines events = form.ListBox1.Items;
+  const Lines events = form.document().events();
   QVERIFY(events.size() >= 2);
 
   // Every event passes through the editor; only the second one is typed into.

@@ -204,12 +204,12 @@ class SpeedAndBoxTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, event);
-    const std::string before = form.ListBox1.at(event);
+    const std::string before = form.document().line(event);
 
     typeAndLeave(form, form.findChild<TEdit*>(edit), typed);
 
     QCOMPARE(edits(form), shown);
-    const std::string& line = form.ListBox1.at(event);
+    const std::string& line = form.document().line(event);
     QCOMPARE(::effect(line), effect);
     QCOMPARE(line.size(), before.size());
     QCOMPARE(replaceField(line, columns::kEffect, std::string(21, '_')),
@@ -225,14 +225,14 @@ class SpeedAndBoxTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, kBanner);
-    const std::string before = form.ListBox1.at(kBanner);
+    const std::string before = form.document().line(kBanner);
 
     typeAndLeave(form, form.Edit4, "60");
     typeAndLeave(form, form.Edit3, "7");
     typeAndLeave(form, form.Edit4, "70");
 
     QCOMPARE(edits(form), QString("15 007 070"));
-    QCOMPARE(form.ListBox1.at(kBanner), before);
+    QCOMPARE(form.document().line(kBanner), before);
     QCOMPARE(shownMessages(*window.dialogs), QString("error"));
   }
 
@@ -284,7 +284,7 @@ class SpeedAndBoxTest : public QObject {
     clickArrow(form.findChild<TUpDown*>(spinner), up);
 
     QCOMPARE(edits(form), shown);
-    QCOMPARE(::effect(form.ListBox1.at(event)), effect);
+    QCOMPARE(::effect(form.document().line(event)), effect);
     QCOMPARE(shownMessages(*window.dialogs), messages);
   }
 
@@ -301,18 +301,18 @@ class SpeedAndBoxTest : public QObject {
     form.Edit1->setText("07");
     QTest::keyClick(form.Edit1, Qt::Key_Up);
     QCOMPARE(form.Edit1->text(), QString("08"));
-    QCOMPARE(effect(form.ListBox1.at(kScroll)), QString(" Scroll Up;08;050;100"));
+    QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;08;050;100"));
 
     form.Edit4->setFocus();
     QTest::keyClick(form.Edit4, Qt::Key_Down);
     QCOMPARE(form.Edit4->text(), QString("099"));
-    QCOMPARE(effect(form.ListBox1.at(kScroll)), QString(" Scroll Up;08;050;099"));
+    QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;08;050;099"));
 
     form.Edit1->setFocus();
     form.Edit1->setText("99");
     QTest::keyClick(form.Edit1, Qt::Key_Up);
     QCOMPARE(form.Edit1->text(), QString("99"));
-    QCOMPARE(effect(form.ListBox1.at(kScroll)), QString(" Scroll Up;08;050;099"));
+    QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;08;050;099"));
   }
 
   // A minus sign cannot be typed but can be pasted; Y1 still stays inside
@@ -332,7 +332,7 @@ class SpeedAndBoxTest : public QObject {
     leaveEdits(form);
 
     QCOMPARE(form.Edit3->text(), QString("000"));
-    QCOMPARE(effect(form.ListBox1.at(kScroll)), QString(" Scroll Up;30;000;100"));
+    QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;30;000;100"));
   }
 
   // A right-click moved only the display list selection: the values go to
@@ -343,14 +343,14 @@ class SpeedAndBoxTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, kScroll);
-    const std::string bannerLine = form.ListBox1.at(kBanner);
+    const std::string bannerLine = form.document().line(kBanner);
     form.ListBox3->setItemIndex(kBanner);
 
     typeAndLeave(form, form.Edit1, "20");
     typeAndLeave(form, form.Edit3, "60");
 
-    QCOMPARE(effect(form.ListBox1.at(kScroll)), QString(" Scroll Up;20;060;100"));
-    QCOMPARE(form.ListBox1.at(kBanner), bannerLine);
+    QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;20;060;100"));
+    QCOMPARE(form.document().line(kBanner), bannerLine);
   }
 
   void noCurrentEventReportsAndKeepsThePaddedText() {
@@ -359,14 +359,14 @@ class SpeedAndBoxTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, kBanner);
-    const auto lines = form.ListBox1.Items;
-    form.ListBox1.ItemIndex = -1;
+    const auto lines = form.document().events();
+    form.document().setEventSelection(-1);
 
     typeAndLeave(form, form.Edit1, "7");
 
     QCOMPARE(form.Edit1->text(), QString("07"));
     QCOMPARE(shownMessages(*window.dialogs), QString("error"));
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
   }
 };
 

@@ -19,18 +19,16 @@ void loadEvent(TForm1& form, const std::string& size, const std::string& colour,
   line = replaceField(line, columns::kSize, size);
   line = replaceField(line, columns::kColor, colour);
   line = replaceText(line, text);
-  form.ListBox2.Items = headerTemplate();
-  form.ListBox1.Items = {line};
-  form.ListBox3->items().reset({displayEntry(line, 1, kSubtitleTag)});
+  form.document().adopt(headerTemplate(), {line}, {displayEntry(line, 1, kSubtitleTag)});
   form.ListBox3->setItemIndex(0);
-  form.ListBox1.ItemIndex = 0;
+  form.document().setEventSelection(0);
   form.LockFlag = 0;
   form.ButtonSperreClick();
   form.ListBox3Click();
 }
 
 void verifyEditorTextReachedTheEvent(const TForm1& form) {
-  const std::string line = form.ListBox1.Items.at(0);
+  const std::string line = form.document().events().at(0);
   QString joined = form.RichEdit1->toPlainText();
   joined.replace('\n', "\\N");
   QCOMPARE(toDisplay(readText(line)), joined);
@@ -157,15 +155,15 @@ class TagCommandsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "kept");
-    form.ListBox1.ItemIndex = -1;
-    const auto lines = form.ListBox1.Items;
+    form.document().setEventSelection(-1);
+    const auto lines = form.document().events();
     const auto entries = form.ListBox3->items().entries();
 
     form.findChild<QAction*>(entry)->trigger();
 
     QCOMPARE(form.RichEdit1->toPlainText(), shown);
     QCOMPARE(window.dialogs->errorCount(), 1);
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
     QCOMPARE(form.ListBox3->items().entries(), entries);
   }
 };

@@ -120,7 +120,7 @@ void TextEditorTest::typingFollowsEveryKeystroke() {
   TForm1& form = editor.form;
   // An entry that no longer matches its line shows that even a key that
   // changes nothing rebuilds it.
-  form.ListBox3->items().set(0, "[T]#1   stale");
+  form.document().setDisplayEntry(0, "[T]#1   stale");
   QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
   QCOMPARE(line(form, 0), eventLine());
   QCOMPARE(entry(form, 0), "[T]#1   0:00:00.00-0:00:10.00 > new Text");
@@ -167,7 +167,7 @@ void TextEditorTest::transferWritesTheCurrentEvent() {
 
   QTest::keyClicks(form.RichEdit1, "x");
 
-  QCOMPARE(form.ListBox1.ItemIndex, 0);
+  QCOMPARE(form.document().eventSelection(), 0);
   QCOMPARE(line(form, 0), eventLine("xzero"));
   QCOMPARE(entry(form, 0), "[T]#1   0:00:00.00-0:00:10.00 > xzero");
   QCOMPARE(line(form, 2), eventLine("two"));
@@ -183,7 +183,7 @@ void TextEditorTest::transferWithoutEventReportsIndexError() {
 
   QCOMPARE(editor.window.dialogs->errorCount(), 1);
   QCOMPARE(editor.window.dialogs->messages[0].text, "List index out of bounds (-1)");
-  QCOMPARE(form.ListBox1.count(), 0);
+  QCOMPARE(form.document().eventCount(), 0);
   QCOMPARE(form.ListBox3->items().count(), 0);
 }
 

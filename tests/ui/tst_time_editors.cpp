@@ -110,13 +110,13 @@ class TimeEditorsTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, event);
-    const std::string before = form.ListBox1.at(event);
+    const std::string before = form.document().line(event);
     const Field edited = startTime ? columns::kStartTime : columns::kEndTime;
     const Field other = startTime ? columns::kEndTime : columns::kStartTime;
 
     clickArrow((startTime ? form.startSpinners : form.endSpinners)[digit], up);
 
-    const std::string& line = form.ListBox1.at(event);
+    const std::string& line = form.document().line(event);
     QCOMPARE(timeOf(line, edited), expected);
     QCOMPARE(timeOf(line, other), timeOf(before, other));
     QCOMPARE(line.size(), before.size());
@@ -141,17 +141,17 @@ class TimeEditorsTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTopOfRange);
-    const std::string before = form.ListBox1.at(kTopOfRange);
+    const std::string before = form.document().line(kTopOfRange);
     const std::string entryBefore = form.ListBox3->items().at(kTopOfRange);
 
     clickArrow(form.UpDown5, true);
-    QCOMPARE(form.ListBox1.at(kTopOfRange), before);
+    QCOMPARE(form.document().line(kTopOfRange), before);
     QCOMPARE(form.ListBox3->items().at(kTopOfRange), entryBefore);
     QCOMPARE(form.UpDown5->Position(), 9);
     QCOMPARE(form.UpDown4->Position(), 5);
 
     clickArrow(form.UpDown5, false);
-    QCOMPARE(timeOf(form.ListBox1.at(kTopOfRange), columns::kStartTime), QString("9:59:58.50"));
+    QCOMPARE(timeOf(form.document().line(kTopOfRange), columns::kStartTime), QString("9:59:58.50"));
   }
 
   // A right-click moved only the display list selection: the step changes
@@ -162,17 +162,18 @@ class TimeEditorsTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kSecondOnesNine);
-    const std::string otherLine = form.ListBox1.at(kZero);
+    const std::string otherLine = form.document().line(kZero);
     const std::string otherEntry = form.ListBox3->items().at(kZero);
     form.ListBox3->setItemIndex(kZero);
 
     clickArrow(form.UpDown12, true);
 
-    QCOMPARE(form.ListBox1.ItemIndex, int(kSecondOnesNine));
-    QCOMPARE(timeOf(form.ListBox1.at(kSecondOnesNine), columns::kEndTime), QString("0:00:10.00"));
+    QCOMPARE(form.document().eventSelection(), int(kSecondOnesNine));
+    QCOMPARE(timeOf(form.document().line(kSecondOnesNine), columns::kEndTime),
+             QString("0:00:10.00"));
     QVERIFY(form.ListBox3->items().at(kSecondOnesNine).find("0:00:09.00-0:00:10.00") !=
             std::string::npos);
-    QCOMPARE(form.ListBox1.at(kZero), otherLine);
+    QCOMPARE(form.document().line(kZero), otherLine);
     QCOMPARE(form.ListBox3->items().at(kZero), otherEntry);
   }
 
@@ -182,14 +183,14 @@ class TimeEditorsTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kSecondOnesNine);
-    const auto lines = form.ListBox1.Items;
+    const auto lines = form.document().events();
     const auto entries = form.ListBox3->items().entries();
-    form.ListBox1.ItemIndex = -1;
+    form.document().setEventSelection(-1);
 
     clickArrow(form.UpDown5, true);
 
     QCOMPARE(form.StartSekundenB->text(), QString("0"));
-    QCOMPARE(form.ListBox1.Items, lines);
+    QCOMPARE(form.document().events(), lines);
     QCOMPARE(form.ListBox3->items().entries(), entries);
     QVERIFY(window.dialogs->messages.empty());
   }

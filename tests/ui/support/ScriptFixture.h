@@ -46,11 +46,11 @@ inline QString writeScript(const QString& path, const corvilen::Lines& events,
   return path;
 }
 
-inline const std::string& entry(const TForm1& form, int index) {
-  return form.ListBox3->items().at(index);
-}
+inline std::string entry(const TForm1& form, int index) { return form.ListBox3->items().at(index); }
 
-inline const std::string& line(const TForm1& form, int index) { return form.ListBox1.at(index); }
+inline const std::string& line(const TForm1& form, int index) {
+  return form.document().line(index);
+}
 
 inline QString latin1(std::string_view bytes) {
   return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
@@ -73,7 +73,7 @@ inline void openCopy(TestWindow& window, const QTemporaryDir& folder, const QStr
   const QString path = copyFixture(folder, fixtureName);
   QVERIFY(QFile::exists(path));
   window.form.openScript(path);
-  QCOMPARE(window.form.ListBox1.count(), expectedEvents);
+  QCOMPARE(window.form.document().eventCount(), expectedEvents);
 }
 
 // Makes the event current as a click on its display entry does.

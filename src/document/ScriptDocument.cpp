@@ -1,0 +1,497 @@
+#include "ScriptDocument.h"
+
+#include <QUndoCommand>
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <stdexcept>
+
+#include "Errors.h"
+#include "EventLine.h"
+
+namespace corvilen {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kTags{"", kSubtitleTag, kScrollTag, kBannerTag};
+
+std::uint8_t tagIndex(std::string_view tag) {
+  for (std::size_t i = 1; i < kTags.size(); ++i)
+    if (kTags[i] == tag) return static_cast<std::uint8_t>(i);
+  return 0;
+}
+
+std::uint8_t tagIndex(EventType type) {
+  switch (type) {
+    case EventType::Scroll:
+      return 2;
+    case EventType::Banner:
+      return 3;
+    case EventType::Subtitle:
+      break;
+  }
+  return 1;
+}
+
+std::string_view columns(std::string_view line, std::size_t first, std::size_t width) {
+  if (first >= line.size()) return {};
+  return line.substr(first, width);
+}
+
+// True when both lines give the same times and text to a display entry.
+bool sameEntryBody(std::string_view a, std::string_view b) {
+  const auto start = static_cast<std::size_t>(columns::kStartTime.firstColumn - 1);
+  const auto end = static_cast<std::size_t>(columns::kEndTime.firstColumn - 1);
+  const auto text = static_cast<std::size_t>(columns::kTextColumn - 1);
+  return columns(a, start, columns::kStartTime.width) ==
+             columns(b, start, columns::kStartTime.width) &&
+         columns(a, end, columns::kEndTime.width) == columns(b, end, columns::kEndTime.width) &&
+         columns(a, text, std::string_view::npos) == columns(b, text, std::string_view::npos);
+}
+
+}  // namespace
+
+QString stepText(StepName name) {
+  switch (name) {
+    case StepName::Typing:
+      return "Typing";
+    case StepName::StartTime:
+      return "Start time";
+    case StepName::EndTime:
+      return "End time";
+    case StepName::Position:
+      return "Position";
+    case StepName::Colour:
+      return "Colour";
+    case StepName::Size:
+      return "Size";
+    case StepName::Emphasis:
+      return "Emphasis";
+    case StepName::Font:
+      return "Font";
+    case StepName::EventType:
+      return "Event type";
+    case StepName::Speed:
+      return "Speed";
+    case StepName::Box:
+      return "Box";
+    case StepName::Tag:
+      return "Tag";
+    case StepName::NewEvent:
+      return "New event";
+    case StepName::InsertEvent:
+      return "Insert event";
+    case StepName::DeleteEvent:
+      return "Delete event";
+    case StepName::DuplicateEvent:
+      return "Duplicate event";
+    case StepName::SetTimeAsPreviousEnd:
+      return "Set time as previous ending time";
+    case StepName::GeneralFont:
+      return "General font";
+  }
+  return {};
+}
+
+bool EntryPrefix::operator==(const EntryPrefix& other) const {
+  if (verbatim || other.verbatim) return verbatim && other.verbatim && *verbatim == *other.verbatim;
+  return number == other.number && tag == other.tag;
+}
+
+std::string entryText(const EntryPrefix& prefix, std::string_view line) {
+  if (prefix.verbatim) return *prefix.verbatim;
+  return displayEntry(line, prefix.number, kTags[prefix.tag]);
+}
+
+EntryPrefix prefixOf(std::string_view entry, std::string_view line) {
+  EntryPrefix prefix;
+  std::size_t position = 0;
+  if (entry.size() >= kTypeTagLength) {
+    prefix.tag = tagIndex(entry.substr(0, kTypeTagLength));
+    if (prefix.tag != 0) position = kTypeTagLength;
+  }
+  if (position < entry.size() && entry[position] == '#') {
+    const char* first = entry.data() + position + 1;
+    const char* last = entry.data() + entry.size();
+    const auto [end, error] = std::from_chars(first, last, prefix.number);
+    if (error == std::errc() && end != first && entryText(prefix, line) == entry) return prefix;
+  }
+  return {0, 0, std::make_shared<const std::string>(entry)};
+}
+
+// One change of the lists, kept so that it can be made backwards and
+// forwards again.
+struct ScriptDocument::Edit {
+  enum class Kind { Line, Header, Entry, Insert, Remove };
+  Kind kind;
+  int index;
+  std::string before;  // Line, Header; Remove: the removed line
+  std::string after;   // Line, Header; Insert: the inserted line
+  EntryPrefix entryBefore;
+  EntryPrefix entryAfter;
+
+  bool changesNothing() const {
+    switch (kind) {
+      case Kind::Line:
+      case Kind::Header:
+        return before == after;
+      case Kind::Entry:
+        return entryBefore == entryAfter;
+      case Kind::Insert:
+      case Kind::Remove:
+        break;
+    }
+    return false;
+  }
+};
+
+// One undo step. Its changes are made as they are recorded, so the first
+// redo that the stack asks for when it takes the step is already done.
+class ScriptDocument::Step : public QUndoCommand {
+ public:
+  Step(ScriptDocument& document, StepName name, std::int64_t mergeKey)
+      : QUndoCommand(stepText(name)),
+        document_(document),
+        mergeKey_(mergeKey),
+        focusAfterUndo_(document.eventSelection()) {}
+
+  int id() const override { return mergeKey_ != 0 ? 1 : -1; }
+
+  bool mergeWith(const QUndoCommand* other) override {
+    const auto* next = static_cast<const Step*>(other);
+    if (sealed_ || next->mergeKey_ != mergeKey_) return false;
+    for (const Edit& edit : next->edits_) add(edit);
+    focusAfterRedo_ = next->focusAfterRedo_;
+    setObsolete(std::all_of(edits_.begin(), edits_.end(),
+                            [](const Edit& edit) { return edit.changesNothing(); }));
+    return true;
+  }
+
+  void undo() override {
+    for (auto edit = edits_.rbegin(); edit != edits_.rend(); ++edit) document_.apply(*edit, false);
+    document_.replayFocus_ = focusAfterUndo_;
+  }
+
+  void redo() override {
+    if (done_) {
+      done_ = false;
+      return;
+    }
+    for (const Edit& edit : edits_) document_.apply(edit, true);
+    document_.replayFocus_ = focusAfterRedo_;
+  }
+
+  // A change of a line or an entry joins an earlier change of the same one,
+  // so that a step holds each at most once however often it changed.
+  void add(const Edit& edit) {
+    // Undo shows the event the step changed: the one it removed, or the
+    // first one it edited; a step that only adds events shows the event that
+    // was current before it.
+    if (edit.kind == Edit::Kind::Remove ||
+        (edits_.empty() && (edit.kind == Edit::Kind::Line || edit.kind == Edit::Kind::Entry)))
+      focusAfterUndo_ = edit.index;
+    if (edit.kind != Edit::Kind::Insert && edit.kind != Edit::Kind::Remove) {
+      for (auto earlier = edits_.rbegin(); earlier != edits_.rend(); ++earlier) {
+        if (earlier->kind == Edit::Kind::Insert || earlier->kind == Edit::Kind::Remove) break;
+        if (earlier->kind == edit.kind && earlier->index == edit.index) {
+          earlier->after = edit.after;
+          earlier->entryAfter = edit.entryAfter;
+          return;
+        }
+      }
+    }
+    edits_.push_back(edit);
+  }
+
+  bool empty() const {
+    return std::all_of(edits_.begin(), edits_.end(),
+                       [](const Edit& edit) { return edit.changesNothing(); });
+  }
+  void finish(int focus) { focusAfterRedo_ = focus; }
+  // Apply renumbered the entries after this step; undoing it takes the
+  // numbers back first. Nothing merges into it from now on.
+  void appendRenumbering(std::vector<Edit> edits) {
+    for (Edit& edit : edits) edits_.push_back(std::move(edit));
+    sealed_ = true;
+  }
+
+ private:
+  ScriptDocument& document_;
+  std::int64_t mergeKey_;
+  std::vector<Edit> edits_;
+  int focusAfterUndo_;
+  int focusAfterRedo_ = -1;
+  bool done_ = true;
+  bool sealed_ = false;
+};
+
+ScriptDocument::ScriptDocument(QObject* parent) : QObject(parent) {}
+
+ScriptDocument::~ScriptDocument() = default;
+
+void ScriptDocument::checkIndex(int index) const {
+  if (index < 0 || index >= eventCount()) throw ListIndexError(index);
+}
+
+const std::string& ScriptDocument::line(int index) const {
+  checkIndex(index);
+  return events_[static_cast<std::size_t>(index)];
+}
+
+const std::string& ScriptDocument::headerLine(int index) const {
+  if (index < 0 || index >= static_cast<int>(header_.size())) throw ListIndexError(index);
+  return header_[static_cast<std::size_t>(index)];
+}
+
+std::string ScriptDocument::displayEntry(int index) const {
+  checkIndex(index);
+  const auto row = static_cast<std::size_t>(index);
+  return entryText(entries_[row], events_[row]);
+}
+
+const EntryPrefix& ScriptDocument::entryPrefixAt(int index) const {
+  checkIndex(index);
+  return entries_[static_cast<std::size_t>(index)];
+}
+
+std::vector<std::string> ScriptDocument::displayEntries() const {
+  std::vector<std::string> entries;
+  entries.reserve(entries_.size());
+  for (int row = 0; row < eventCount(); ++row) entries.push_back(displayEntry(row));
+  return entries;
+}
+
+void ScriptDocument::setDisplaySelection(int index) {
+  if (index == displaySelection_) return;
+  displaySelection_ = index;
+  emit displaySelectionChanged(index);
+}
+
+// --- whole script -----------------------------------------------------------
+
+std::vector<EntryPrefix> ScriptDocument::numberedEntries() {
+  std::vector<EntryPrefix> entries(events_.size());
+  std::uint8_t tag = tagIndex(carriedTypeTag_);
+  for (std::size_t row = 0; row < events_.size(); ++row) {
+    EventType type{};
+    if (detectEventType(events_[row], type)) tag = tagIndex(type);
+    entries[row].number = static_cast<std::int32_t>(row + 1);
+    entries[row].tag = tag;
+  }
+  if (!events_.empty()) carriedTypeTag_ = std::string(kTags[tag]);
+  return entries;
+}
+
+void ScriptDocument::replaceAll(Lines header, Lines events, std::vector<EntryPrefix> entries) {
+  emit aboutToReset();
+  header_ = std::move(header);
+  events_ = std::move(events);
+  entries_ = std::move(entries);
+  displaySelection_ = -1;
+  emit resetDone();
+}
+
+void ScriptDocument::load(Lines lines) {
+  SplitScript split = splitScript(std::move(lines));
+  emit aboutToReset();
+  // The old script goes before the new entries are made, so that a large
+  // script is never held twice over.
+  header_ = std::move(split.header);
+  events_ = std::move(split.events);
+  entries_ = {};
+  entries_ = numberedEntries();
+  displaySelection_ = -1;
+  emit resetDone();
+  forgetHistory();
+}
+
+void ScriptDocument::forgetHistory() {
+  // Changes recorded so far belong to the script that was replaced.
+  if (openStep_) openStep_ = std::make_unique<Step>(*this, StepName::Typing, 0);
+  undoStack_.clear();
+}
+
+void ScriptDocument::adopt(Lines header, Lines events, const std::vector<std::string>& entries) {
+  if (entries.size() != events.size())
+    throw std::logic_error("every event line needs its display entry");
+  std::vector<EntryPrefix> prefixes;
+  prefixes.reserve(entries.size());
+  for (std::size_t row = 0; row < entries.size(); ++row)
+    prefixes.push_back(prefixOf(entries[row], events[row]));
+  replaceAll(std::move(header), std::move(events), std::move(prefixes));
+  forgetHistory();
+}
+
+void ScriptDocument::renumber() {
+  std::vector<EntryPrefix> fresh = numberedEntries();
+  if (undoStack_.index() > 0) {
+    std::vector<Edit> renumbering;
+    for (std::size_t row = 0; row < fresh.size(); ++row) {
+      if (!(entries_[row] == fresh[row]))
+        renumbering.push_back(
+            {Edit::Kind::Entry, static_cast<int>(row), {}, {}, entries_[row], fresh[row]});
+    }
+    // The step the script now stands on; the stack hands it out read-only
+    // but it is this document's own.
+    auto* below =
+        const_cast<Step*>(static_cast<const Step*>(undoStack_.command(undoStack_.index() - 1)));
+    below->appendRenumbering(std::move(renumbering));
+  }
+  replaceAll(std::move(header_), std::move(events_), std::move(fresh));
+}
+
+// --- changes ----------------------------------------------------------------
+
+void ScriptDocument::setLine(int index, std::string line) {
+  checkIndex(index);
+  const auto row = static_cast<std::size_t>(index);
+  if (events_[row] == line) return;
+  // An entry shows the times and text it was built from until it is rebuilt.
+  const EntryPrefix& entry = entries_[row];
+  if (!entry.verbatim && !sameEntryBody(events_[row], line)) {
+    EntryPrefix frozen{0, 0, std::make_shared<const std::string>(entryText(entry, events_[row]))};
+    record({Edit::Kind::Entry, index, {}, {}, entry, std::move(frozen)});
+  }
+  record({Edit::Kind::Line, index, events_[row], std::move(line), {}, {}});
+}
+
+void ScriptDocument::setHeaderLine(int index, std::string line) {
+  const std::string& before = headerLine(index);
+  if (before == line) return;
+  record({Edit::Kind::Header, index, before, std::move(line), {}, {}});
+}
+
+void ScriptDocument::setDisplayEntry(int index, std::string_view entry) {
+  checkIndex(index);
+  const auto row = static_cast<std::size_t>(index);
+  EntryPrefix prefix = prefixOf(entry, events_[row]);
+  if (prefix == entries_[row]) return;
+  record({Edit::Kind::Entry, index, {}, {}, entries_[row], std::move(prefix)});
+}
+
+void ScriptDocument::rebuildDisplayEntry(int index) {
+  checkIndex(index);
+  const auto row = static_cast<std::size_t>(index);
+  // An entry that follows its line is rebuilt already.
+  if (!entries_[row].verbatim) return;
+  setDisplayEntry(index, rebuildEntry(*entries_[row].verbatim, events_[row]));
+}
+
+void ScriptDocument::insertEvent(int index, std::string line, std::string_view entry) {
+  if (index < 0 || index > eventCount()) throw ListIndexError(index);
+  EntryPrefix prefix = prefixOf(entry, line);
+  record({Edit::Kind::Insert, index, {}, std::move(line), {}, std::move(prefix)});
+}
+
+void ScriptDocument::copyEvent(int source, int index) {
+  checkIndex(source);
+  if (index < 0 || index > eventCount()) throw ListIndexError(index);
+  const auto row = static_cast<std::size_t>(source);
+  record({Edit::Kind::Insert, index, {}, events_[row], {}, entries_[row]});
+}
+
+void ScriptDocument::removeEvent(int index) {
+  checkIndex(index);
+  const auto row = static_cast<std::size_t>(index);
+  record({Edit::Kind::Remove, index, events_[row], {}, entries_[row], {}});
+}
+
+void ScriptDocument::apply(const Edit& edit, bool forwards) {
+  const auto row = static_cast<std::size_t>(edit.index);
+  const bool inserting = (edit.kind == Edit::Kind::Insert) == forwards;
+  switch (edit.kind) {
+    case Edit::Kind::Line:
+      events_[row] = forwards ? edit.after : edit.before;
+      emit rowChanged(edit.index);
+      return;
+    case Edit::Kind::Header:
+      header_[row] = forwards ? edit.after : edit.before;
+      return;
+    case Edit::Kind::Entry:
+      entries_[row] = forwards ? edit.entryAfter : edit.entryBefore;
+      emit rowChanged(edit.index);
+      return;
+    case Edit::Kind::Insert:
+    case Edit::Kind::Remove:
+      break;
+  }
+  if (inserting) {
+    const bool insert = edit.kind == Edit::Kind::Insert;
+    emit rowsAboutToBeInserted(edit.index, edit.index);
+    events_.insert(events_.begin() + edit.index, insert ? edit.after : edit.before);
+    entries_.insert(entries_.begin() + edit.index, insert ? edit.entryAfter : edit.entryBefore);
+    emit rowsInserted();
+  } else {
+    emit rowsAboutToBeRemoved(edit.index, edit.index);
+    events_.erase(events_.begin() + edit.index);
+    entries_.erase(entries_.begin() + edit.index);
+    emit rowsRemoved();
+  }
+}
+
+void ScriptDocument::record(Edit edit) {
+  // A change made outside any step is a step of its own.
+  std::optional<StepScope> own;
+  if (stepDepth_ == 0) {
+    StepName name = StepName::Typing;
+    if (edit.kind == Edit::Kind::Header) name = StepName::GeneralFont;
+    if (edit.kind == Edit::Kind::Insert) name = StepName::InsertEvent;
+    if (edit.kind == Edit::Kind::Remove) name = StepName::DeleteEvent;
+    own.emplace(*this, name);
+  }
+  apply(edit, true);
+  openStep_->add(edit);
+}
+
+// --- steps ------------------------------------------------------------------
+
+ScriptDocument::StepScope::StepScope(ScriptDocument& document, StepName name, std::int64_t mergeKey)
+    : document_(document) {
+  document_.beginStep(name, mergeKey);
+}
+
+ScriptDocument::StepScope::~StepScope() { document_.endStep(); }
+
+std::int64_t ScriptDocument::mergeKey(StepName name, int event, int control) {
+  return (static_cast<std::int64_t>(name) + 1) << 48 | static_cast<std::int64_t>(control) << 32 |
+         static_cast<std::uint32_t>(event);
+}
+
+void ScriptDocument::beginStep(StepName name, std::int64_t mergeKey) {
+  if (stepDepth_++ == 0) openStep_ = std::make_unique<Step>(*this, name, mergeKey);
+}
+
+void ScriptDocument::endStep() {
+  if (--stepDepth_ > 0) return;
+  std::unique_ptr<Step> step = std::move(openStep_);
+  if (!step || step->empty()) return;
+  step->finish(eventSelection_);
+  undoStack_.push(step.release());
+}
+
+// --- history ----------------------------------------------------------------
+
+int ScriptDocument::undo() {
+  if (stepDepth_ > 0 || !undoStack_.canUndo()) return -1;
+  replayFocus_ = -1;
+  undoStack_.undo();
+  return settleAfterReplay();
+}
+
+int ScriptDocument::redo() {
+  if (stepDepth_ > 0 || !undoStack_.canRedo()) return -1;
+  replayFocus_ = -1;
+  undoStack_.redo();
+  return settleAfterReplay();
+}
+
+int ScriptDocument::settleAfterReplay() {
+  const int focus = replayFocus_ >= 0 && replayFocus_ < eventCount() ? replayFocus_
+                    : eventCount() > 0 ? std::min(eventSelection_, eventCount() - 1)
+                                       : -1;
+  eventSelection_ = focus;
+  setDisplaySelection(focus);
+  return focus;
+}
+
+}  // namespace corvilen

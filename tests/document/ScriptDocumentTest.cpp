@@ -1,0 +1,344 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "CaseName.h"
+#include "Chaining.h"
+#include "Errors.h"
+#include "EventLine.h"
+#include "Script.h"
+#include "ScriptDocument.h"
+
+namespace corvilen {
+namespace {
+
+using testing_support::CaseName;
+
+std::string eventLine(std::string_view text, EventType type = EventType::Subtitle) {
+  std::string line = replaceText(templateLine(TemplateEnd::TenSeconds), text);
+  return replaceField(line, columns::kEffectWithSeparator, effectWithSeparator(type));
+}
+
+std::string withEnd(std::string line, std::string_view end) {
+  return replaceField(line, columns::kEndTime, end);
+}
+
+// Five events of all three types; event 4 ends at 0:00:12.34.
+Lines scriptLines() {
+  Lines lines = headerTemplate();
+  lines.push_back(eventLine("first"));
+  lines.push_back(eventLine("scrolling\\Nup", EventType::Scroll));
+  lines.push_back(withEnd(eventLine("middle"), "0:00:12.34"));
+  lines.push_back(eventLine("banner", EventType::Banner));
+  lines.push_back(eventLine("last"));
+  return lines;
+}
+
+// Everything undo must give back.
+struct Snapshot {
+  Lines header;
+  Lines events;
+  std::vector<std::string> entries;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot snapshotOf(const ScriptDocument& document) {
+  return {document.header(), document.events(), document.displayEntries()};
+}
+
+struct OperationCase {
+  const char* name;
+  StepName step;
+  std::function<void(ScriptDocument&)> change;
+  int changedEvent;  // the event undo selects
+};
+
+void PrintTo(const OperationCase& row, std::ostream* out) { *out << row.name; }
+
+// What the window's handlers do, one step each.
+const OperationCase kOperations[] = {
+    {"TypingInTheMiddle", StepName::Typing,
+     [](ScriptDocument& document) {
+       document.setLine(2, replaceText(document.line(2), "changed\\Ntext"));
+       document.rebuildDisplayEntry(2);
+     },
+     2},
+    {"StartTime", StepName::StartTime,
+     [](ScriptDocument& document) {
+       document.setLine(1, replaceField(document.line(1), columns::kStartTime, "0:00:03.00"));
+       document.rebuildDisplayEntry(1);
+     },
+     1},
+    {"Position", StepName::Position,
+     [](ScriptDocument& document) {
+       document.setLine(3, replaceField(document.line(3), columns::kPosition, "\\a11  "));
+     },
+     3},
+    {"EventType", StepName::EventType,
+     [](ScriptDocument& document) {
+       document.setDisplayEntry(2, retagEntry(document.displayEntry(2), kBannerTag));
+       document.setLine(2, replaceField(document.line(2), columns::kEffectWithSeparator,
+                                        effectWithSeparator(EventType::Banner)));
+     },
+     2},
+    {"GeneralFont", StepName::GeneralFont,
+     [](ScriptDocument& document) {
+       document.setHeaderLine(static_cast<int>(kGeneralFontLine),
+                              std::string(generalFontLine(GeneralFont::Active)));
+     },
+     2},
+    {"NewEvent", StepName::NewEvent,
+     [](ScriptDocument& document) {
+       const int count = document.eventCount();
+       document.insertEvent(count, templateLine(TemplateEnd::TenSeconds),
+                            newEventDisplayEntry(count + 1));
+       document.setEventSelection(count);
+     },
+     2},
+    {"InsertInTheMiddle", StepName::InsertEvent,
+     [](ScriptDocument& document) {
+       document.insertEvent(3, templateLine(TemplateEnd::TenSeconds),
+                            newEventDisplayEntry(document.eventCount()));
+       document.setEventSelection(3);
+     },
+     2},
+    {"DeleteInTheMiddle", StepName::DeleteEvent,
+     [](ScriptDocument& document) {
+       document.removeEvent(2);
+       document.setEventSelection(1);
+     },
+     2},
+    {"DuplicateTheMiddle", StepName::DuplicateEvent,
+     [](ScriptDocument& document) {
+       document.copyEvent(2, document.eventCount());
+       document.setEventSelection(document.eventCount() - 1);
+     },
+     2},
+    {"ChainToThePrevious", StepName::SetTimeAsPreviousEnd,
+     [](ScriptDocument& document) {
+       const std::string previous = document.line(2);
+       document.setLine(3, chainedLine(document.line(3), previous));
+       document.setDisplayEntry(
+           3, chainedEntry(document.displayEntry(3), readField(previous, columns::kEndTime)));
+     },
+     3},
+};
+
+class Operations : public ::testing::TestWithParam<OperationCase> {
+ protected:
+  void SetUp() override {
+    path_ = std::filesystem::path(folder_.filePath("script.ssa").toStdString());
+    writeLines(path_, scriptLines());
+    document_.load(readLines(path_));
+    document_.setEventSelection(2);
+    document_.setDisplaySelection(2);
+  }
+
+  void change() {
+    const auto step = document_.step(GetParam().step);
+    GetParam().change(document_);
+  }
+
+  // Apply as the window does it: write, then number the entries again.
+  void apply() {
+    writeScript(path_, document_.header(), document_.events());
+    document_.markApplied();
+  }
+
+  std::string fileBytes() const { return serializeLines(readLines(path_)); }
+
+  QTemporaryDir folder_;
+  std::filesystem::path path_;
+  ScriptDocument document_;
+};
+
+TEST_P(Operations, UndoAndRedoRestoreEverythingExactly) {
+  const Snapshot before = snapshotOf(document_);
+  change();
+  const Snapshot after = snapshotOf(document_);
+  ASSERT_NE(after, before);
+  ASSERT_EQ(document_.undoStack().count(), 1);
+  EXPECT_EQ(document_.undoText(), stepText(GetParam().step));
+
+  EXPECT_EQ(document_.undo(), GetParam().changedEvent);
+  EXPECT_EQ(snapshotOf(document_), before);
+  EXPECT_EQ(document_.eventSelection(), GetParam().changedEvent);
+  EXPECT_EQ(document_.displaySelection(), GetParam().changedEvent);
+  EXPECT_FALSE(document_.hasUnappliedChanges());
+
+  document_.redo();
+  EXPECT_EQ(snapshotOf(document_), after);
+  EXPECT_TRUE(document_.hasUnappliedChanges());
+
+  document_.undo();
+  EXPECT_EQ(snapshotOf(document_), before);
+}
+
+TEST_P(Operations, UndoAcrossAnApplyLeavesTheFileAndRestoresTheLists) {
+  const std::string original = fileBytes();
+  const Snapshot before = snapshotOf(document_);
+  change();
+  apply();
+  const std::string applied = fileBytes();
+  const Snapshot afterApply = snapshotOf(document_);
+  EXPECT_FALSE(document_.hasUnappliedChanges());
+
+  document_.undo();
+  EXPECT_EQ(snapshotOf(document_), before);
+  EXPECT_EQ(fileBytes(), applied);
+  EXPECT_TRUE(document_.hasUnappliedChanges());
+
+  document_.redo();
+  EXPECT_EQ(snapshotOf(document_), afterApply);
+  EXPECT_FALSE(document_.hasUnappliedChanges());
+
+  document_.undo();
+  apply();
+  EXPECT_EQ(fileBytes(), original);
+  EXPECT_EQ(snapshotOf(document_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(ScriptDocument, Operations, ::testing::ValuesIn(kOperations), CaseName());
+
+class History : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    document_.load(scriptLines());
+    document_.setEventSelection(0);
+  }
+
+  void type(int event, std::string_view text) {
+    const auto step =
+        document_.step(StepName::Typing, ScriptDocument::mergeKey(StepName::Typing, event));
+    document_.setLine(event, replaceText(document_.line(event), text));
+    document_.rebuildDisplayEntry(event);
+  }
+
+  ScriptDocument document_;
+};
+
+TEST_F(History, KeystrokesInOneEventAreOneStep) {
+  const Snapshot before = snapshotOf(document_);
+  type(0, "f");
+  type(0, "fi");
+  type(0, "fir");
+  EXPECT_EQ(document_.undoStack().count(), 1);
+  EXPECT_EQ(document_.undoText(), "Typing");
+  type(1, "other");
+  EXPECT_EQ(document_.undoStack().count(), 2);
+
+  document_.undo();
+  document_.undo();
+  EXPECT_EQ(snapshotOf(document_), before);
+  EXPECT_FALSE(document_.hasUnappliedChanges());
+}
+
+TEST_F(History, TypingBackToTheTextLeavesNoStep) {
+  const std::string text = readText(document_.line(0));
+  type(0, text + "x");
+  type(0, text);
+  EXPECT_EQ(document_.undoStack().count(), 0);
+  EXPECT_FALSE(document_.hasUnappliedChanges());
+}
+
+TEST_F(History, RepeatedStepsOfOneSpinnerMerge) {
+  const auto stepDigit = [&](int event, int spinner, char digit) {
+    const auto step = document_.step(StepName::StartTime,
+                                     ScriptDocument::mergeKey(StepName::StartTime, event, spinner));
+    document_.setLine(event,
+                      replaceColumn(document_.line(event), startDigitColumn(spinner - 1), digit));
+    document_.rebuildDisplayEntry(event);
+  };
+  stepDigit(0, 5, '1');
+  stepDigit(0, 5, '2');
+  EXPECT_EQ(document_.undoStack().count(), 1);
+  stepDigit(0, 3, '1');
+  EXPECT_EQ(document_.undoStack().count(), 2);
+  stepDigit(1, 3, '1');
+  EXPECT_EQ(document_.undoStack().count(), 3);
+}
+
+TEST_F(History, TypingAfterApplyStartsANewStep) {
+  type(0, "a");
+  document_.markApplied();
+  type(0, "ab");
+  EXPECT_EQ(document_.undoStack().count(), 2);
+  document_.undo();
+  EXPECT_FALSE(document_.hasUnappliedChanges());
+}
+
+TEST_F(History, AFailedOperationLeavesNoStep) {
+  EXPECT_THROW(
+      {
+        const auto step = document_.step(StepName::DeleteEvent);
+        document_.removeEvent(document_.eventCount());
+      },
+      ListIndexError);
+  EXPECT_EQ(document_.undoStack().count(), 0);
+  EXPECT_FALSE(document_.hasUnappliedChanges());
+}
+
+TEST_F(History, AnOperationEndedByAnErrorKeepsWhatItDidAsOneWholeStep) {
+  const Snapshot before = snapshotOf(document_);
+  EXPECT_THROW(
+      {
+        const auto step = document_.step(StepName::Colour);
+        document_.setLine(0, replaceField(document_.line(0), columns::kColor, "\\c&H0000FF;"));
+        throw std::runtime_error("the next field fails");
+      },
+      std::runtime_error);
+  ASSERT_EQ(document_.undoStack().count(), 1);
+  document_.undo();
+  EXPECT_EQ(snapshotOf(document_), before);
+}
+
+TEST_F(History, OpeningAnotherScriptForgetsTheHistory) {
+  type(0, "a");
+  document_.load(scriptLines());
+  EXPECT_FALSE(document_.canUndo());
+  EXPECT_FALSE(document_.hasUnappliedChanges());
+}
+
+TEST(DisplayEntries, FollowTheLineAndCarryTheTypeTagAcrossScripts) {
+  ScriptDocument document;
+  Lines lines = headerTemplate();
+  const std::string untyped =
+      replaceField(eventLine("odd"), columns::kEffect, std::string(21, 'x'));
+  lines.push_back(untyped);
+  lines.push_back(eventLine("banner", EventType::Banner));
+  document.load(lines);
+  // Nothing was tested before the first line: its entry begins with "#".
+  EXPECT_EQ(document.displayEntry(0), displayEntry(untyped, 1, ""));
+  EXPECT_EQ(document.displayEntry(1), displayEntry(lines[18], 2, kBannerTag));
+  EXPECT_EQ(document.carriedTypeTag(), kBannerTag);
+
+  document.load(lines);
+  EXPECT_EQ(document.displayEntry(0), displayEntry(untyped, 1, kBannerTag));
+}
+
+TEST(DisplayEntries, AnEntryThatNoLongerFollowsItsLineIsKeptWhole) {
+  ScriptDocument document;
+  Lines lines = headerTemplate();
+  lines.push_back(eventLine("first"));
+  lines.push_back("Dialogue: short");
+  document.load(lines);
+  const std::string previous = document.line(0);
+  const std::string expected =
+      chainedEntry(document.displayEntry(1), readField(previous, columns::kEndTime));
+  {
+    const auto step = document.step(StepName::SetTimeAsPreviousEnd);
+    document.setLine(1, chainedLine(document.line(1), previous));
+    document.setDisplayEntry(1, expected);
+  }
+  EXPECT_EQ(document.displayEntry(1), expected);
+  EXPECT_NE(document.displayEntry(1), displayEntry(document.line(1), 2, kSubtitleTag));
+  document.undo();
+  EXPECT_EQ(document.displayEntry(1), displayEntry("Dialogue: short", 2, kSubtitleTag));
+}
+
+}  // namespace
+}  // namespace corvilen
