@@ -28,8 +28,8 @@ class SilentDialogs : public Dialogs {
  public:
   void warning(QWidget*, const QString&, const QString&) override {}
   void error(QWidget*, const QString&) override {}
-  QString openFileName(QWidget*, const QString&) override { return {}; }
-  QString saveFileName(QWidget*, const QString&) override { return {}; }
+  QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
   UnappliedChoice askApplyChanges(QWidget*) override { return UnappliedChoice::Discard; }
   int showModal(QDialog*) override { return 0; }
   void openUrl(const QUrl&) override {}

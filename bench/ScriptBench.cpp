@@ -33,8 +33,8 @@ class SilentDialogs : public Dialogs {
  public:
   void warning(QWidget*, const QString& text, const QString&) override { fail(text); }
   void error(QWidget*, const QString& text) override { fail(text); }
-  QString openFileName(QWidget*, const QString&) override { return {}; }
-  QString saveFileName(QWidget*, const QString&) override { return {}; }
+  QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
   UnappliedChoice askApplyChanges(QWidget*) override { return UnappliedChoice::Discard; }
   int showModal(QDialog*) override { return 0; }
   void openUrl(const QUrl&) override {}
@@ -243,6 +243,13 @@ void Keystroke(benchmark::State& state) {
   }
 }
 
+// The check behind the title's unapplied-changes marker, which runs at most
+// once per pause in typing rather than per keystroke.
+void UnappliedCheck(benchmark::State& state) {
+  auto form = openedWindow(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(form->hasUnappliedChanges());
+}
+
 }  // namespace
 
 BENCHMARK(MemoryAfterOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -256,6 +263,7 @@ BENCHMARK(Apply)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(Keystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(UnappliedCheck)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 namespace {
 

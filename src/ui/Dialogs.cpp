@@ -18,14 +18,14 @@ void QtDialogs::error(QWidget* parent, const QString& text) {
   QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
 }
 
-QString QtDialogs::openFileName(QWidget* parent, const QString& filter) {
-  return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+QString QtDialogs::openFileName(QWidget* parent, const QString& filter, const QString& directory) {
+  return QFileDialog::getOpenFileName(parent, QString(), directory, filter);
 }
 
-QString QtDialogs::saveFileName(QWidget* parent, const QString& filter) {
+QString QtDialogs::saveFileName(QWidget* parent, const QString& filter, const QString& directory) {
   // The name is taken as typed: no extension added, no question about an
   // existing file; New script checks that itself.
-  return QFileDialog::getSaveFileName(parent, QString(), QString(), filter, nullptr,
+  return QFileDialog::getSaveFileName(parent, QString(), directory, filter, nullptr,
                                       QFileDialog::DontConfirmOverwrite);
 }
 

@@ -21,9 +21,12 @@ class Dialogs {
   virtual void warning(QWidget* parent, const QString& text, const QString& caption) = 0;
   // The standard error box for an error that no operation handles itself.
   virtual void error(QWidget* parent, const QString& text) = 0;
-  // The chosen file's full path; an empty string when the user cancels.
-  virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
-  virtual QString saveFileName(QWidget* parent, const QString& filter) = 0;
+  // The chosen file's full path; an empty string when the user cancels. The
+  // dialog starts in directory (the working directory when it is empty).
+  virtual QString openFileName(QWidget* parent, const QString& filter,
+                               const QString& directory = QString()) = 0;
+  virtual QString saveFileName(QWidget* parent, const QString& filter,
+                               const QString& directory = QString()) = 0;
   // A save dialog that starts at start (a folder, or a file name in it) and
   // offers filters; the chosen path (empty when the user cancels) and the
   // filter the user picked. It asks before replacing a file.
@@ -48,8 +51,10 @@ class QtDialogs : public Dialogs {
  public:
   void warning(QWidget* parent, const QString& text, const QString& caption) override;
   void error(QWidget* parent, const QString& text) override;
-  QString openFileName(QWidget* parent, const QString& filter) override;
-  QString saveFileName(QWidget* parent, const QString& filter) override;
+  QString openFileName(QWidget* parent, const QString& filter,
+                       const QString& directory = QString()) override;
+  QString saveFileName(QWidget* parent, const QString& filter,
+                       const QString& directory = QString()) override;
   SaveChoice saveFileNameWithFilter(QWidget* parent, const QString& start,
                                     const QStringList& filters) override;
   UnappliedChoice askApplyChanges(QWidget* parent) override;

@@ -28,15 +28,6 @@ QString withExtension(const QString& path, PlayerFormat format) {
 
 }  // namespace
 
-void TForm1::createExportCommand() {
-  Export1 = new QAction("Export for players...", this);
-  Export1->setObjectName("Export1");
-  Export1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-  File1->insertAction(Exit1, Export1);
-  Export1->setEnabled(LockFlag == 0);
-  connect(Export1, &QAction::triggered, this, [this] { guarded([this] { Export1Click(); }); });
-}
-
 void TForm1::Export1Click() {
   if (document_.header().empty()) {
     statusBar()->showMessage("Open a script to export it.");

@@ -18,9 +18,8 @@ void TForm1::ButtonSperreClick() {
     else if (auto* entry = qobject_cast<QAction*>(control))
       entry->setEnabled(enabled);
   }
-  // Export reads the open script, so it follows the lock too.
-  if (Export1) Export1->setEnabled(enabled);
   updateUndoActions();
+  updateCommandStates();
 }
 
 void TForm1::CheckBox1Click() {

@@ -1,7 +1,5 @@
-// The preview's commands: View, "Preview" (F5) and File, "Open video...".
-// Created in one place so that a table of commands can take them over.
-#include <QMenuBar>
-
+// The preview's commands: View, "Preview" (F5) and File, "Open video..."; their
+// menus and keys come from the command table.
 #include "PreviewLink.h"
 #include "Unit1.h"
 
@@ -17,23 +15,6 @@ const QString kVideoFilter =
 void TForm1::createPreviewCommands() {
   previewLink_ = new PreviewLink(*this);
   connect(this, &TForm1::handlerFinished, previewLink_, &PreviewLink::windowHandled);
-
-  View1 = new QMenu("View", this);
-  View1->setObjectName("View1");
-  View1->menuAction()->setObjectName("View1");
-  menuBar()->insertMenu(Help1->menuAction(), View1);
-  Preview1 = View1->addAction("Preview");
-  Preview1->setObjectName("Preview1");
-  Preview1->setCheckable(true);
-  Preview1->setShortcut(QKeySequence(Qt::Key_F5));
-
-  OpenVideo1 = new QAction("Open video...", this);
-  OpenVideo1->setObjectName("OpenVideo1");
-  File1->insertAction(Exit1, OpenVideo1);
-
-  connect(Preview1, &QAction::triggered, this, [this] { guarded([this] { Preview1Click(); }); });
-  connect(OpenVideo1, &QAction::triggered, this,
-          [this] { guarded([this] { OpenVideo1Click(); }); });
 
   if (PreviewLink::wasOpen()) previewLink_->setOpen(true);
 }

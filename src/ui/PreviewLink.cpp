@@ -4,6 +4,7 @@
 #include <QStatusBar>
 #include <QUrl>
 
+#include "AppSettings.h"
 #include "Unit1.h"
 
 namespace corvilen {
@@ -21,12 +22,8 @@ QString videoKey(const QString& scriptPath) {
 
 }  // namespace
 
-// The program's one settings file, where the standard INI location for
-// organisation and program "Corvilen" puts it.
-std::unique_ptr<QSettings> PreviewLink::settings() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return std::make_unique<QSettings>(folder + "/Corvilen/Corvilen.ini", QSettings::IniFormat);
-}
+// The program's one settings file.
+std::unique_ptr<QSettings> PreviewLink::settings() { return openSettings(); }
 
 PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
   dock_ = new QDockWidget("Preview", &form);
@@ -117,7 +114,15 @@ void PreviewLink::scriptSwitched(const QString& path) {
 }
 
 void PreviewLink::setOpen(bool open) {
+  const bool opening = open && dock_->isHidden();
   dock_->setVisible(open);
+  // The window makes room for the panel rather than squeezing the editor.
+  if (opening && !dock_->isFloating() &&
+      !(form_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    const int wanted = dock_->sizeHint().width();
+    form_.resize(form_.width() + wanted, std::max(form_.height(), dock_->sizeHint().height()));
+    form_.resizeDocks({dock_}, {wanted}, Qt::Horizontal);
+  }
   if (form_.Preview1 && form_.Preview1->isChecked() != open) form_.Preview1->setChecked(open);
   settings()->setValue(kOpenKey, open);
   if (open) panel_->scriptEdited();

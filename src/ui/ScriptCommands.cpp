@@ -21,7 +21,7 @@ std::filesystem::path filePath(const QString& path) {
 void TForm1::SpeedButton1Click() {
   if (ReopenFlag == 0) {
     if (!confirmUnappliedChanges()) return;
-    StaticText4->setText(dialogs().openFileName(this, OpenDialog1Filter));
+    StaticText4->setText(dialogs().openFileName(this, OpenDialog1Filter, scriptFolder()));
     LockFlag = 1;
     ButtonSperreClick();
   }
@@ -67,6 +67,7 @@ void TForm1::SpeedButton1Click() {
     return;
   }
   document_.load(std::move(lines));
+  scriptOpened(path);
 
   const int first = document_.eventCount() > 0 ? 0 : -1;
   selectDisplayRow(first);
@@ -88,7 +89,7 @@ void TForm1::openScript(const QString& path) {
 
 void TForm1::SpeedButton2Click() {
   if (!confirmUnappliedChanges()) return;
-  const QString chosenName = dialogs().saveFileName(this, SaveDialog1Filter);
+  const QString chosenName = dialogs().saveFileName(this, SaveDialog1Filter, scriptFolder());
   if (chosenName.isEmpty()) return;
   const QString fileName = QString::fromStdString(newScriptFileName(chosenName.toStdString()));
 
@@ -194,5 +195,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  saveWindowPlace();
   QMainWindow::closeEvent(event);
 }

@@ -1,7 +1,13 @@
 // The main window: the shared state of the open script, every control of the
 // design under its own name, and the handlers the controls run. The member
 // functions are spread over several files, one topic each:
-//   Unit1.cpp            construction, controls, menus and their bindings
+//   Unit1.cpp            construction, the controls' bindings, the lock set
+//   WindowLayout.cpp     the controls and their layout
+//   CommandTable.cpp     every menu, entry, button command and key, in one table
+//   Commands.cpp         menus, popup menus, keys and buttons built from the table
+//   Desktop.cpp          title, unapplied-changes marker, recent scripts,
+//                        dropped files, the window's size and place
+//   TypedTimes.cpp       typing a start or end time into an inline field
 //   LockState.cpp        start-up, lock flag, always on top, exit, about
 //   ScriptCommands.cpp   Open, New script, Apply to script, unapplied changes
 //   EventSelection.cpp   loading the current event into the controls
@@ -69,6 +75,16 @@ class TForm1 : public QMainWindow {
   // the standard error box and the program goes on.
   void guarded(const std::function<void()>& handler);
 
+  // Opens path as Open does once its dialog has returned it, asking first
+  // when there are unapplied changes (recent scripts, dropped files).
+  void openChosenScript(const QString& path);
+
+  // Shows in the title whether there are unapplied changes. The one place
+  // the marker is set; a clean-state signal can drive it directly.
+  void showUnappliedChanges(bool unapplied);
+  // The script the window holds, as last opened or created; empty before.
+  QString openScriptPath() const { return openPath_; }
+
   // Scripts of at least this many bytes are read, written and checked on a
   // worker thread while the window goes on painting; once that has taken
   // progressDelay, the status bar shows how far it has come.
@@ -82,9 +98,6 @@ class TForm1 : public QMainWindow {
   // selections and the undo history.
   corvilen::ScriptDocument& document() { return document_; }
   const corvilen::ScriptDocument& document() const { return document_; }
-
-  // Creates File's "Export for players..." (Export1) and binds it.
-  void createExportCommand();
 
   // True when the script differs from what was last read from or written to
   // the script file (the undo history's clean state).
@@ -138,6 +151,17 @@ class TForm1 : public QMainWindow {
   void Undo1Click();
   void Redo1Click();
   void Export1Click();  // Export for players...
+
+  // --- keyboard additions --------------------------------------------------
+  // Opens the inline field over the start time's digits (the end time's,
+  // when the ending time has the focus).
+  void typeStartTime();
+  void typeEndTime();
+  // Enter in the inline field: writes the typed time as the spinners would;
+  // false (with a short message, nothing written) when it is refused.
+  bool commitTypedTime();
+  void cancelTypedTime();
+  QLineEdit* typedTimeField() const { return timeField_; }
 
   // --- preview (View menu, File's Open video...) ----------------------------
   void Preview1Click();
@@ -267,10 +291,11 @@ class TForm1 : public QMainWindow {
   // --- menus --------------------------------------------------------------
   QMenu* File1 = nullptr;
   QAction* Open1 = nullptr;
+  QMenu* Openrecent1 = nullptr;
   QAction* Newscript1 = nullptr;
   QAction* Applytoscript1 = nullptr;
   QAction* Exit1 = nullptr;
-  QAction* Export1 = nullptr;  // not in the lock control set; follows the lock beside it
+  QAction* Export1 = nullptr;  // not in the lock control set; follows the lock through the table
   QMenu* Edit5 = nullptr;
   QAction* Deleteevent1 = nullptr;
   QAction* Duplicateevent2 = nullptr;
@@ -331,14 +356,34 @@ class TForm1 : public QMainWindow {
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Declared first: the list view and every handler read it.
   corvilen::ScriptDocument document_;
 
   void createControls();
-  void createMenus();
+  void buildCommands();
   void bindEvents();
+  void setUpDesktop();
+  // Keys and entries as the lock state and their entries allow.
+  void updateCommandStates();
+  // True when the lock set disables the entry through itself, its menu or
+  // the control its popup menu belongs to.
+  bool coveredByLock(const QAction* entry) const;
+  void fillRecentMenu();
+  // After Open or New script has loaded a script: title, recent scripts.
+  void scriptOpened(const QString& path);
+  void showScriptTitle();
+  void restoreWindowPlace();
+  void saveWindowPlace();
+  // The folder the file dialogs start in: the open script's.
+  QString scriptFolder() const;
+  void typeTime(bool startTime);
+
   void createPreviewCommands();
 
   // Event line at the event list selection; throws ListIndexError.
@@ -363,7 +408,6 @@ class TForm1 : public QMainWindow {
   bool busy_ = false;
   // Keeps the Edit menu's Undo and Redo entries naming their steps.
   void updateUndoActions();
-  void createUndoActions();
   // The combo box whose pick runs ComboBox1Click, for the step's name.
   corvilen::TComboBox* pickedBox_ = nullptr;
   // Asks before unapplied changes would be lost; false when the user cancels
@@ -410,6 +454,17 @@ class TForm1 : public QMainWindow {
   std::array<bool, 5> unknownCode_{};
 
   std::unique_ptr<corvilen::Dialogs> dialogs_;
+  struct KeyBinding {
+    QAction* key;
+    QAction* entry;  // the menu entry the keys belong to; null for a key-only command
+    bool locked;
+  };
+  std::vector<KeyBinding> keys_;
+  // Locked entries that no locked menu or control covers.
+  std::vector<QAction*> lockedEntries_;
+  QString openPath_;
+  QLineEdit* timeField_ = nullptr;
+  bool timeFieldStart_ = true;
   TForm2* aboutWindow_ = nullptr;
   std::unique_ptr<TForm2> ownAboutWindow_;
   bool shownOnce_ = false;

@@ -24,7 +24,9 @@ class ExportCommandTest : public QObject {
     QVERIFY(entry);
     QCOMPARE(entry, form.Export1);
     QCOMPARE(entry->text(), QString("Export for players..."));
-    QCOMPARE(entry->shortcut(), QKeySequence("Ctrl+E"));
+    // The key is bound through the command table and shown beside the entry.
+    QCOMPARE(entry->property("keyHint").toString(),
+             QKeySequence("Ctrl+E").toString(QKeySequence::NativeText));
     QVERIFY(form.File1->actions().contains(entry));
     QCOMPARE(form.lockControlSet().size(), std::size_t{71});
     QVERIFY(!entry->isEnabled());

@@ -97,6 +97,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
     QTest::newRow("File") << "File1" << QStringList{"Open",
+                                                    "Open recent",
                                                     "New script...",
                                                     "Apply to script",
                                                     "Export for players...",
@@ -134,13 +135,8 @@ class MainWindowTest : public QObject {
     auto* found = window.form.findChild<QMenu*>(menu);
     QVERIFY(found);
     QCOMPARE(captions(found), entries);
-    // Export for players..., View's Preview, Undo and Redo are the entries
-    // that came with keys.
-    for (const QAction* entry : found->actions()) {
-      const QString name = entry->objectName();
-      if (name != "Export1" && name != "Preview1" && name != "Undo1" && name != "Redo1")
-        QVERIFY(entry->shortcut().isEmpty());
-    }
+    // Keys are bound beside the entries, by the command table.
+    for (const QAction* entry : found->actions()) QVERIFY(entry->shortcut().isEmpty());
   }
 
   void mainMenuBarOrder() {

@@ -1,10 +1,29 @@
 #include "FakeDialogs.h"
 
 #include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AppSettings.h"
+
+namespace {
+// Tests never read or write the user's settings, nor each other's: the test
+// programs run side by side, each with a settings folder of its own.
+void useTestSettings() {
+  QStandardPaths::setTestModeEnabled(true);
+  static QTemporaryDir folder;
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
+}
+}  // namespace
+Q_CONSTRUCTOR_FUNCTION(useTestSettings)
+
 TestWindow::TestWindow() {
+  // What an earlier window of this program left: recent scripts, its place.
+  const auto settings = corvilen::openSettings();
+  settings->remove("recentFiles");
+  settings->remove("window");
   auto fake = std::make_unique<FakeDialogs>();
   dialogs = fake.get();
   form.setDialogs(std::move(fake));

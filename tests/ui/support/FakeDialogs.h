@@ -30,6 +30,7 @@ class FakeDialogs : public corvilen::Dialogs {
 
   std::vector<ShownMessage> messages;
   QStringList fileDialogFilters;
+  QStringList fileDialogFolders;  // where each file dialog started
   int applyQuestions = 0;
   int modalShown = 0;
   std::vector<QUrl> openedUrls;
@@ -40,12 +41,14 @@ class FakeDialogs : public corvilen::Dialogs {
   void error(QWidget*, const QString& text) override {
     messages.push_back({text, QString(), true});
   }
-  QString openFileName(QWidget*, const QString& filter) override {
+  QString openFileName(QWidget*, const QString& filter, const QString& directory) override {
     fileDialogFilters << filter;
+    fileDialogFolders << directory;
     return take(openAnswers);
   }
-  QString saveFileName(QWidget*, const QString& filter) override {
+  QString saveFileName(QWidget*, const QString& filter, const QString& directory) override {
     fileDialogFilters << filter;
+    fileDialogFolders << directory;
     return take(saveAnswers);
   }
   SaveChoice saveFileNameWithFilter(QWidget*, const QString& start,
@@ -92,7 +95,8 @@ struct SettingsTestMode {
 };
 
 // A main window with a FakeDialogs installed, shown (so it is locked as at
-// start-up). Owns both.
+// start-up), without the recent scripts and window place an earlier window
+// left. Owns both.
 struct TestWindow {
   SettingsTestMode settingsTestMode;
   TForm1 form;

@@ -1,0 +1,141 @@
+#include "CommandTable.h"
+
+#include "Unit1.h"
+
+namespace corvilen {
+
+QList<QKeySequence> CommandKeys::sequences() const {
+  QList<QKeySequence> keys;
+  if (standard != QKeySequence::UnknownKey) keys = QKeySequence::keyBindings(standard);
+  if (keys.isEmpty() && fallback != nullptr)
+    keys = QKeySequence::listFromString(QString::fromLatin1(fallback), QKeySequence::PortableText);
+  return keys;
+}
+
+// The rows name only the fields they use; the others keep their defaults.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace {
+
+using K = RowKind;
+using F = TForm1;
+
+// Keys shared by the rows of one command in two places.
+const CommandKeys kNewEventKeys{.fallback = "Ctrl+Return; Ctrl+Enter"};
+const CommandKeys kDuplicateKeys{.fallback = "Ctrl+D"};
+const CommandKeys kChainKeys{.fallback = "Ctrl+T"};
+// Insert and Delete belong to the event list; in the text editor they edit text.
+const CommandKeys kInsertKeys{.fallback = "Ins", .scope = KeyScope::EventList};
+const CommandKeys kDeleteKeys{.fallback = "Del", .scope = KeyScope::EventList};
+
+std::vector<CommandRow> buildTable() {
+  return {
+      // clang-format off
+      {.kind = K::TopMenu, .objectName = "File1", .caption = "File", .mnemonic = 'F', .menuMember = &F::File1},
+      {.objectName = "Open1", .caption = "Open", .menu = "File1", .handler = &F::SpeedButton1Click,
+       .keys = {.standard = QKeySequence::Open, .fallback = "Ctrl+O"}, .action = &F::Open1},
+      {.kind = K::Submenu, .objectName = "Openrecent1", .caption = "Open recent", .menu = "File1", .menuMember = &F::Openrecent1},
+      {.objectName = "Newscript1", .caption = "New script...", .menu = "File1", .handler = &F::SpeedButton2Click,
+       .keys = {.standard = QKeySequence::New, .fallback = "Ctrl+N"}, .action = &F::Newscript1},
+      {.objectName = "Applytoscript1", .caption = "Apply to script", .menu = "File1", .handler = &F::Button1Click,
+       .keys = {.standard = QKeySequence::Save, .fallback = "Ctrl+S"}, .locked = true, .action = &F::Applytoscript1},
+      {.objectName = "Export1", .caption = "Export for players...", .menu = "File1", .handler = &F::Export1Click,
+       .keys = {.fallback = "Ctrl+E"}, .locked = true, .action = &F::Export1},
+      {.objectName = "OpenVideo1", .caption = "Open video...", .menu = "File1", .handler = &F::OpenVideo1Click,
+       .action = &F::OpenVideo1},
+      {.objectName = "Exit1", .caption = "Exit", .menu = "File1", .handler = &F::Exit1Click,
+       .keys = {.standard = QKeySequence::Quit, .fallback = "Ctrl+Q"}, .action = &F::Exit1},
+
+      {.kind = K::TopMenu, .objectName = "Edit5", .caption = "Edit", .mnemonic = 'E', .menuMember = &F::Edit5},
+      {.objectName = "Deleteevent1", .caption = "Delete event", .menu = "Edit5", .handler = &F::Button4Click,
+       .keys = kDeleteKeys, .locked = true, .action = &F::Deleteevent1},
+      {.objectName = "Duplicateevent2", .caption = "Duplicate event", .menu = "Edit5", .handler = &F::Button3Click,
+       .keys = kDuplicateKeys, .locked = true, .action = &F::Duplicateevent2},
+      {.objectName = "Newevente1", .caption = "New evente", .menu = "Edit5", .handler = &F::Button2Click,
+       .keys = kNewEventKeys, .locked = true, .action = &F::Newevente1},
+      {.objectName = "Settimeaspreviousendingtime1", .caption = "Set time as previous ending time", .menu = "Edit5",
+       .handler = &F::Settimeasp1Click, .keys = kChainKeys, .locked = true, .action = &F::Settimeaspreviousendingtime1},
+
+      // Beside the design's entries, after them, so that theirs keep their places.
+      {.kind = K::Separator, .objectName = "N2", .menu = "Edit5"},
+      {.objectName = "Undo1", .caption = "Undo", .menu = "Edit5", .handler = &F::Undo1Click,
+       .keys = {.standard = QKeySequence::Undo, .fallback = "Ctrl+Z"}, .locked = true, .action = &F::Undo1},
+      // Both keys that people know for Redo, on every platform.
+      {.objectName = "Redo1", .caption = "Redo", .menu = "Edit5", .handler = &F::Redo1Click,
+       .keys = {.fallback = "Ctrl+Shift+Z; Ctrl+Y"}, .locked = true, .action = &F::Redo1},
+
+      {.kind = K::TopMenu, .objectName = "Insert1", .caption = "Insert", .mnemonic = 'I', .menuMember = &F::Insert1},
+      {.kind = K::Submenu, .objectName = "Fondcolor2", .caption = "Fond color", .menu = "Insert1", .menuMember = &F::Fondcolor2},
+      {.objectName = "White1", .caption = "White", .menu = "Fondcolor2", .handler = &F::Withe1Click, .locked = true, .action = &F::White1},
+      {.objectName = "Black2", .caption = "Black", .menu = "Fondcolor2", .handler = &F::Black1Click, .locked = true, .action = &F::Black2},
+      {.objectName = "Red2", .caption = "Red", .menu = "Fondcolor2", .handler = &F::Red1Click, .locked = true, .action = &F::Red2},
+      {.objectName = "Green2", .caption = "Green", .menu = "Fondcolor2", .handler = &F::Green1Click, .locked = true, .action = &F::Green2},
+      {.objectName = "Blue2", .caption = "Blue", .menu = "Fondcolor2", .handler = &F::Blue1Click, .locked = true, .action = &F::Blue2},
+      {.objectName = "Gray1", .caption = "Gray", .menu = "Fondcolor2", .handler = &F::Gra1Click, .locked = true, .action = &F::Gray1},
+      {.objectName = "Yellow2", .caption = "Yellow", .menu = "Fondcolor2", .handler = &F::Yellow1Click, .locked = true, .action = &F::Yellow2},
+      {.objectName = "Fondsitze1", .caption = "Fond sitze", .menu = "Insert1", .handler = &F::Fondsize1Click, .locked = true, .action = &F::Fondsitze1},
+      {.objectName = "Karaoke2", .caption = "Karaoke", .menu = "Insert1", .handler = &F::Karaoke1Click, .locked = true, .action = &F::Karaoke2},
+      {.objectName = "Italics2", .caption = "Italics", .menu = "Insert1", .handler = &F::Italics1Click, .locked = true, .action = &F::Italics2},
+      {.objectName = "Bold2", .caption = "Bold", .menu = "Insert1", .handler = &F::Bold1Click, .locked = true, .action = &F::Bold2},
+
+      {.kind = K::TopMenu, .objectName = "View1", .caption = "View", .mnemonic = 'V', .menuMember = &F::View1},
+      {.objectName = "Preview1", .caption = "Preview", .menu = "View1", .handler = &F::Preview1Click,
+       .keys = {.fallback = "F5"}, .checkable = true, .action = &F::Preview1},
+
+      {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &F::Help1},
+      {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,
+       .keys = {.standard = QKeySequence::HelpContents, .fallback = "F1"}, .action = &F::About1},
+
+      {.kind = K::Popup, .objectName = "PopupMenu1", .menuMember = &F::PopupMenu1},
+      {.objectName = "NewEvent1", .caption = "New Event", .menu = "PopupMenu1", .handler = &F::Button2Click,
+       .keys = kNewEventKeys, .locked = true, .action = &F::NewEvent1},
+      {.objectName = "Insertevent1", .caption = "Insert event", .menu = "PopupMenu1", .handler = &F::Insertevent1Click,
+       .keys = kInsertKeys, .locked = true, .action = &F::Insertevent1},
+      {.objectName = "DeleteEevent1", .caption = "Delete event", .menu = "PopupMenu1", .handler = &F::DeleteEevent1Click,
+       .keys = kDeleteKeys, .locked = true, .action = &F::DeleteEevent1},
+      {.objectName = "Duplicateevent1", .caption = "Duplicate event", .menu = "PopupMenu1", .handler = &F::Duplicateevent1Click,
+       .keys = kDuplicateKeys, .locked = true, .action = &F::Duplicateevent1},
+      {.objectName = "Settimeasp1", .caption = "Set time as previous ending time", .menu = "PopupMenu1",
+       .handler = &F::Settimeasp1Click, .keys = kChainKeys, .locked = true, .action = &F::Settimeasp1},
+
+      {.kind = K::Popup, .objectName = "PopupMenu2", .menuMember = &F::PopupMenu2},
+      {.kind = K::Submenu, .objectName = "Fondcolor1", .caption = "Fond color", .menu = "PopupMenu2", .menuMember = &F::Fondcolor1},
+      {.objectName = "Withe1", .caption = "Withe", .menu = "Fondcolor1", .handler = &F::Withe1Click, .locked = true, .action = &F::Withe1},
+      {.objectName = "Black1", .caption = "Black", .menu = "Fondcolor1", .handler = &F::Black1Click, .locked = true, .action = &F::Black1},
+      {.objectName = "Red1", .caption = "Red", .menu = "Fondcolor1", .handler = &F::Red1Click, .locked = true, .action = &F::Red1},
+      {.objectName = "Green1", .caption = "Green", .menu = "Fondcolor1", .handler = &F::Green1Click, .locked = true, .action = &F::Green1},
+      {.objectName = "Blue1", .caption = "Blue", .menu = "Fondcolor1", .handler = &F::Blue1Click, .locked = true, .action = &F::Blue1},
+      {.objectName = "Gra1", .caption = "Gray", .menu = "Fondcolor1", .handler = &F::Gra1Click, .locked = true, .action = &F::Gra1},
+      {.objectName = "Yellow1", .caption = "Yellow", .menu = "Fondcolor1", .handler = &F::Yellow1Click, .locked = true, .action = &F::Yellow1},
+      {.objectName = "Fondsize1", .caption = "Fond size", .menu = "PopupMenu2", .handler = &F::Fondsize1Click, .locked = true, .action = &F::Fondsize1},
+      {.objectName = "Karaoke1", .caption = "Karaoke", .menu = "PopupMenu2", .handler = &F::Karaoke1Click, .locked = true, .action = &F::Karaoke1},
+      {.objectName = "Italics1", .caption = "Italics", .menu = "PopupMenu2", .handler = &F::Italics1Click, .locked = true, .action = &F::Italics1},
+      {.objectName = "Bold1", .caption = "Bold", .menu = "PopupMenu2", .handler = &F::Bold1Click, .locked = true, .action = &F::Bold1},
+      {.kind = K::Separator, .objectName = "N1", .menu = "PopupMenu2", .action = &F::N1},
+      {.objectName = "Refresh1", .caption = "Refresh", .menu = "PopupMenu2", .handler = &F::Refresh1Click, .locked = true, .action = &F::Refresh1},
+
+      // Buttons built with the window's controls run the same handlers.
+      {.kind = K::Button, .objectName = "SpeedButton1", .handler = &F::SpeedButton1Click},
+      {.kind = K::Button, .objectName = "SpeedButton2", .handler = &F::SpeedButton2Click},
+      {.kind = K::Button, .objectName = "Button1", .handler = &F::Button1Click, .locked = true},
+      {.kind = K::Button, .objectName = "Button2", .handler = &F::Button2Click, .locked = true},
+      {.kind = K::Button, .objectName = "Button3", .handler = &F::Button3Click, .locked = true},
+      {.kind = K::Button, .objectName = "Button4", .handler = &F::Button4Click, .locked = true},
+
+      // Typed times: the inline field over the start or end time's digits.
+      {.kind = K::KeyOnly, .objectName = "TypeStartTime1", .caption = "Type starting time",
+       .handler = &F::typeStartTime, .keys = {.fallback = "F2"}, .locked = true},
+      {.kind = K::KeyOnly, .objectName = "TypeEndTime1", .caption = "Type ending time",
+       .handler = &F::typeEndTime, .keys = {.fallback = "Shift+F2"}, .locked = true},
+      // clang-format on
+  };
+}
+
+}  // namespace
+
+const std::vector<CommandRow>& commandTable() {
+  static const std::vector<CommandRow> table = buildTable();
+  return table;
+}
+
+}  // namespace corvilen
