@@ -90,12 +90,12 @@ void PreviewFrame640x480(benchmark::State& state) {
   PreviewPanel& panel = *form->preview().panel();
   const bool video = state.range(0) != 0;
   if (video) {
-    testvideo::Spec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.frames = 150;
+    testvideo::VideoShape shape;
+    shape.width = 640;
+    shape.height = 480;
+    shape.frames = 150;
     const QString file = folder.filePath("frame.mp4");
-    if (!testvideo::write(file, spec).isEmpty()) return state.SkipWithError("no video");
+    if (!testvideo::write(file, shape).isEmpty()) return state.SkipWithError("no video");
     QString error;
     if (!form->preview().openVideo(file, &error)) return state.SkipWithError("video unread");
   }
@@ -199,14 +199,14 @@ void VideoSeek1080p(benchmark::State& state) {
   const int bFrames = state.range(0) ? 2 : 0;
   const QString file = folder.filePath(QString("seek1080-b%1.mp4").arg(bFrames));
   const QString written = QFile::exists(file) ? QString() : [&] {
-    testvideo::Spec spec;
-    spec.bFrames = bFrames;
-    spec.codec = "libx264";
-    spec.width = 1920;
-    spec.height = 1080;
-    spec.frames = 25 * 20;
-    spec.keyFrameInterval = 50;
-    return testvideo::write(file, spec);
+    testvideo::VideoShape shape;
+    shape.bFrames = bFrames;
+    shape.codec = "libx264";
+    shape.width = 1920;
+    shape.height = 1080;
+    shape.frames = 25 * 20;
+    shape.keyFrameInterval = 50;
+    return testvideo::write(file, shape);
   }();
   if (!written.isEmpty()) return state.SkipWithError(written.toUtf8().constData());
   preview::VideoSource video;

@@ -253,10 +253,10 @@ class PreviewTest : public QObject {
 
   void videoAppearsUnderTheSubtitleAndIsRememberedPerScript() {
     const QString video = folder_.filePath("blue.avi");
-    testvideo::Spec spec;
-    spec.frames = 30;
-    spec.framesPerSecond = 10;
-    QCOMPARE(testvideo::write(video, spec), QString());
+    testvideo::VideoShape shape;
+    shape.frames = 30;
+    shape.framesPerSecond = 10;
+    QCOMPARE(testvideo::write(video, shape), QString());
     QString scriptPath;
     std::string scriptBytes;
     {
@@ -288,16 +288,16 @@ class PreviewTest : public QObject {
   // any time, in any order, must show the frame of that time.
   void videoSeeksToTheFrameOfTheTime() {
     const QString video = folder_.filePath("seek.mp4");
-    testvideo::Spec spec;
-    spec.codec = "libx264";
-    spec.width = 640;
-    spec.height = 480;
-    spec.frames = 100;
-    spec.keyFrameInterval = 25;
-    spec.bFrames = 2;
-    if (!testvideo::write(video, spec).isEmpty()) {
-      spec.codec = "mpeg4";
-      QCOMPARE(testvideo::write(video, spec), QString());
+    testvideo::VideoShape shape;
+    shape.codec = "libx264";
+    shape.width = 640;
+    shape.height = 480;
+    shape.frames = 100;
+    shape.keyFrameInterval = 25;
+    shape.bFrames = 2;
+    if (!testvideo::write(video, shape).isEmpty()) {
+      shape.codec = "mpeg4";
+      QCOMPARE(testvideo::write(video, shape), QString());
     }
     corvilen::preview::VideoSource source;
     QVERIFY(source.open(video));
@@ -353,12 +353,12 @@ class PreviewTest : public QObject {
     const QString target = qEnvironmentVariable("CORVILEN_SCREENSHOTS");
     if (target.isEmpty()) QSKIP("CORVILEN_SCREENSHOTS not set");
     const QString video = folder_.filePath("shot.mp4");
-    testvideo::Spec spec;
-    spec.width = 640;
-    spec.height = 480;
-    spec.frames = 1000;
-    spec.colour = QColor(40, 70, 110);
-    QCOMPARE(testvideo::write(video, spec), QString());
+    testvideo::VideoShape shape;
+    shape.width = 640;
+    shape.height = 480;
+    shape.frames = 1000;
+    shape.colour = QColor(40, 70, 110);
+    QCOMPARE(testvideo::write(video, shape), QString());
     auto window = openDemo();
     PreviewPanel& panel = panelOf(*window);
     const struct {

@@ -51,24 +51,24 @@ struct Writer {
 
 }  // namespace
 
-QString write(const QString& path, const Spec& spec) {
+QString write(const QString& path, const VideoShape& shape) {
   Writer w;
   const QByteArray file = path.toUtf8();
   int result = avformat_alloc_output_context2(&w.format, nullptr, nullptr, file.constData());
   if (result < 0 || !w.format) return reason("container", result);
-  const AVCodec* encoder = avcodec_find_encoder_by_name(spec.codec);
-  if (!encoder) return QString("no encoder %1 in this FFmpeg").arg(spec.codec);
+  const AVCodec* encoder = avcodec_find_encoder_by_name(shape.codec);
+  if (!encoder) return QString("no encoder %1 in this FFmpeg").arg(shape.codec);
   w.stream = avformat_new_stream(w.format, nullptr);
   w.codec = avcodec_alloc_context3(encoder);
-  w.codec->width = spec.width;
-  w.codec->height = spec.height;
-  w.codec->time_base = AVRational{1, spec.framesPerSecond};
-  w.codec->framerate = AVRational{spec.framesPerSecond, 1};
-  w.codec->gop_size = spec.keyFrameInterval;
+  w.codec->width = shape.width;
+  w.codec->height = shape.height;
+  w.codec->time_base = AVRational{1, shape.framesPerSecond};
+  w.codec->framerate = AVRational{shape.framesPerSecond, 1};
+  w.codec->gop_size = shape.keyFrameInterval;
   w.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-  if (std::string_view(spec.codec) == "libx264") {
+  if (std::string_view(shape.codec) == "libx264") {
     av_opt_set(w.codec->priv_data, "preset", "ultrafast", 0);
-    const std::string params = "scenecut=0:b-pyramid=none:bframes=" + std::to_string(spec.bFrames);
+    const std::string params = "scenecut=0:b-pyramid=none:bframes=" + std::to_string(shape.bFrames);
     av_opt_set(w.codec->priv_data, "x264-params", params.c_str(), 0);
   }
   if (w.format->oformat->flags & AVFMT_GLOBALHEADER) w.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
@@ -85,29 +85,29 @@ QString write(const QString& path, const Spec& spec) {
   w.frame = av_frame_alloc();
   w.packet = av_packet_alloc();
   w.frame->format = AV_PIX_FMT_YUV420P;
-  w.frame->width = spec.width;
-  w.frame->height = spec.height;
+  w.frame->width = shape.width;
+  w.frame->height = shape.height;
   result = av_frame_get_buffer(w.frame, 0);
   if (result < 0) return reason("frame", result);
 
-  const int r = spec.colour.red(), g = spec.colour.green(), b = spec.colour.blue();
+  const int r = shape.colour.red(), g = shape.colour.green(), b = shape.colour.blue();
   const auto y = static_cast<uint8_t>((66 * r + 129 * g + 25 * b + 128) / 256 + 16);
   const auto u = static_cast<uint8_t>((-38 * r - 74 * g + 112 * b + 128) / 256 + 128);
   const auto v = static_cast<uint8_t>((112 * r - 94 * g - 18 * b + 128) / 256 + 128);
-  for (int index = 0; index < spec.frames; ++index) {
+  for (int index = 0; index < shape.frames; ++index) {
     av_frame_make_writable(w.frame);
-    const int square = spec.height / 6;
-    const int squareX = (index * 4) % std::max(1, spec.width - square);
-    for (int row = 0; row < spec.height; ++row) {
+    const int square = shape.height / 6;
+    const int squareX = (index * 4) % std::max(1, shape.width - square);
+    for (int row = 0; row < shape.height; ++row) {
       uint8_t* luma = w.frame->data[0] + row * w.frame->linesize[0];
-      for (int column = 0; column < spec.width; ++column) {
+      for (int column = 0; column < shape.width; ++column) {
         const bool inSquare = row < square && column >= squareX && column < squareX + square;
         luma[column] = inSquare ? 235 : y;
       }
     }
-    for (int row = 0; row < spec.height / 2; ++row) {
-      std::memset(w.frame->data[1] + row * w.frame->linesize[1], u, spec.width / 2);
-      std::memset(w.frame->data[2] + row * w.frame->linesize[2], v, spec.width / 2);
+    for (int row = 0; row < shape.height / 2; ++row) {
+      std::memset(w.frame->data[1] + row * w.frame->linesize[1], u, shape.width / 2);
+      std::memset(w.frame->data[2] + row * w.frame->linesize[2], v, shape.width / 2);
     }
     w.frame->pts = index;
     result = w.drain(w.frame);

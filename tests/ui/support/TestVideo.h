@@ -7,7 +7,7 @@
 
 namespace testvideo {
 
-struct Spec {
+struct VideoShape {
   const char* codec = "mpeg4";  // encoder name, e.g. "mpeg4", "ffv1", "libx264"
   int width = 160;
   int height = 120;
@@ -22,6 +22,6 @@ struct Spec {
 
 // Writes the file (the container follows the name's extension); empty on
 // success, otherwise the reason.
-QString write(const QString& path, const Spec& spec);
+QString write(const QString& path, const VideoShape& shape);
 
 }  // namespace testvideo
