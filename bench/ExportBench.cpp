@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "BenchSupport.h"
 #include "EventLine.h"
 #include "Export.h"
 #include "Script.h"
@@ -47,21 +48,12 @@ void operator delete[](void* block, std::size_t) noexcept { uncounted(block); }
 
 namespace {
 
-// The same mix as the other benchmarks: mostly subtitles with inline tags and
-// a line break, every 50th a scroll text and a banner.
+// The same mix as the other benchmarks.
 SplitScript generatedScript(int eventCount) {
-  const std::string subtitle = templateLine(TemplateEnd::FiveSeconds);
-  const std::string scroll =
-      replaceField(subtitle, columns::kEffectWithSeparator, effectWithSeparator(EventType::Scroll));
-  const std::string banner =
-      replaceField(subtitle, columns::kEffectWithSeparator, effectWithSeparator(EventType::Banner));
+  const bench::EventMix mix;
   SplitScript script{headerTemplate(), {}};
   script.events.reserve(static_cast<std::size_t>(eventCount));
-  for (int i = 0; i < eventCount; ++i) {
-    const std::string& base = i % 50 == 0 ? scroll : i % 50 == 25 ? banner : subtitle;
-    script.events.push_back(replaceText(
-        base, "Line " + std::to_string(i) + " of the {\\i1}subtitles{\\i0}\\Nand its second line"));
-  }
+  for (int i = 0; i < eventCount; ++i) script.events.push_back(mix.line(i));
   return script;
 }
 

@@ -2,52 +2,29 @@
 // preview with 100,000 events open, a seek in a 1080p H.264 video, and the
 // memory after 10,000 edits.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QDockWidget>
 #include <QFile>
 #include <QKeyEvent>
 #include <QTemporaryDir>
-#include <cstdio>
 #include <memory>
 
-#include "EventLine.h"
+#include "BenchSupport.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
-#include "Script.h"
 #include "TestVideo.h"
-#include "Unit1.h"
 
 using namespace corvilen;
+using corvilen::bench::residentKilobytes;
 using corvilen::preview::PreviewPanel;
 
 namespace {
 
-class SilentDialogs : public Dialogs {
- public:
-  void warning(QWidget*, const QString&, const QString&) override {}
-  void error(QWidget*, const QString&) override {}
-  QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  UnappliedChoice askApplyChanges(QWidget*) override { return UnappliedChoice::Discard; }
-  int showModal(QDialog*) override { return 0; }
-  void openUrl(const QUrl&) override {}
-};
-
-std::string timeCode(int hundredths) {
-  char code[16];
-  std::snprintf(code, sizeof code, "%d:%02d:%02d.%02d", hundredths / 360'000 % 10,
-                hundredths / 6000 % 60, hundredths / 100 % 60, hundredths % 100);
-  return code;
-}
-
 // The demo script opened in a shown window with the preview open and its
 // frame at 640 x 480, first event current.
 std::unique_ptr<TForm1> demoWindow(const QString& path) {
-  auto form = std::make_unique<TForm1>();
-  form->setDialogs(std::make_unique<SilentDialogs>());
-  form->show();
+  auto form = bench::shownWindow();
   form->openScript(path);
   form->preview().setOpen(true);
   form->preview().panel()->backgroundBox()->setCurrentIndex(1);
@@ -63,15 +40,6 @@ void frameSize(TForm1& form, int width, int height) {
   const QSize extra = dock->size() - panel.frame()->size();
   dock->resize(QSize(width, height) + extra);
   QCoreApplication::processEvents();
-}
-
-long residentKilobytes() {
-  long pages = 0, resident = 0;
-  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(statm);
-  }
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
 QString demoCopy(const QTemporaryDir& folder) {
@@ -113,27 +81,7 @@ BENCHMARK(PreviewFrame640x480)->ArgName("video")->Arg(0)->Arg(1)->Unit(benchmark
 // A window with count events of a fifth of a second, the middle one current,
 // with the preview open.
 std::unique_ptr<TForm1> largeWindow(int count) {
-  auto form = std::make_unique<TForm1>();
-  form->setDialogs(std::make_unique<SilentDialogs>());
-  form->show();
-  Lines lines;
-  std::vector<std::string> entries;
-  const std::string base = templateLine(TemplateEnd::TenSeconds);
-  for (int i = 0; i < count; ++i) {
-    std::string line = replaceField(base, columns::kStartTime, timeCode(20 * i));
-    line = replaceField(line, columns::kEndTime, timeCode(20 * i + 15));
-    line = replaceText(line, "event " + std::to_string(i + 1) + "\\Nsecond line");
-    entries.push_back(displayEntry(line, i + 1, kSubtitleTag));
-    lines.push_back(std::move(line));
-  }
-  form->document().adopt(headerTemplate(), std::move(lines), entries);
-  form->ListBox3->setItemIndex(count / 2);
-  form->document().setEventSelection(count / 2);
-  form->LockFlag = 0;
-  form->guarded([&] {
-    form->ButtonSperreClick();
-    form->ListBox3Click();
-  });
+  auto form = bench::windowWithEvents(count, bench::Unlock::Guarded);
   form->preview().setOpen(true);
   form->preview().panel()->backgroundBox()->setCurrentIndex(1);
   frameSize(*form, 640, 480);

@@ -3,7 +3,6 @@
 // run; memory after Open.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 extern "C" {
 #include <ass/ass.h>
@@ -14,51 +13,27 @@ extern "C" {
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <vector>
 
-#include "EventLine.h"
+#include "BenchSupport.h"
 #include "Script.h"
-#include "Unit1.h"
 
 using namespace corvilen;
+using bench::residentMegabytes;
 
 namespace {
 
-// Dialogs that never wait for a person; an error would spoil the figures,
-// so it ends the run.
-class SilentDialogs : public Dialogs {
- public:
-  void warning(QWidget*, const QString& text, const QString&) override { fail(text); }
-  void error(QWidget*, const QString& text) override { fail(text); }
-  QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
-  UnappliedChoice askApplyChanges(QWidget*) override { return UnappliedChoice::Discard; }
-  int showModal(QDialog*) override { return 0; }
-  void openUrl(const QUrl&) override {}
-
- private:
-  [[noreturn]] static void fail(const QString& text) { qFatal("%s", qPrintable(text)); }
-};
-
-// A mix of the three event types with inline tags and line breaks, as a long
-// film's subtitles would look. Written line by line, so that making the file
+// The generated mix of events, written line by line, so that making the file
 // adds nothing to the peak memory the benchmarks report.
 void writeGeneratedScript(const QString& path, int eventCount) {
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-  const std::string subtitle = templateLine(TemplateEnd::FiveSeconds);
-  const std::string scroll =
-      replaceField(subtitle, columns::kEffectWithSeparator, effectWithSeparator(EventType::Scroll));
-  const std::string banner =
-      replaceField(subtitle, columns::kEffectWithSeparator, effectWithSeparator(EventType::Banner));
+  const bench::EventMix mix;
   Lines lines = headerTemplate();
   for (int i = 0; i < eventCount; ++i) {
-    const std::string& base = i % 50 == 0 ? scroll : i % 50 == 25 ? banner : subtitle;
-    lines.push_back(replaceText(
-        base, "Line " + std::to_string(i) + " of the {\\i1}subtitles{\\i0}\\Nand its second line"));
+    lines.push_back(mix.line(i));
     const std::string bytes = serializeLines(lines);
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     lines.clear();
@@ -82,20 +57,10 @@ QString scriptOf(int eventCount) {
 }
 
 std::unique_ptr<TForm1> openedWindow(int eventCount) {
-  auto form = std::make_unique<TForm1>();
-  form->setDialogs(std::make_unique<SilentDialogs>());
-  form->show();
+  auto form = bench::shownWindow(bench::OnMessage::Abort);
   QApplication::processEvents();
   form->openScript(scriptOf(eventCount));
   return form;
-}
-
-double residentMegabytes() {
-  long pages = 0;
-  long resident = 0;
-  std::ifstream("/proc/self/statm") >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-         (1024.0 * 1024.0);
 }
 
 double fileMegabytes(const QString& path) {
@@ -141,9 +106,7 @@ double peakMegabytes() {
 
 void EmptyWindow(benchmark::State& state) {
   for (auto _ : state) {
-    auto form = std::make_unique<TForm1>();
-    form->setDialogs(std::make_unique<SilentDialogs>());
-    form->show();
+    auto form = bench::shownWindow(bench::OnMessage::Abort);
     QApplication::processEvents();
   }
   state.counters["peak_MB"] = peakMegabytes();
@@ -156,9 +119,7 @@ void MemoryAfterOpen(benchmark::State& state) {
   const QString path = scriptOf(eventCount);
   double added = 0;
   for (auto _ : state) {
-    auto form = std::make_unique<TForm1>();
-    form->setDialogs(std::make_unique<SilentDialogs>());
-    form->show();
+    auto form = bench::shownWindow(bench::OnMessage::Abort);
     QApplication::processEvents();
     const double empty = residentMegabytes();
     form->openScript(path);
@@ -176,9 +137,7 @@ void Open(benchmark::State& state) {
   const QString path = scriptOf(eventCount);
   double total = 0;
   for (auto _ : state) {
-    auto form = std::make_unique<TForm1>();
-    form->setDialogs(std::make_unique<SilentDialogs>());
-    form->show();
+    auto form = bench::shownWindow(bench::OnMessage::Abort);
     QApplication::processEvents();
 
     const Clock::time_point start = Clock::now();

@@ -1,0 +1,73 @@
+// Set-up shared by the benchmarks: dialogs that never wait, windows holding
+// large generated scripts, and the process's memory.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dialogs.h"
+#include "Script.h"
+#include "Unit1.h"
+
+namespace corvilen::bench {
+
+// What the dialogs do with a warning or an error: ignore it, or end the run
+// where a message would spoil the figures.
+enum class OnMessage { Ignore, Abort };
+
+// Dialogs that never wait for a person.
+class SilentDialogs : public Dialogs {
+ public:
+  explicit SilentDialogs(OnMessage onMessage = OnMessage::Ignore) : onMessage_(onMessage) {}
+  void warning(QWidget*, const QString& text, const QString&) override { message(text); }
+  void error(QWidget*, const QString& text) override { message(text); }
+  QString openFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  QString saveFileName(QWidget*, const QString&, const QString&) override { return {}; }
+  UnappliedChoice askApplyChanges(QWidget*) override { return UnappliedChoice::Discard; }
+  int showModal(QDialog*) override { return 0; }
+  void openUrl(const QUrl&) override {}
+
+ private:
+  void message(const QString& text) const;
+  OnMessage onMessage_;
+};
+
+// A new window with silent dialogs, shown.
+std::unique_ptr<TForm1> shownWindow(OnMessage onMessage = OnMessage::Ignore);
+
+// "h:mm:ss.cc" for a time in hundredths of a second.
+std::string timeCode(int hundredths);
+
+// How the window unlocks and loads its current event: directly, or through
+// the window's guard as a user's click would.
+enum class Unlock { Direct, Guarded };
+
+// A shown, unlocked window holding count events of a fifth of a second each
+// (handed to the document ready-split, as a large open does), the middle one
+// current.
+std::unique_ptr<TForm1> windowWithEvents(int count, Unlock unlock = Unlock::Direct);
+
+// A shown, unlocked window with count events at the template's times, read
+// through the document's load, the middle one current.
+std::unique_ptr<TForm1> windowWithLoadedEvents(int count);
+
+// A mix of the three event types with inline tags and line breaks, as a long
+// film's subtitles would look: every 50th a scroll text, 25 after it a
+// banner, the rest subtitles.
+class EventMix {
+ public:
+  EventMix();
+  std::string line(int index) const;
+
+ private:
+  std::string subtitle_;
+  std::string scroll_;
+  std::string banner_;
+};
+
+// Resident memory of this process.
+long residentKilobytes();
+double residentMegabytes();
+
+}  // namespace corvilen::bench
