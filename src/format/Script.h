@@ -63,15 +63,16 @@ class NotAScriptError : public FileError {
   using FileError::FileError;
 };
 
-// The largest file readLines accepts, in bytes and in lines. Measured: open
-// holds about 3.4 bytes of memory per byte of a script with lines of the
-// usual length (the file's bytes while they are split, the event lines, the
-// display entries), and about 140 bytes per line on top, which a file of
-// nothing but line breaks turns into 140 bytes per byte. 64 MiB (400,000
-// events of 160 characters, four times the largest benchmark) and 1,000,000
-// lines keep the worst case under 400 MB.
-inline constexpr std::uint64_t kMaxScriptBytes = 64ull * 1024 * 1024;
-inline constexpr std::size_t kMaxScriptLines = 1'000'000;
+// The largest file readLines accepts, in bytes and in lines. Reading holds
+// the file's bytes and the event lines made from them at once, so an open
+// peaks at a little over two bytes of memory per byte of a script with lines
+// of the usual length (about 1.5 once the bytes are let go), and each line
+// costs about 140 bytes on top, which a file of nothing but line breaks turns
+// into 140 bytes per byte. 256 MiB (1,300,000 events of 200 characters, so a
+// script of a million events still opens) and 2,000,000 lines keep the worst
+// case under about 700 MB.
+inline constexpr std::uint64_t kMaxScriptBytes = 256ull * 1024 * 1024;
+inline constexpr std::size_t kMaxScriptLines = 2'000'000;
 
 // The 1-based line on which the first NUL byte stands, when anything other
 // than further NUL bytes follows it; nullopt otherwise. A NUL at the very end

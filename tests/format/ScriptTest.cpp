@@ -339,13 +339,13 @@ TEST_F(ScriptFiles, FileBeyondTheLimitIsRefusedBeforeReading) {
   // Sparse: the size is there, the blocks are not.
   fs::resize_file(path, kMaxScriptBytes + 1);
   EXPECT_EQ(readFailure(path), "Cannot read " + path.string() +
-                                   ": the file is larger than the 64 MiB a script may have");
+                                   ": the file is larger than the 256 MiB a script may have");
   fs::resize_file(path, kMaxScriptBytes);
   EXPECT_EQ(readLines(path).front(), signatureLine());
   // Lines cost far more than their bytes; their number is bounded too.
   putBytes(path, std::string(kMaxScriptLines + 1, '\n'));
   EXPECT_EQ(readFailure(path), "Cannot read " + path.string() +
-                                   ": the file has more than the 1000000 lines a script may have");
+                                   ": the file has more than the 2000000 lines a script may have");
   putBytes(path, std::string(kMaxScriptLines, '\n'));
   EXPECT_EQ(readLines(path).size(), kMaxScriptLines);
 }

@@ -156,7 +156,7 @@ class HostileInputTest : public QObject {
     QTest::newRow("device") << "/dev/zero"
                             << "it is a device, not a regular file";
     QTest::newRow("too large") << "large"
-                               << "the file is larger than the 64 MiB a script may have";
+                               << "the file is larger than the 256 MiB a script may have";
   }
   void specialFilesAreRefusedAtOnce() {
     QFETCH(QString, kind);
