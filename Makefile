@@ -49,18 +49,25 @@ check-sanitize: deps
 	@cmake --build $(SANITIZE_BUILD)
 	@cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
 
-# The format layer under libFuzzer (clang), starting from tests/fuzz/corpus.
-# New inputs go to the build folder; the corpus in the repository stays as it is.
+# Every libFuzzer target (clang), each from its seed corpus in tests/fuzz/corpus/<target>
+# when there is one. FUZZ_SECONDS is shared between the targets. New inputs go
+# to the build folder; the corpora in the repository stay as they are.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = $(notdir $(basename $(wildcard tests/fuzz/*Fuzz.cpp)))
 fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ $(CMAKE_FLAGS) \
 		-DCORVILEN_BUILD_FUZZ=ON -DCORVILEN_BUILD_TESTS=OFF
-	@cmake --build $(FUZZ_BUILD) --target corvilen_fuzz
-	@mkdir -p $(FUZZ_BUILD)/corpus
-	@$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/corvilen_fuzz -max_total_time=$(FUZZ_SECONDS) \
-		-max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-		$(FUZZ_BUILD)/corpus tests/fuzz/corpus
+	@cmake --build $(FUZZ_BUILD) --target fuzz_targets
+	@n=$(words $(FUZZ_TARGETS)); each=$$(( $(FUZZ_SECONDS) / n )); [ $$each -gt 0 ] || each=1; \
+	for t in $(FUZZ_TARGETS); do \
+		echo "== fuzz $$t for $$each s"; \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$t; \
+		seeds=""; [ -d tests/fuzz/corpus/$$t ] && seeds=tests/fuzz/corpus/$$t; \
+		$(SANITIZER_ENV) $(FUZZ_BUILD)/tests/fuzz/$$t -max_total_time=$$each \
+			-max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+			$(FUZZ_BUILD)/corpus/$$t $$seeds || exit 1; \
+	done
 
 # Every source as clang-format would write it.
 format-check:
