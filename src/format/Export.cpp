@@ -605,6 +605,9 @@ Lines assHeaderLines(const Lines& header, ExportWarnings* warnings) {
   lines.push_back("ScriptType: v4.00+");
   lines.push_back("PlayResX: " + std::to_string(kPlayResX));
   lines.push_back("PlayResY: " + std::to_string(context.playResY));
+  // Outlines and shadows are in script pixels, like every other size, so a
+  // video of any size shows them as the script means them.
+  lines.push_back("ScaledBorderAndShadow: yes");
   // Colours are meant as the RGB values written, not as video-range YCbCr.
   lines.push_back("YCbCr Matrix: None");
   lines.push_back("");

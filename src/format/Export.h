@@ -13,6 +13,9 @@
 //    numpad numbers of \an and of the style's Alignment.
 //  - Colours keep their value: SSA's decimal or &H colours become &HAABBGGRR
 //    with the same 32 bits; inline "\c&HBBGGRR;" becomes "\c&HBBGGRR&".
+//  - Script info: PlayResX 640, the script's PlayResY, and
+//    "ScaledBorderAndShadow: yes", so that outlines and shadows are script
+//    pixels like every other size and a video of any size shows them alike.
 //  - Styles: SSA's TertiaryColour becomes OutlineColour; Underline and
 //    StrikeOut 0, ScaleX/ScaleY 100, Spacing and Angle 0; AlphaLevel is
 //    dropped. A style defined twice keeps its later definition, as libass does.

@@ -20,7 +20,11 @@ namespace {
 // A seek lands on a key frame; a broken or odd file may still make the
 // decoder read far. Past this many packets the frame is given up.
 constexpr int kMaximumPacketsPerSeek = 3000;
-constexpr long long kMaximumPixels = 8192LL * 8192;
+constexpr int kMaximumSide = 8192;
+constexpr long long kMaximumPixels = 1LL * kMaximumSide * kMaximumSide;
+// Above 4K each decoding thread would hold a picture of its own; such a file
+// is decoded by one thread, so that it holds only the pictures it refers to.
+constexpr long long kFrameThreadsUpToPixels = 3840LL * 2160;
 // Moving forward by less than this decodes on instead of seeking.
 constexpr long long kDecodeOnWindowMs = 1000;
 
@@ -157,6 +161,10 @@ bool VideoSource::open(const QString& path) {
   auto state = std::make_unique<State>();
   // A device or pipe could feed data without end, and a playlist inside a
   // file could reach out to the network: only plain local files are read.
+  if (!QFileInfo::exists(path)) {
+    error_ = QString("The video \"%1\" cannot be read: the file does not exist.").arg(path);
+    return false;
+  }
   if (!QFileInfo(path).isFile()) {
     error_ = QString("The video \"%1\" cannot be read: it is not a file.").arg(path);
     return false;
@@ -193,9 +201,20 @@ bool VideoSource::open(const QString& path) {
     error_ = QString("The video \"%1\" cannot be decoded.").arg(path);
     return false;
   }
-  state->codec->thread_count = 0;  // as many as the machine has
   // A file may claim any picture size; past 8K the memory a frame takes is
-  // not worth the risk.
+  // not worth the risk. Said before the decoder allocates anything.
+  const long long pixels = 1LL * stream->codecpar->width * stream->codecpar->height;
+  if (pixels > kMaximumPixels) {
+    error_ = QString(
+                 "The video \"%1\" is too large: %2 x %3 pixels, more than the %4 x %4 "
+                 "that the preview shows.")
+                 .arg(path)
+                 .arg(stream->codecpar->width)
+                 .arg(stream->codecpar->height)
+                 .arg(kMaximumSide);
+    return false;
+  }
+  state->codec->thread_count = pixels > kFrameThreadsUpToPixels ? 1 : 0;  // 0: as many as cores
   state->codec->max_pixels = kMaximumPixels;
   result = avcodec_open2(state->codec, decoder, nullptr);
   if (result < 0 || state->codec->width <= 0 || state->codec->height <= 0) {

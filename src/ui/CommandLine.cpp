@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "Export.h"
 #include "OutputPath.h"
@@ -20,10 +21,74 @@ std::filesystem::path filePath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// Messages of the system can span lines; the command line promises one.
+// Messages of the system can span lines; the command line promises one, and
+// no control character from an argument may break or fake a line.
 QString oneLine(QString text) {
   text.replace('\n', ' ');
+  for (QChar& character : text)
+    if (character.category() == QChar::Other_Control) character = QChar(u'?');
   return text.trimmed();
+}
+
+// A file name as it stands in a message. One that holds a control character
+// is quoted the way shells write it back ($'film\nname.ssa'), so that a
+// line break in a name is never taken for a space or for the end of the line.
+QString shownName(const QString& name) {
+  const bool plain = std::none_of(name.begin(), name.end(), [](QChar character) {
+    return character.category() == QChar::Other_Control;
+  });
+  if (plain) return name;
+  QString shown = "$'";
+  for (const QChar character : name) {
+    switch (character.unicode()) {
+      case '\\':
+        shown += "\\\\";
+        break;
+      case '\'':
+        shown += "\\'";
+        break;
+      case '\n':
+        shown += "\\n";
+        break;
+      case '\r':
+        shown += "\\r";
+        break;
+      case '\t':
+        shown += "\\t";
+        break;
+      default:
+        if (character.category() == QChar::Other_Control)
+          shown += QString("\\x%1").arg(character.unicode(), 2, 16, QChar(u'0'));
+        else
+          shown += character;
+    }
+  }
+  return shown + "'";
+}
+
+// The system's reason, with the names it holds shown as shownName does.
+QString reasonNaming(const char* what, const QStringList& names) {
+  QString text = QString::fromLocal8Bit(what);
+  for (const QString& name : names)
+    if (shownName(name) != name) text.replace(name, shownName(name));
+  return text;
+}
+
+// QCommandLineParser reads "-das.ssa" as the options d, a, s, ... A name that
+// starts with a dash is far likelier a file than five options at once.
+QString unknownOptionHint(const QStringList& arguments, const QStringList& known) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments.at(i);
+    if (argument == "--") break;
+    if (!argument.startsWith('-') || argument == "-") continue;
+    const QString name = argument.section('=', 0, 0);
+    if (known.contains(name)) continue;
+    return QString(
+               "unknown option %1; a file whose name starts with \"-\" is named ./%1 or "
+               "after --")
+        .arg(shownName(argument));
+  }
+  return {};
 }
 
 int fail(QTextStream& err, const QString& reason) {
@@ -64,7 +129,11 @@ CommandLineRequest parseCommandLine(const QStringList& arguments, QTextStream& o
 
   CommandLineRequest request;
   if (!parser.parse(arguments)) {
-    err << "corvilen: " << oneLine(parser.errorText()) << Qt::endl;
+    const QString hint =
+        parser.unknownOptionNames().isEmpty()
+            ? QString()
+            : unknownOptionHint(arguments, {"-h", "--help", "-?", "--help-all", "-v", "--version"});
+    err << "corvilen: " << (hint.isEmpty() ? oneLine(parser.errorText()) : hint) << Qt::endl;
     request.kind = CommandLineRequest::Kind::Exit;
     request.exitCode = 2;
     return request;
@@ -107,24 +176,26 @@ CommandLineRequest parseCommandLine(const QStringList& arguments, QTextStream& o
 int runExport(const QString& input, const QString& output, QTextStream& err) {
   const std::optional<PlayerFormat> format = playerFormatOfPath(filePath(output));
   if (!format)
-    return fail(err, output + ": unknown extension; the output must end in .ass or .srt");
+    return fail(err,
+                shownName(output) + ": unknown extension; the output must end in .ass or .srt");
   if (const auto refusal = outputRefusal(filePath(output), {filePath(input)})) {
     if (refusal->kind == OutputRefusal::Kind::SameAsInput)
-      return fail(err, output + ": the export cannot replace its input");
-    return fail(err,
-                output + ": " + QString::fromStdString(refusal->reason) + "; nothing was written");
+      return fail(err, shownName(output) + ": the export cannot replace its input");
+    return fail(err, shownName(output) + ": " + QString::fromStdString(refusal->reason) +
+                         "; nothing was written");
   }
   if (const QString reason = unreadableReason(input); !reason.isEmpty())
-    return fail(err, "cannot read " + input + ": " + reason);
+    return fail(err, "cannot read " + shownName(input) + ": " + reason);
 
   Lines lines;
   try {
     lines = readLines(filePath(input));
   } catch (const FileError& error) {
-    return fail(err, QString::fromLocal8Bit(error.what()));
+    return fail(err, reasonNaming(error.what(), {input}));
   }
   if (!hasSignature(lines))
-    return fail(err, input + ": not a Corvilen script (its first line is not the signature line)");
+    return fail(err, shownName(input) +
+                         ": not a Corvilen script (its first line is not the signature line)");
   const SplitScript script = splitScript(std::move(lines));
   const ExportResult result = exportScript(script.header, script.events, *format);
   for (const std::string& warning : result.warnings)
@@ -132,7 +203,7 @@ int runExport(const QString& input, const QString& output, QTextStream& err) {
   try {
     writeLines(filePath(output), result.lines);
   } catch (const FileError& error) {
-    return fail(err, QString::fromLocal8Bit(error.what()));
+    return fail(err, reasonNaming(error.what(), {output}));
   }
   return 0;
 }

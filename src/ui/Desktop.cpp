@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
+#include <QStatusBar>
 #include <QUndoStack>
 
 #include "AppSettings.h"
@@ -44,6 +45,11 @@ void TForm1::setUpDesktop() {
   for (QLabel* mark :
        {StaticText2, StaticText3, StaticText12, StaticText13, StaticText17, StaticText19})
     mark->installEventFilter(this);
+
+  // A settings file that is a FIFO, a device or a folder is left alone; the
+  // user learns once why nothing is remembered.
+  if (const QString problem = settingsProblem(); !problem.isEmpty())
+    statusBar()->showMessage(problem);
 }
 
 void TForm1::showUnappliedChanges(bool unapplied) { setWindowModified(unapplied); }

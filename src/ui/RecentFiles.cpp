@@ -11,8 +11,11 @@ constexpr const char* kKey = "recentFiles";
 QStringList recentFiles(QSettings& settings) {
   const QStringList stored = settings.value(kKey).toStringList();
   QStringList existing;
-  for (const QString& path : stored)
+  // Settings written by hand or by another program may hold any number.
+  for (const QString& path : stored) {
+    if (existing.size() == kRecentFileLimit) break;
     if (QFileInfo(path).isFile() && !existing.contains(path)) existing << path;
+  }
   if (existing != stored) settings.setValue(kKey, existing);
   return existing;
 }

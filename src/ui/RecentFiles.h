@@ -8,8 +8,8 @@ namespace corvilen {
 
 inline constexpr int kRecentFileLimit = 10;
 
-// The list without the files that no longer exist; the settings keep the
-// shortened list.
+// The list without the files that no longer exist, at most kRecentFileLimit
+// entries; the settings keep the shortened list.
 QStringList recentFiles(QSettings& settings);
 // Puts path first, once, and keeps at most kRecentFileLimit entries.
 void rememberRecentFile(QSettings& settings, const QString& path);

@@ -21,8 +21,9 @@ struct Outcome {
   QString standardError;
 };
 
-Outcome corvilen(const QStringList& arguments) {
+Outcome corvilen(const QStringList& arguments, const QString& folder = {}) {
   QProcess process;
+  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     environment.remove(name);
@@ -205,6 +206,46 @@ TEST(CommandLine, FullDiskKeepsThePreviousOutputWhole) {
   EXPECT_TRUE(run.standardError.contains("Cannot write")) << run.standardError.toStdString();
   EXPECT_EQ(kept, "old");
   EXPECT_EQ(left, QStringList{"film.ass"});
+}
+
+// A name that starts with a dash reads as options, and one with a line break
+// in it would read as two lines: both are said as what they are.
+TEST(CommandLine, NamesThatLookLikeOptionsOrHoldLineBreaksAreSaidAsTheyAre) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(QFile::copy(CORVILEN_SOURCE_DIR "/examples/demo.ssa", folder.filePath("-das.ssa")));
+  struct Case {
+    const char* name;
+    QStringList arguments;
+    int exitCode;
+    QString said;  // the one line on stderr of a refusal
+  };
+  const Case cases[] = {
+      {"dash name as an option",
+       {"export", "-das.ssa", "out.ass"},
+       2,
+       "corvilen: unknown option -das.ssa; a file whose name starts with \"-\" is named "
+       "./-das.ssa or after --"},
+      {"dash name after --", {"export", "--", "-das.ssa", "out.ass"}, 0, ""},
+      {"dash name with ./", {"export", "./-das.ssa", "out2.ass"}, 0, ""},
+      {"line break in a refused output",
+       {"export", "./-das.ssa", "film\nname.txt"},
+       1,
+       "corvilen: $'film\\nname.txt': unknown extension; the output must end in .ass or .srt"},
+      {"line break in a missing input",
+       {"export", "gone\n.ssa", "out3.ass"},
+       1,
+       "corvilen: cannot read $'gone\\n.ssa': the file does not exist"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const Outcome run = corvilen(row.arguments, folder.path());
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.standardError.toStdString();
+    // A successful export may warn; a refusal is its one line.
+    if (!row.said.isEmpty()) {
+      EXPECT_EQ(run.standardError, row.said + "\n");
+    }
+  }
+  EXPECT_EQ(bytesOf(folder.filePath("out.ass")), bytesOf(CORVILEN_TEST_DATA "/export/demo.ass"));
 }
 
 TEST(CommandLine, HelpListsTheExport) {

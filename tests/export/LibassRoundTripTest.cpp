@@ -49,6 +49,8 @@ TEST(LibassRoundTrip, ReadsEveryEventWithItsTimesStyleAndScrollBox) {
   ASSERT_EQ(track.track->n_events, 3);
   EXPECT_EQ(track.track->PlayResX, 640);
   EXPECT_EQ(track.track->PlayResY, 480);
+  // Outlines and shadows in script pixels, whatever the video's size.
+  EXPECT_EQ(track.track->ScaledBorderAndShadow, 1);
 
   const long long starts[] = {1000, 10000, 62340};
   const long long ends[] = {4500, 20000, 35999990};
