@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "OutputPath.h"
@@ -10,12 +10,12 @@
 namespace corvilen {
 
 QString settingsFilePath() {
-  // QSettings(IniFormat, UserScope, "Corvilen", "Corvilen") names this file;
-  // it is named here so that it can be looked at before Qt opens it.
-  static const QString path =
-      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-      "/Corvilen/Corvilen.ini";
-  return path;
+  // Where QSettings(IniFormat, UserScope, "Corvilen", "Corvilen") keeps its
+  // file, asked of QSettings itself through a name that has no file, so that
+  // nothing is opened: Qt fixes its folders once, and tests move them.
+  const QSettings probe(QSettings::IniFormat, QSettings::UserScope, "Corvilen",
+                        "Corvilen-unused-name");
+  return QFileInfo(probe.fileName()).absolutePath() + "/Corvilen.ini";
 }
 
 QString settingsProblem() {

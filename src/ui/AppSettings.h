@@ -9,7 +9,8 @@
 
 namespace corvilen {
 
-// <config>/Corvilen/Corvilen.ini, fixed the first time it is asked for.
+// <config>/Corvilen/Corvilen.ini, the file QSettings keeps the program's
+// settings in.
 QString settingsFilePath();
 
 // Why the settings file cannot be kept, as a sentence naming its path; empty
