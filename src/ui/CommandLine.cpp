@@ -177,7 +177,8 @@ int runExport(const QString& input, const QString& output, QTextStream& err) {
   if (!hasSignature(lines))
     return fail(err, input + ": not a Corvilen script (its first line is not the signature line)");
   const SplitScript script = splitScript(std::move(lines));
-  const ExportResult result = exportScript(script.header, script.events, *format);
+  const ExportResult result =
+      exportScript(script.header, script.events, *format, rememberedCodePage(input));
   for (const std::string& warning : result.warnings)
     err << "corvilen: warning: " << QString::fromStdString(warning) << Qt::endl;
   try {

@@ -45,7 +45,8 @@ void TForm1::Export1Click() {
     dialogs().warning(this, "The export cannot replace the script itself.", "Error!");
     return;
   }
-  const ExportResult result = exportScript(document_.header(), document_.events(), format);
+  const ExportResult result =
+      exportScript(document_.header(), document_.events(), format, document_.codePage());
   try {
     writeLines(filePath(path), result.lines);
   } catch (const FileError& error) {
