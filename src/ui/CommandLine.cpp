@@ -8,6 +8,7 @@
 
 #include "Export.h"
 #include "Import.h"
+#include "OutputPath.h"
 #include "Script.h"
 #include "ScriptCodePages.h"
 #include "Unit1.h"
@@ -163,8 +164,12 @@ int runExport(const QString& input, const QString& output, QTextStream& err) {
   const std::optional<PlayerFormat> format = playerFormatOfPath(filePath(output));
   if (!format)
     return fail(err, output + ": unknown extension; the output must end in .ass or .srt");
-  if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
-    return fail(err, output + ": the export cannot replace its input");
+  if (const auto refusal = outputRefusal(filePath(output), {filePath(input)})) {
+    if (refusal->kind == OutputRefusal::Kind::SameAsInput)
+      return fail(err, output + ": the export cannot replace its input");
+    return fail(err,
+                output + ": " + QString::fromStdString(refusal->reason) + "; nothing was written");
+  }
   if (const QString reason = unreadableReason(input); !reason.isEmpty())
     return fail(err, "cannot read " + input + ": " + reason);
 
@@ -193,7 +198,10 @@ int runImport(const QString& input, const QString& output, const ImportOptions& 
               QTextStream& err) {
   if (const QString reason = unreadableReason(input); !reason.isEmpty())
     return fail(err, "cannot read " + input + ": " + reason);
-  // Import makes a new script and never replaces a file, the input least.
+  if (const auto refusal = outputRefusal(filePath(output), {filePath(input)}))
+    return fail(err,
+                output + ": " + QString::fromStdString(refusal->reason) + "; nothing was written");
+  // Import makes a new script and never replaces a file.
   if (QFileInfo(output).exists() || QFileInfo(output).isSymLink())
     return fail(err, output + " already exists; import writes only a new script");
   ImportResult result;

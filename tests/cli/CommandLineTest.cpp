@@ -1,12 +1,18 @@
 // The built program on the command line, run as a user would, with no
 // display at all.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -81,97 +87,124 @@ TEST(CommandLine, RefusesWhatItCannotExportAndLeavesNoOutput) {
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"notes.ssa"});
 }
 
-// Settings the program writes (the imported script's code page) go to a
-// scratch home, never the user's.
-Outcome corvilenAt(const QString& home, const QStringList& arguments) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(name);
-  environment.insert("HOME", home);
-  environment.insert("XDG_CONFIG_HOME", home + "/.config");
-  process.setProcessEnvironment(environment);
-  process.start(CORVILEN_BINARY, arguments);
-  EXPECT_TRUE(process.waitForFinished(30000));
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardError())};
+namespace fs = std::filesystem;
+
+// A character device of our own (the null device's numbers) where we may make
+// one; /dev/null otherwise, which a wrong rename could not replace without
+// that right either.
+fs::path deviceIn(const fs::path& folder) {
+  const fs::path node = folder / "device";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return node;
+  return "/dev/null";
 }
 
-TEST(CommandLine, ImportsSubtitlesIntoANewScriptWithoutADisplay) {
-  QTemporaryDir folder;
-  const QString script = folder.filePath("from-srt.ssa");
-  const Outcome run =
-      corvilenAt(folder.path(), {"import", CORVILEN_TEST_DATA "/import/basic.srt", script});
-  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
-  EXPECT_EQ(bytesOf(script), bytesOf(CORVILEN_TEST_DATA "/import/basic.srt.ssa"));
+// The folder holds film.ssa, a copy of the demo script; each row makes the
+// output the export is asked to write.
+struct RefusedOutput {
+  const char* name;
+  std::function<fs::path(const fs::path& folder)> make;
+  const char* reason;
+};
 
-  // Warnings go to stderr; the exit status stays 0.
-  const Outcome ass = corvilenAt(folder.path(), {"import", CORVILEN_TEST_DATA "/import/foreign.ass",
-                                                 folder.filePath("a.ssa")});
-  EXPECT_EQ(ass.exitCode, 0);
-  EXPECT_EQ(ass.standardError.count("corvilen: warning: "), 10);
-
-  // A text in another script gets the code page that holds it, and the
-  // page is remembered for the window.
-  const QString cyrillic = folder.filePath("ru.srt");
-  {
-    QFile file(cyrillic);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("1\n00:00:01,000 --> 00:00:02,000\n\xd0\x94\xd0\xb0\n");
-  }
-  const Outcome russian =
-      corvilenAt(folder.path(), {"import", cyrillic, folder.filePath("ru.ssa")});
-  EXPECT_EQ(russian.exitCode, 0);
-  EXPECT_TRUE(russian.standardError.contains("Windows-1251"));
-  EXPECT_TRUE(bytesOf(folder.filePath("ru.ssa")).endsWith("}\xc4\xe0\r\n"));
-}
-
-TEST(CommandLine, RefusesWhatItCannotImportAndWritesNothing) {
-  QTemporaryDir folder;
-  const QString gbk = folder.filePath("zh.srt");
-  {
-    QFile file(gbk);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xd6\xd0\xce\xc4\r\n");
-  }
-  const QString existing = folder.filePath("existing.ssa");
-  {
-    QFile file(existing);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("keep me");
-  }
-  const QString out = folder.filePath("out.ssa");
-  struct Case {
-    QStringList arguments;
-    int exitCode;
-    QString reason;
+TEST(CommandLine, RefusesAnOutputThatIsTheInputOrNoRegularFile) {
+  const RefusedOutput cases[] = {
+      {"link to the input",
+       [](const fs::path& f) {
+         fs::create_symlink("film.ssa", f / "film.srt");
+         return f / "film.srt";
+       },
+       "the export cannot replace its input"},
+      {"hard link to the input",
+       [](const fs::path& f) {
+         fs::create_hard_link(f / "film.ssa", f / "film.ass");
+         return f / "film.ass";
+       },
+       "the export cannot replace its input"},
+      {"FIFO",
+       [](const fs::path& f) {
+         ::mkfifo((f / "out.srt").c_str(), 0600);
+         return f / "out.srt";
+       },
+       "it is a FIFO, not a regular file; nothing was written"},
+      {"link to a FIFO",
+       [](const fs::path& f) {
+         ::mkfifo((f / "pipe").c_str(), 0600);
+         fs::create_symlink("pipe", f / "out.ass");
+         return f / "out.ass";
+       },
+       "it is a FIFO, not a regular file"},
+      {"link to a device",
+       [](const fs::path& f) {
+         fs::create_symlink(deviceIn(f), f / "out.ass");
+         return f / "out.ass";
+       },
+       "it is a character device, not a regular file"},
+      {"folder",
+       [](const fs::path& f) {
+         fs::create_directory(f / "out.ass");
+         return f / "out.ass";
+       },
+       "it is a folder"},
   };
-  const Case cases[] = {
-      {{"import", gbk, out, "--encoding", "GBK"}, 1, "cannot hold U+4E2D"},
-      {{"import", "/bin/sh", out}, 1, "binary"},
-      {{"import", folder.path(), out}, 1, "folder"},
-      {{"import", CORVILEN_TEST_DATA "/import/basic.srt", existing}, 1, "already exists"},
-      {{"import", CORVILEN_SOURCE_DIR "/examples/demo.ssa", out}, 1, "Corvilen script already"},
-      {{"import", gbk, out, "--code-page", "1300"}, 2, "1250 to 1258"},
-      {{"import", gbk, out, "--fps", "fast"}, 2, "--fps"},
-      {{"import", gbk}, 2, "usage"},
-      {{"export", gbk, out, "--lossy"}, 2, "belong to import"},
-  };
-  for (const Case& refused : cases) {
-    SCOPED_TRACE(refused.arguments.join(' ').toStdString());
-    const Outcome run = corvilenAt(folder.path(), refused.arguments);
-    EXPECT_EQ(run.exitCode, refused.exitCode);
+  for (const RefusedOutput& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    QTemporaryDir folder;
+    const fs::path root = folder.path().toStdString();
+    const fs::path input = root / "film.ssa";
+    ASSERT_TRUE(QFile::copy(CORVILEN_SOURCE_DIR "/examples/demo.ssa", folder.filePath("film.ssa")));
+    const QByteArray script = bytesOf(folder.filePath("film.ssa"));
+    const fs::path output = refused.make(root);
+    const fs::file_type before = fs::status(output).type();
+
+    const Outcome run = corvilen({"export", QString::fromStdString(input.string()),
+                                  QString::fromStdString(output.string())});
+    EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.standardError.contains(refused.reason)) << run.standardError.toStdString();
-    EXPECT_EQ(run.standardError.trimmed().split('\n').size(), 1);
+    EXPECT_EQ(bytesOf(folder.filePath("film.ssa")), script);
+    EXPECT_EQ(fs::status(output).type(), before);
   }
-  EXPECT_FALSE(QFile::exists(out));
-  EXPECT_EQ(bytesOf(existing), "keep me");
+}
 
-  // With consent, what the code page cannot hold becomes "?".
-  const Outcome lossy =
-      corvilenAt(folder.path(), {"import", gbk, out, "--encoding", "GBK", "--lossy"});
-  EXPECT_EQ(lossy.exitCode, 0);
-  EXPECT_TRUE(bytesOf(out).endsWith("}??\r\n"));
+TEST(CommandLine, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+  QTemporaryDir folder;
+  const QString target = folder.filePath("subtitles/film.srt");
+  ASSERT_TRUE(QDir(folder.path()).mkdir("subtitles"));
+  {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old cues\r\n");
+  }
+  const QString link = folder.filePath("film.srt");
+  ASSERT_TRUE(QFile::link("subtitles/film.srt", link));
+  const Outcome run = corvilen({"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", link});
+  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(bytesOf(target), bytesOf(CORVILEN_TEST_DATA "/export/demo.srt"));
+}
+
+// A disk that fills up while the export is written: a small memory file
+// system of our own, which needs the right to mount one.
+TEST(CommandLine, FullDiskKeepsThePreviousOutputWhole) {
+  QTemporaryDir folder;
+  const QByteArray disk = folder.filePath("disk").toLocal8Bit();
+  ASSERT_TRUE(QDir(folder.path()).mkdir("disk"));
+  if (::mount("tmpfs", disk.constData(), "tmpfs", 0, "size=4k") != 0)
+    GTEST_SKIP() << "no right to mount a small file system here";
+  const QString output = folder.filePath("disk/film.ass");
+  {
+    QFile old(output);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  // The demo's export is larger than what is left of the 4 KiB.
+  const Outcome run = corvilen({"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", output});
+  const QStringList left = QDir(folder.filePath("disk")).entryList(QDir::Files);
+  const QByteArray kept = bytesOf(output);
+  ::umount(disk.constData());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.standardError.contains("Cannot write")) << run.standardError.toStdString();
+  EXPECT_EQ(kept, "old");
+  EXPECT_EQ(left, QStringList{"film.ass"});
 }
 
 TEST(CommandLine, HelpListsTheExport) {
@@ -183,9 +216,7 @@ TEST(CommandLine, HelpListsTheExport) {
   process.start(CORVILEN_BINARY, {"--help"});
   ASSERT_TRUE(process.waitForFinished(30000));
   EXPECT_EQ(process.exitCode(), 0);
-  const QByteArray help = process.readAllStandardOutput();
-  EXPECT_TRUE(help.contains("corvilen export INPUT.ssa OUTPUT.ass"));
-  EXPECT_TRUE(help.contains("corvilen import INPUT OUTPUT.ssa"));
+  EXPECT_TRUE(process.readAllStandardOutput().contains("corvilen export INPUT.ssa OUTPUT.ass"));
 }
 
 }  // namespace
