@@ -41,6 +41,15 @@ enum class StepName {
 };
 QString stepText(StepName name);
 
+// What a change notice is about. Rows are event indexes, first to last.
+enum class Change {
+  Lines,     // event lines (or their display entries) first..last changed in place
+  Inserted,  // events first..last were inserted
+  Removed,   // events first..last were removed (indexes before the removal)
+  Header,    // header lines first..last changed
+  Replaced,  // the whole script was replaced (Open, adopt); first..last are the new events
+};
+
 // What a display entry holds besides its line: the type tag and the number
 // before the times. The times and the text are read from the line whenever
 // the entry is shown, so a large script keeps no second copy of its text.
@@ -74,7 +83,6 @@ class ScriptDocument : public QObject {
   const std::string& line(int index) const;
   const std::string& headerLine(int index) const;
   std::string displayEntry(int index) const;
-  const EntryPrefix& entryPrefixAt(int index) const;
   // Every display entry built out, for tests and small scripts.
   std::vector<std::string> displayEntries() const;
 
@@ -153,14 +161,14 @@ class ScriptDocument : public QObject {
   int redo();
 
  signals:
-  // Row signals for the list model, in the order a Qt model needs them.
-  void rowsAboutToBeInserted(int first, int last);
-  void rowsInserted();
-  void rowsAboutToBeRemoved(int first, int last);
-  void rowsRemoved();
-  void aboutToReset();
-  void resetDone();
-  void rowChanged(int row);
+  // The one source of change notices. Insertions, removals and a whole
+  // replacement are sent as they happen; changes of lines, entries and
+  // header lines are gathered and sent once when the step closes (and once
+  // after each undo or redo), as one range per kind.
+  void changed(corvilen::Change kind, int first, int last);
+  // Sent just before an insertion, removal or replacement, for list models
+  // that must announce rows before they move.
+  void aboutToChange(corvilen::Change kind, int first, int last);
   void displaySelectionChanged(int index);
 
  private:
@@ -181,6 +189,10 @@ class ScriptDocument : public QObject {
   void forgetHistory();
   // Both selections onto the event the replayed step changed.
   int settleAfterReplay();
+  // Gathers a change of lines or header lines for the next notice.
+  void gather(Change kind, int row);
+  // Sends the gathered notices.
+  void sendGathered();
 
   Lines header_;
   Lines events_;
@@ -193,6 +205,12 @@ class ScriptDocument : public QObject {
   std::unique_ptr<Step> openStep_;
   int stepDepth_ = 0;
   int replayFocus_ = -1;
+  struct Range {
+    int first = -1;
+    int last = -1;
+  };
+  Range gatheredLines_;
+  Range gatheredHeader_;
 };
 
 }  // namespace corvilen

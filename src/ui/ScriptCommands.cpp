@@ -121,46 +121,15 @@ void TForm1::Button1Click() {
 
 bool TForm1::applyToScript() {
   const int selection = document_.displaySelection();
-  const std::filesystem::path path = filePath(StaticText4->text());
-  const Lines& header = document_.header();
-  const Lines& events = document_.events();
-  // The script's size, near enough to choose whether it is large.
-  const std::uint64_t bytes = static_cast<std::uint64_t>(events.size()) * 160;
-  try {
-    inBackground("Applying to script: writing", bytes,
-                 [&](ByteProgress& progress) { writeScript(path, header, events, &progress); });
-  } catch (const FileError& error) {
-    // Nothing was read back: the lists, the selections and the file stay as
-    // they were.
-    dialogs().error(this, QString::fromLocal8Bit(error.what()));
-    return false;
-  }
-  try {
-    // Reading back normally finds what was just written; then the lists
-    // already hold it, and only the display list is numbered again. A file that
-    // reads back otherwise (changed by another program meanwhile, or a byte
-    // the reader takes for a line end) is reported, never loaded: loading it
-    // would quietly drop or split events.
-    std::optional<std::size_t> differs;
-    inBackground("Applying to script: checking", bytes, [&](ByteProgress& progress) {
-      differs = firstDifference(path, header, events, &progress);
-    });
-    document_.renumber();
-    if (differs) {
-      dialogs().error(this, QString("The script was written to %1, but reading it back gives "
-                                    "something else from line %2 on. The events shown were "
-                                    "kept as they are; apply again to write them.")
-                                .arg(StaticText4->text())
-                                .arg(*differs));
-    } else {
-      document_.markClean();
-    }
-  } catch (const FileError& error) {
-    // The file holds what was written, which the lists still hold as well.
-    dialogs().error(this, QString::fromLocal8Bit(error.what()));
-    document_.renumber();
-    document_.markClean();
-  }
+  const Outcome outcome =
+      editing_.apply(StaticText4->text(), [this](const QString& caption, std::uint64_t bytes,
+                                                 const std::function<void(ByteProgress&)>& work) {
+        inBackground(caption, bytes, work);
+      });
+  // Nothing was written when it failed: the lists, the selections and the
+  // file stay as they were.
+  for (const Message& message : outcome.messages) dialogs().error(this, message.text);
+  if (outcome.kind == Outcome::Kind::Failed) return false;
   selectDisplayRow(selection);
   document_.setEventSelection(selection);
   return true;

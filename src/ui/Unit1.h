@@ -42,6 +42,7 @@
 #include "Codes.h"
 #include "Dialogs.h"
 #include "DisplayList.h"
+#include "EventEditor.h"
 #include "Script.h"
 #include "ScriptDocument.h"
 #include "TagExamples.h"
@@ -98,6 +99,8 @@ class TForm1 : public QMainWindow {
   // selections and the undo history.
   corvilen::ScriptDocument& document() { return document_; }
   const corvilen::ScriptDocument& document() const { return document_; }
+  // The editing operations the handlers call.
+  corvilen::EventEditor& editing() { return editing_; }
 
   // True when the script differs from what was last read from or written to
   // the script file (the undo history's clean state).
@@ -364,6 +367,11 @@ class TForm1 : public QMainWindow {
  private:
   // Declared first: the list view and every handler read it.
   corvilen::ScriptDocument document_;
+  corvilen::EventEditor editing_{document_};
+
+  // Shows an operation's messages; an error ends the handler as an error it
+  // let pass would. True when the operation was done.
+  bool report(const corvilen::Outcome& outcome);
 
   void createControls();
   void buildCommands();
@@ -388,9 +396,6 @@ class TForm1 : public QMainWindow {
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return document_.line(document_.eventSelection()); }
-  void setCurrentLine(std::string line) {
-    document_.setLine(document_.eventSelection(), std::move(line));
-  }
   // The undo step a handler's changes form.
   corvilen::ScriptDocument::StepScope step(corvilen::StepName name, std::int64_t mergeKey = 0) {
     return document_.step(name, mergeKey);
@@ -430,8 +435,6 @@ class TForm1 : public QMainWindow {
   void enablePositionButtons(corvilen::EventType type);
   // Checks the type's button and clears the other two; runs nothing.
   void checkTypeButton(corvilen::EventType type);
-  // The current event's type tag, read from its display entry.
-  std::string currentTypeTag() const;
   void showRefusedCharacter(QChar character);
 
   // False, after saying which event lacks which field, when the current
@@ -470,14 +473,4 @@ class TForm1 : public QMainWindow {
   bool shownOnce_ = false;
   int handlerDepth_ = 0;
   corvilen::PreviewLink* previewLink_ = nullptr;
-
-  // Scroll and banner parameters.
-  // Writes digits where the current event's type keeps that value: at
-  // scrollField for a scroll text, at bannerField (when it has one) for a banner.
-  void writeParameter(const std::string& digits, corvilen::Field scrollField,
-                      std::optional<corvilen::Field> bannerField);
-  void warnBoxTooLow();
-  // After a spinner step: true (with the warning and Y1 lowered in its edit)
-  // when the edits break the box rule, so that nothing may be written.
-  bool stepBreaksBox();
 };
