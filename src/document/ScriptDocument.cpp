@@ -228,7 +228,15 @@ class ScriptDocument::Step : public QUndoCommand {
   bool sealed_ = false;
 };
 
-ScriptDocument::ScriptDocument(QObject* parent) : QObject(parent) {}
+ScriptDocument::ScriptDocument(QObject* parent) : QObject(parent) {
+  connect(&undoStack_, &QUndoStack::cleanChanged, this, &ScriptDocument::cleanChanged);
+}
+
+void ScriptDocument::setPath(const QString& path) {
+  if (path == path_) return;
+  path_ = path;
+  emit pathChanged(path_);
+}
 
 ScriptDocument::~ScriptDocument() = default;
 
@@ -323,6 +331,14 @@ void ScriptDocument::adopt(Lines header, Lines events, const std::vector<std::st
 }
 
 void ScriptDocument::renumber() {
+  // Steps undone before Apply recorded entries as they stood before the
+  // renumbering; redoing them now would mix old numbers with new ones. Apply
+  // is a change like any other: the steps that could be redone go.
+  if (undoStack_.index() < undoStack_.count()) {
+    auto* nothing = new QUndoCommand;
+    nothing->setObsolete(true);
+    undoStack_.push(nothing);
+  }
   std::vector<EntryPrefix> fresh = numberedEntries();
   std::vector<Edit> renumbering;
   for (std::size_t row = 0; row < fresh.size(); ++row) {

@@ -106,7 +106,8 @@ class ScriptDocument : public QObject {
   void adopt(Lines header, Lines events, const std::vector<std::string>& entries);
   // After Apply: the entries numbered by position again. The renumbering
   // joins the step the script stands on, so undoing past it gives the
-  // entries back as they were.
+  // entries back as they were; steps undone before it can no longer be
+  // redone.
   void renumber();
   // After Apply: the history marks what the file now holds.
   void markClean() { undoStack_.setClean(); }
@@ -117,6 +118,12 @@ class ScriptDocument : public QObject {
   }
   // True when the script differs from what was last opened or applied.
   bool hasUnappliedChanges() const { return !undoStack_.isClean(); }
+
+  // --- identity -------------------------------------------------------------
+  // The file the script was opened from and is applied to; empty before the
+  // first Open. Emits pathChanged when it changes.
+  const QString& path() const { return path_; }
+  void setPath(const QString& path);
 
   // --- changes (each joins the open step, or makes a step of its own) ------
   void setLine(int index, std::string line);
@@ -170,6 +177,10 @@ class ScriptDocument : public QObject {
   // that must announce rows before they move.
   void aboutToChange(corvilen::Change kind, int first, int last);
   void displaySelectionChanged(int index);
+  void pathChanged(const QString& path);
+  // The script became equal to, or different from, what was last opened or
+  // applied.
+  void cleanChanged(bool clean);
 
  private:
   friend class StepScope;
@@ -194,6 +205,7 @@ class ScriptDocument : public QObject {
   // Sends the gathered notices.
   void sendGathered();
 
+  QString path_;
   Lines header_;
   Lines events_;
   std::vector<EntryPrefix> entries_;

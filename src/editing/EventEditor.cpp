@@ -328,6 +328,18 @@ Outcome EventEditor::setBoxBottom(int y1, int y2, ParameterInput input) {
 // --- text ---------------------------------------------------------------------------
 
 Outcome EventEditor::transferText(std::string_view editorText) {
+  // A control character other than the line break would break the line (CR)
+  // or the file (NUL); the text box refuses them as they are typed.
+  for (const char byte : editorText) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code >= 0x20 || byte == '\n') continue;
+    return {Outcome::Kind::Refused,
+            {{Message::Form::Error,
+              QString("The text holds the control character U+%1, which cannot be stored in a "
+                      "script.")
+                  .arg(QString::number(code, 16).toUpper().rightJustified(4, '0')),
+              {}}}};
+  }
   return attempt([&](Outcome&) {
     // Keystrokes in one event's text follow each other as one undo step.
     const int event = current();

@@ -104,7 +104,8 @@ class EventEditor {
 
   // --- text -----------------------------------------------------------------
   // The editor's text (8-bit, lines joined by '\n') into the text field;
-  // keystrokes in one event merge into one undo step.
+  // keystrokes in one event merge into one undo step. A control character
+  // other than the line break is refused.
   Outcome transferText(std::string_view editorText);
   // What a tag example appends to the text (reads the current line when the
   // example quotes it; throws ListIndexError without a current event).

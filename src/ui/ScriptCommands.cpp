@@ -19,15 +19,15 @@ std::filesystem::path filePath(const QString& path) {
 }  // namespace
 
 void TForm1::SpeedButton1Click() {
-  if (ReopenFlag == 0) {
-    if (!confirmUnappliedChanges()) return;
-    StaticText4->setText(dialogs().openFileName(this, OpenDialog1Filter, scriptFolder()));
-    LockFlag = 1;
-    ButtonSperreClick();
-  }
-  ReopenFlag = 0;
+  if (!confirmUnappliedChanges()) return;
+  const QString path = dialogs().openFileName(this, OpenDialog1Filter, scriptFolder());
+  StaticText4->setText(path);
+  LockFlag = 1;
+  ButtonSperreClick();
+  openFile(path);
+}
 
-  const QString path = StaticText4->text();
+void TForm1::openFile(const QString& path) {
   if (!QFileInfo::exists(path)) return;
   LockFlag = 0;
   ButtonSperreClick();
@@ -66,8 +66,9 @@ void TForm1::SpeedButton1Click() {
                .arg(kHeaderLineCount));
     return;
   }
+  document_.setPath(QFileInfo(path).absoluteFilePath());
   document_.load(std::move(lines));
-  scriptOpened(path);
+  scriptOpened();
 
   const int first = document_.eventCount() > 0 ? 0 : -1;
   selectDisplayRow(first);
@@ -79,11 +80,11 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::openScript(const QString& path) {
   guarded([&] {
-    StaticText4->setText(path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+    const QString absolute = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    StaticText4->setText(absolute);
     LockFlag = 1;
     ButtonSperreClick();
-    ReopenFlag = 1;
-    SpeedButton1Click();
+    openFile(absolute);
   });
 }
 
@@ -110,8 +111,7 @@ void TForm1::SpeedButton2Click() {
   }
 
   StaticText4->setText(fileName);
-  ReopenFlag = 1;
-  SpeedButton1Click();
+  openFile(fileName);
 }
 
 void TForm1::Button1Click() {
@@ -122,8 +122,8 @@ void TForm1::Button1Click() {
 bool TForm1::applyToScript() {
   const int selection = document_.displaySelection();
   const Outcome outcome =
-      editing_.apply(StaticText4->text(), [this](const QString& caption, std::uint64_t bytes,
-                                                 const std::function<void(ByteProgress&)>& work) {
+      editing_.apply(document_.path(), [this](const QString& caption, std::uint64_t bytes,
+                                              const std::function<void(ByteProgress&)>& work) {
         inBackground(caption, bytes, work);
       });
   // Nothing was written when it failed: the lists, the selections and the

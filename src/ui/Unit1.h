@@ -84,7 +84,7 @@ class TForm1 : public QMainWindow {
   // the marker is set; a clean-state signal can drive it directly.
   void showUnappliedChanges(bool unapplied);
   // The script the window holds, as last opened or created; empty before.
-  QString openScriptPath() const { return openPath_; }
+  QString openScriptPath() const { return document_.path(); }
 
   // Scripts of at least this many bytes are read, written and checked on a
   // worker thread while the window goes on painting; once that has taken
@@ -183,14 +183,13 @@ class TForm1 : public QMainWindow {
   std::string EmphasisCode;
   std::string FontCode;
 
-  int ReopenFlag = 0;
   int LockFlag = 0;
 
   // --- controls -----------------------------------------------------------
   QToolButton* SpeedButton1 = nullptr;
   QToolButton* SpeedButton2 = nullptr;
   QCheckBox* CheckBox1 = nullptr;
-  QLabel* StaticText4 = nullptr;  // path bar
+  QLabel* StaticText4 = nullptr;  // path bar: shows the path Open was last given
 
   QGroupBox* GroupBox1 = nullptr;  // " Starting Time "
   QGroupBox* GroupBox2 = nullptr;  // " Text position "
@@ -383,8 +382,11 @@ class TForm1 : public QMainWindow {
   // the control its popup menu belongs to.
   bool coveredByLock(const QAction* entry) const;
   void fillRecentMenu();
-  // After Open or New script has loaded a script: title, recent scripts.
-  void scriptOpened(const QString& path);
+  // Open once its path is known (steps after the dialog): reads, checks and
+  // loads the file, or locks the editor and says why.
+  void openFile(const QString& path);
+  // After Open or New script has loaded a script: recent scripts, focus.
+  void scriptOpened();
   void showScriptTitle();
   void restoreWindowPlace();
   void saveWindowPlace();
@@ -465,7 +467,6 @@ class TForm1 : public QMainWindow {
   std::vector<KeyBinding> keys_;
   // Locked entries that no locked menu or control covers.
   std::vector<QAction*> lockedEntries_;
-  QString openPath_;
   QLineEdit* timeField_ = nullptr;
   bool timeFieldStart_ = true;
   TForm2* aboutWindow_ = nullptr;
