@@ -65,9 +65,9 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes);
 // data follows a NUL byte. The size is never trusted: a file that shrinks or grows while it is read
 // gives what was read, up to the limit.
 Lines readLines(const std::filesystem::path& path, ByteProgress* progress = nullptr);
-// Replaces the file atomically: a failed or interrupted write leaves the
-// previous file whole. Throws FileError, also before writing anything when a
-// line holds a CR, LF or NUL byte, which could not be read back as one line.
+// Replaces the file atomically; a failed write leaves the previous file whole. A symbolic link is
+// followed and the file it names replaced. Throws FileError, also before writing anything, when a
+// line holds CR, LF or NUL, or when the path reaches anything but a regular file (outputRefusal).
 void writeLines(const std::filesystem::path& path, const Lines& lines);
 // The same for a script held as its header block and its events.
 void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,
