@@ -3,6 +3,7 @@
 
 #include "Errors.h"
 #include "EventLine.h"
+#include "TimeCode.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -27,8 +28,17 @@ void TForm1::timeDigitsClicked(bool startTime) {
   for (int digit = 0; digit < kTimeDigitCount; ++digit)
     digits[static_cast<std::size_t>(digit)] = spinners[static_cast<std::size_t>(digit)]->Position();
   const Outcome outcome = editing_.putTimeDigits(startTime ? TimeOf::Start : TimeOf::End, digits);
-  // A digit spinner reports nothing: a failure ends the step quietly.
-  if (outcome.kind == Outcome::Kind::Failed) return;
+  // A digit spinner reports nothing: a failure (no current event) ends the
+  // step quietly, the digits showing the carried time that was not written.
+  if (outcome.kind == Outcome::Kind::Failed) {
+    const CarryResult carried = carryPass(digits);
+    if (carried.refused) return;
+    for (std::size_t digit = 0; digit < digits.size(); ++digit) {
+      spinners[digit]->setPosition(carried.digits[digit]);
+      labels[digit]->setText(QString::number(carried.digits[digit]));
+    }
+    return;
+  }
   if (outcome.kind == Outcome::Kind::Refused) {
     report(outcome);
     return;
