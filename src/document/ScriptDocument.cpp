@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <stdexcept>
+#include <utility>
 
 #include "Errors.h"
 #include "EventLine.h"
@@ -170,6 +171,7 @@ class ScriptDocument::Step : public QUndoCommand {
   void undo() override {
     for (auto edit = edits_.rbegin(); edit != edits_.rend(); ++edit) document_.apply(*edit, false);
     document_.replayFocus_ = focusAfterUndo_;
+    document_.sendGathered();
   }
 
   void redo() override {
@@ -179,6 +181,7 @@ class ScriptDocument::Step : public QUndoCommand {
     }
     for (const Edit& edit : edits_) document_.apply(edit, true);
     document_.replayFocus_ = focusAfterRedo_;
+    document_.sendGathered();
   }
 
   // A change of a line or an entry joins an earlier change of the same one,
@@ -225,7 +228,15 @@ class ScriptDocument::Step : public QUndoCommand {
   bool sealed_ = false;
 };
 
-ScriptDocument::ScriptDocument(QObject* parent) : QObject(parent) {}
+ScriptDocument::ScriptDocument(QObject* parent) : QObject(parent) {
+  connect(&undoStack_, &QUndoStack::cleanChanged, this, &ScriptDocument::cleanChanged);
+}
+
+void ScriptDocument::setPath(const QString& path) {
+  if (path == path_) return;
+  path_ = path;
+  emit pathChanged(path_);
+}
 
 ScriptDocument::~ScriptDocument() = default;
 
@@ -247,11 +258,6 @@ std::string ScriptDocument::displayEntry(int index) const {
   checkIndex(index);
   const auto row = static_cast<std::size_t>(index);
   return entryText(entries_[row], events_[row]);
-}
-
-const EntryPrefix& ScriptDocument::entryPrefixAt(int index) const {
-  checkIndex(index);
-  return entries_[static_cast<std::size_t>(index)];
 }
 
 std::vector<std::string> ScriptDocument::displayEntries() const {
@@ -283,17 +289,19 @@ std::vector<EntryPrefix> ScriptDocument::numberedEntries() {
 }
 
 void ScriptDocument::replaceAll(Lines header, Lines events, std::vector<EntryPrefix> entries) {
-  emit aboutToReset();
+  sendGathered();
+  emit aboutToChange(Change::Replaced, 0, static_cast<int>(events.size()) - 1);
   header_ = std::move(header);
   events_ = std::move(events);
   entries_ = std::move(entries);
   displaySelection_ = -1;
-  emit resetDone();
+  emit changed(Change::Replaced, 0, eventCount() - 1);
 }
 
 void ScriptDocument::load(Lines lines) {
   SplitScript split = splitScript(std::move(lines));
-  emit aboutToReset();
+  sendGathered();
+  emit aboutToChange(Change::Replaced, 0, static_cast<int>(split.events.size()) - 1);
   // The old script goes before the new entries are made, so that a large
   // script is never held twice over.
   header_ = std::move(split.header);
@@ -301,8 +309,8 @@ void ScriptDocument::load(Lines lines) {
   entries_ = {};
   entries_ = numberedEntries();
   displaySelection_ = -1;
-  emit resetDone();
   forgetHistory();
+  emit changed(Change::Replaced, 0, eventCount() - 1);
 }
 
 void ScriptDocument::forgetHistory() {
@@ -323,21 +331,34 @@ void ScriptDocument::adopt(Lines header, Lines events, const std::vector<std::st
 }
 
 void ScriptDocument::renumber() {
+  // Steps undone before Apply recorded entries as they stood before the
+  // renumbering; redoing them now would mix old numbers with new ones. Apply
+  // is a change like any other: the steps that could be redone go.
+  if (undoStack_.index() < undoStack_.count()) {
+    auto* nothing = new QUndoCommand;
+    nothing->setObsolete(true);
+    undoStack_.push(nothing);
+  }
   std::vector<EntryPrefix> fresh = numberedEntries();
+  std::vector<Edit> renumbering;
+  for (std::size_t row = 0; row < fresh.size(); ++row) {
+    if (entries_[row] == fresh[row]) continue;
+    gather(Change::Lines, static_cast<int>(row));
+    if (undoStack_.index() > 0)
+      renumbering.push_back(
+          {Edit::Kind::Entry, static_cast<int>(row), {}, {}, entries_[row], fresh[row]});
+  }
   if (undoStack_.index() > 0) {
-    std::vector<Edit> renumbering;
-    for (std::size_t row = 0; row < fresh.size(); ++row) {
-      if (!(entries_[row] == fresh[row]))
-        renumbering.push_back(
-            {Edit::Kind::Entry, static_cast<int>(row), {}, {}, entries_[row], fresh[row]});
-    }
     // The step the script now stands on; the stack hands it out read-only
     // but it is this document's own.
     auto* below =
         const_cast<Step*>(static_cast<const Step*>(undoStack_.command(undoStack_.index() - 1)));
     below->appendRenumbering(std::move(renumbering));
   }
-  replaceAll(std::move(header_), std::move(events_), std::move(fresh));
+  entries_ = std::move(fresh);
+  // Only the rows whose numbers changed are reported, so a list keeps its
+  // selection and its place.
+  sendGathered();
 }
 
 // --- changes ----------------------------------------------------------------
@@ -402,30 +423,48 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
   switch (edit.kind) {
     case Edit::Kind::Line:
       events_[row] = forwards ? edit.after : edit.before;
-      emit rowChanged(edit.index);
+      gather(Change::Lines, edit.index);
       return;
     case Edit::Kind::Header:
       header_[row] = forwards ? edit.after : edit.before;
+      gather(Change::Header, edit.index);
       return;
     case Edit::Kind::Entry:
       entries_[row] = forwards ? edit.entryAfter : edit.entryBefore;
-      emit rowChanged(edit.index);
+      gather(Change::Lines, edit.index);
       return;
     case Edit::Kind::Insert:
     case Edit::Kind::Remove:
       break;
   }
+  // Rows gathered so far are told before others move under them.
+  sendGathered();
   if (inserting) {
     const bool insert = edit.kind == Edit::Kind::Insert;
-    emit rowsAboutToBeInserted(edit.index, edit.index);
+    emit aboutToChange(Change::Inserted, edit.index, edit.index);
     events_.insert(events_.begin() + edit.index, insert ? edit.after : edit.before);
     entries_.insert(entries_.begin() + edit.index, insert ? edit.entryAfter : edit.entryBefore);
-    emit rowsInserted();
+    emit changed(Change::Inserted, edit.index, edit.index);
   } else {
-    emit rowsAboutToBeRemoved(edit.index, edit.index);
+    emit aboutToChange(Change::Removed, edit.index, edit.index);
     events_.erase(events_.begin() + edit.index);
     entries_.erase(entries_.begin() + edit.index);
-    emit rowsRemoved();
+    emit changed(Change::Removed, edit.index, edit.index);
+  }
+}
+
+void ScriptDocument::gather(Change kind, int row) {
+  Range& range = kind == Change::Header ? gatheredHeader_ : gatheredLines_;
+  range.first = range.first < 0 ? row : std::min(range.first, row);
+  range.last = std::max(range.last, row);
+}
+
+void ScriptDocument::sendGathered() {
+  for (const Change kind : {Change::Header, Change::Lines}) {
+    Range& range = kind == Change::Header ? gatheredHeader_ : gatheredLines_;
+    if (range.first < 0) continue;
+    const Range sent = std::exchange(range, Range{});
+    emit changed(kind, sent.first, sent.last);
   }
 }
 
@@ -464,9 +503,11 @@ void ScriptDocument::beginStep(StepName name, std::int64_t mergeKey) {
 void ScriptDocument::endStep() {
   if (--stepDepth_ > 0) return;
   std::unique_ptr<Step> step = std::move(openStep_);
-  if (!step || step->empty()) return;
-  step->finish(eventSelection_);
-  undoStack_.push(step.release());
+  if (step && !step->empty()) {
+    step->finish(eventSelection_);
+    undoStack_.push(step.release());
+  }
+  sendGathered();
 }
 
 // --- history ----------------------------------------------------------------

@@ -42,6 +42,15 @@ enum class StepName {
 };
 QString stepText(StepName name);
 
+// What a change notice is about. Rows are event indexes, first to last.
+enum class Change {
+  Lines,     // event lines (or their display entries) first..last changed in place
+  Inserted,  // events first..last were inserted
+  Removed,   // events first..last were removed (indexes before the removal)
+  Header,    // header lines first..last changed
+  Replaced,  // the whole script was replaced (Open, adopt); first..last are the new events
+};
+
 // What a display entry holds besides its line: the type tag and the number
 // before the times. The times and the text are read from the line whenever
 // the entry is shown, so a large script keeps no second copy of its text.
@@ -80,7 +89,6 @@ class ScriptDocument : public QObject {
   const std::string& line(int index) const;
   const std::string& headerLine(int index) const;
   std::string displayEntry(int index) const;
-  const EntryPrefix& entryPrefixAt(int index) const;
   // Every display entry built out, for tests and small scripts.
   std::vector<std::string> displayEntries() const;
 
@@ -104,7 +112,8 @@ class ScriptDocument : public QObject {
   void adopt(Lines header, Lines events, const std::vector<std::string>& entries);
   // After Apply: the entries numbered by position again. The renumbering
   // joins the step the script stands on, so undoing past it gives the
-  // entries back as they were.
+  // entries back as they were; steps undone before it can no longer be
+  // redone.
   void renumber();
   // After Apply: the history marks what the file now holds.
   void markClean() { undoStack_.setClean(); }
@@ -115,6 +124,12 @@ class ScriptDocument : public QObject {
   }
   // True when the script differs from what was last opened or applied.
   bool hasUnappliedChanges() const { return !undoStack_.isClean(); }
+
+  // --- identity -------------------------------------------------------------
+  // The file the script was opened from and is applied to; empty before the
+  // first Open. Emits pathChanged when it changes.
+  const QString& path() const { return path_; }
+  void setPath(const QString& path);
 
   // --- changes (each joins the open step, or makes a step of its own) ------
   void setLine(int index, std::string line);
@@ -159,15 +174,19 @@ class ScriptDocument : public QObject {
   int redo();
 
  signals:
-  // Row signals for the list model, in the order a Qt model needs them.
-  void rowsAboutToBeInserted(int first, int last);
-  void rowsInserted();
-  void rowsAboutToBeRemoved(int first, int last);
-  void rowsRemoved();
-  void aboutToReset();
-  void resetDone();
-  void rowChanged(int row);
+  // The one source of change notices. Insertions, removals and a whole
+  // replacement are sent as they happen; changes of lines, entries and
+  // header lines are gathered and sent once when the step closes (and once
+  // after each undo or redo), as one range per kind.
+  void changed(corvilen::Change kind, int first, int last);
+  // Sent just before an insertion, removal or replacement, for list models
+  // that must announce rows before they move.
+  void aboutToChange(corvilen::Change kind, int first, int last);
   void displaySelectionChanged(int index);
+  void pathChanged(const QString& path);
+  // The script became equal to, or different from, what was last opened or
+  // applied.
+  void cleanChanged(bool clean);
 
  private:
   friend class StepScope;
@@ -187,7 +206,12 @@ class ScriptDocument : public QObject {
   void forgetHistory();
   // Both selections onto the event the replayed step changed.
   int settleAfterReplay();
+  // Gathers a change of lines or header lines for the next notice.
+  void gather(Change kind, int row);
+  // Sends the gathered notices.
+  void sendGathered();
 
+  QString path_;
   Lines header_;
   Lines events_;
   corvilen::CodePage codePage_ = corvilen::kDefaultCodePage;
@@ -200,6 +224,12 @@ class ScriptDocument : public QObject {
   std::unique_ptr<Step> openStep_;
   int stepDepth_ = 0;
   int replayFocus_ = -1;
+  struct Range {
+    int first = -1;
+    int last = -1;
+  };
+  Range gatheredLines_;
+  Range gatheredHeader_;
 };
 
 }  // namespace corvilen

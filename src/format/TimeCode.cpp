@@ -6,16 +6,47 @@ namespace {
 
 enum Digit { kHours, kMinuteTens, kMinuteOnes, kSecondTens, kSecondOnes };
 
+bool isDigit(char character) { return character >= '0' && character <= '9'; }
+
+}  // namespace
+
+std::optional<TimeCodeReading> readTimeCode(std::string_view text) {
+  // The fixed tail ":MM:SS.cc" is nine characters; the hours come before it.
+  constexpr std::size_t kTail = 9;
+  if (text.size() < kTail + 1) return std::nullopt;
+  const std::string_view hours = text.substr(0, text.size() - kTail);
+  const std::string_view tail = text.substr(text.size() - kTail);
+  if (tail[0] != ':' || tail[3] != ':' || tail[6] != '.') return std::nullopt;
+  for (const std::size_t i : {1U, 2U, 4U, 5U, 7U, 8U})
+    if (!isDigit(tail[i])) return std::nullopt;
+  for (const char character : hours)
+    if (!isDigit(character)) return std::nullopt;
+  if (tail[1] > '5' || tail[4] > '5') return std::nullopt;
+  const auto pair = [&](std::size_t at) { return (tail[at] - '0') * 10 + (tail[at + 1] - '0'); };
+  return TimeCodeReading{hours, pair(1), pair(4), pair(7)};
+}
+
+std::string_view TimeCodeReading::significantHours() const {
+  std::size_t first = 0;
+  while (first + 1 < hours.size() && hours[first] == '0') ++first;
+  return hours.substr(first);
+}
+
+long long TimeCodeReading::milliseconds() const {
+  long long hourValue = 0;
+  for (const char digit : significantHours()) hourValue = hourValue * 10 + (digit - '0');
+  return ((hourValue * 60 + minutes) * 60 + seconds) * 1000 + hundredths * 10;
+}
+
+namespace {
+
+// The time code of the event line: exactly one hour digit.
+constexpr std::size_t kTimeCodeLength = 10;
+
 }  // namespace
 
 bool isTimeCode(std::string_view text) {
-  static constexpr std::string_view kShape = "0:00:00.00";
-  if (text.size() != kShape.size()) return false;
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (kShape[i] == '0' ? !digit : text[i] != kShape[i]) return false;
-  }
-  return text[2] <= '5' && text[5] <= '5';
+  return text.size() == kTimeCodeLength && readTimeCode(text).has_value();
 }
 
 CarryResult carryPass(TimeDigits digits) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "EventLine.h"
@@ -24,6 +25,22 @@ struct CarryResult {
 // True for a whole H:MM:SS.cc time code: ten characters, digits where the
 // editor keeps digits, minute and second tens 0 to 5.
 bool isTimeCode(std::string_view text);
+
+// A time code read from text: H:MM:SS.cc with one or more hour digits,
+// minutes and seconds 00 to 59. The one reader of times: the event line's
+// checks, the export, the preview and typed times all read through it.
+struct TimeCodeReading {
+  std::string_view hours;  // the hour digits as written, leading zeros included
+  int minutes = 0;
+  int seconds = 0;
+  int hundredths = 0;
+
+  // The hour digits without their leading zeros ("0" for none).
+  std::string_view significantHours() const;
+  // Milliseconds from zero; call only when significantHours() has at most 9 digits.
+  long long milliseconds() const;
+};
+std::optional<TimeCodeReading> readTimeCode(std::string_view text);
 
 // One carry pass: second ones, second tens, minute ones, minute tens, in this
 // order. Tenths and hundredths take no part.

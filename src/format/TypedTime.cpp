@@ -6,8 +6,6 @@ namespace corvilen {
 
 namespace {
 
-bool isDigit(char character) { return character >= '0' && character <= '9'; }
-
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
     text.remove_prefix(1);
@@ -19,26 +17,16 @@ std::string_view trimmed(std::string_view text) {
 }  // namespace
 
 TypedTime parseTypedTime(std::string_view text) {
-  text = trimmed(text);
-  // The fixed tail ":MM:SS.cc" is nine characters; the hours come before it.
-  constexpr std::size_t kTail = 9;
-  if (text.size() < kTail + 1) return {};
-  const std::string_view hours = text.substr(0, text.size() - kTail);
-  const std::string_view tail = text.substr(text.size() - kTail);
-  if (tail[0] != ':' || tail[3] != ':' || tail[6] != '.') return {};
-  for (std::size_t i : {1u, 2u, 4u, 5u, 7u, 8u})
-    if (!isDigit(tail[i])) return {};
-  if (tail[1] > '5' || tail[4] > '5') return {};
-  // Leading zeros are harmless; anything else that is not a digit is not a time.
-  std::size_t firstSignificant = 0;
-  for (char character : hours)
-    if (!isDigit(character)) return {};
-  while (firstSignificant + 1 < hours.size() && hours[firstSignificant] == '0') ++firstSignificant;
-  if (hours.size() - firstSignificant > 1) return {TypedTimeStatus::PastLimit, {}};
-
+  const std::optional<TimeCodeReading> time = readTimeCode(trimmed(text));
+  if (!time || time->hours.empty()) return {};
+  // Leading zeros are harmless; a second significant hour digit is past the
+  // last time a time code holds.
+  const std::string_view hours = time->significantHours();
+  if (hours.size() > 1) return {TypedTimeStatus::PastLimit, {}};
   TypedTime result{TypedTimeStatus::Valid, {}};
-  result.digits = {hours.back() - '0', tail[1] - '0', tail[2] - '0', tail[4] - '0',
-                   tail[5] - '0',      tail[7] - '0', tail[8] - '0'};
+  result.digits = {hours.front() - '0',  time->minutes / 10, time->minutes % 10,
+                   time->seconds / 10,   time->seconds % 10, time->hundredths / 10,
+                   time->hundredths % 10};
   return result;
 }
 

@@ -6,32 +6,20 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "DialogueFields.h"
 #include "EventLine.h"
 #include "Export.h"
 
 namespace corvilen::preview {
 
-namespace {
-
-bool parseTimeCode(std::string_view code, long long& milliseconds) {
-  // H:MM:SS.cc
-  if (code.size() != 10 || code[1] != ':' || code[4] != ':' || code[7] != '.') return false;
-  for (int column : {0, 2, 3, 5, 6, 8, 9})
-    if (code[column] < '0' || code[column] > '9') return false;
-  const auto digit = [&](int column) { return code[column] - '0'; };
-  const long long hours = digit(0);
-  const long long minutes = digit(2) * 10 + digit(3);
-  const long long seconds = digit(5) * 10 + digit(6);
-  const long long hundredths = digit(8) * 10 + digit(9);
-  milliseconds = ((hours * 60 + minutes) * 60 + seconds) * 1000 + hundredths * 10;
-  return true;
-}
-
-}  // namespace
-
 bool eventTimes(const std::string& eventLine, long long& start, long long& end) {
-  return parseTimeCode(readField(eventLine, columns::kStartTime), start) &&
-         parseTimeCode(readField(eventLine, columns::kEndTime), end);
+  // Read as the export reads the line, so that the preview shows an event
+  // exactly when the exported file does.
+  const std::optional<DialogueTimes> times = dialogueTimes(eventLine);
+  if (!times) return false;
+  start = times->start;
+  end = times->end;
+  return true;
 }
 
 std::string assHeader(const Lines& header, CodePage page) {

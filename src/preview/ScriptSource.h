@@ -1,5 +1,5 @@
-// What the preview reads of the open script. The window (and later the
-// document) implements it; the preview never changes the script.
+// What the preview reads of the open script. The window's link serves it
+// from the document; the preview never changes the script.
 #pragma once
 
 #include <string>

@@ -48,8 +48,9 @@ bool isScriptFile(const QString& path) {
 void TForm1::setUpDesktop() {
   // The undo history knows when the script is back where it was applied; no
   // edit costs a look at the whole script.
-  connect(&document_.undoStack(), &QUndoStack::cleanChanged, this,
-          [this](bool clean) { showUnappliedChanges(!openPath_.isEmpty() && !clean); });
+  connect(&document_, &ScriptDocument::cleanChanged, this,
+          [this](bool clean) { showUnappliedChanges(!document_.path().isEmpty() && !clean); });
+  connect(&document_, &ScriptDocument::pathChanged, this, [this] { showScriptTitle(); });
 
   setAcceptDrops(true);
   // The list and the editor take drops of their own; a script dropped on them
@@ -71,18 +72,19 @@ void TForm1::setUpDesktop() {
 void TForm1::showUnappliedChanges(bool unapplied) { setWindowModified(unapplied); }
 
 void TForm1::showScriptTitle() {
-  if (openPath_.isEmpty()) {
+  const QString& path = document_.path();
+  if (path.isEmpty()) {
     setWindowTitle("Corvilen");
     return;
   }
-  setWindowTitle(QFileInfo(openPath_).fileName() + QStringLiteral("[*] \u2014 Corvilen"));
+  setWindowTitle(QFileInfo(path).fileName() + QStringLiteral("[*] \u2014 Corvilen"));
+  showUnappliedChanges(hasUnappliedChanges());
 }
 
-void TForm1::scriptOpened(const QString& path) {
-  openPath_ = QFileInfo(path).absoluteFilePath();
-  showScriptTitle();
+void TForm1::scriptOpened() {
+  // A script opened again under the same path starts clean all the same.
   showUnappliedChanges(hasUnappliedChanges());
-  rememberRecentFile(*openSettings(), openPath_);
+  rememberRecentFile(*openSettings(), document_.path());
   // Opened from the keyboard, the next step is choosing an event; the lock
   // left the focus nowhere useful.
   const QWidget* focus = focusWidget();
@@ -91,7 +93,7 @@ void TForm1::scriptOpened(const QString& path) {
 }
 
 QString TForm1::scriptFolder() const {
-  return openPath_.isEmpty() ? QString() : QFileInfo(openPath_).absolutePath();
+  return document_.path().isEmpty() ? QString() : QFileInfo(document_.path()).absolutePath();
 }
 
 void TForm1::openChosenScript(const QString& path) {

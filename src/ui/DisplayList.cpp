@@ -11,17 +11,40 @@ namespace corvilen {
 
 DisplayListModel::DisplayListModel(const ScriptDocument& document, QObject* parent)
     : QAbstractListModel(parent), document_(document) {
-  connect(&document, &ScriptDocument::rowsAboutToBeInserted, this,
-          [this](int first, int last) { beginInsertRows(QModelIndex(), first, last); });
-  connect(&document, &ScriptDocument::rowsInserted, this, [this] { endInsertRows(); });
-  connect(&document, &ScriptDocument::rowsAboutToBeRemoved, this,
-          [this](int first, int last) { beginRemoveRows(QModelIndex(), first, last); });
-  connect(&document, &ScriptDocument::rowsRemoved, this, [this] { endRemoveRows(); });
-  connect(&document, &ScriptDocument::aboutToReset, this, [this] { beginResetModel(); });
-  connect(&document, &ScriptDocument::resetDone, this, [this] { endResetModel(); });
-  connect(&document, &ScriptDocument::rowChanged, this, [this](int row) {
-    const QModelIndex changed = index(row);
-    emit dataChanged(changed, changed, {Qt::DisplayRole});
+  connect(&document, &ScriptDocument::aboutToChange, this,
+          [this](Change kind, int first, int last) {
+            switch (kind) {
+              case Change::Inserted:
+                beginInsertRows(QModelIndex(), first, last);
+                return;
+              case Change::Removed:
+                beginRemoveRows(QModelIndex(), first, last);
+                return;
+              case Change::Replaced:
+                beginResetModel();
+                return;
+              case Change::Lines:
+              case Change::Header:
+                return;
+            }
+          });
+  connect(&document, &ScriptDocument::changed, this, [this](Change kind, int first, int last) {
+    switch (kind) {
+      case Change::Inserted:
+        endInsertRows();
+        return;
+      case Change::Removed:
+        endRemoveRows();
+        return;
+      case Change::Replaced:
+        endResetModel();
+        return;
+      case Change::Lines:
+        emit dataChanged(index(first), index(last), {Qt::DisplayRole});
+        return;
+      case Change::Header:
+        return;
+    }
   });
 }
 
@@ -138,6 +161,12 @@ void TListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
   // which at 100,000 entries costs more than the keystroke that changed one.
   if (topLeft.isValid() && topLeft == bottomRight) {
     update(topLeft);
+    return;
+  }
+  // A range (renumbering after Apply, a change of many events) repaints what
+  // is in view; rows keep their places all the same.
+  if (topLeft.isValid() && bottomRight.isValid()) {
+    viewport()->update();
     return;
   }
   QListView::dataChanged(topLeft, bottomRight, roles);

@@ -101,9 +101,6 @@ void TForm1::loadTimeDigits() {
 }
 
 void TForm1::RadioButton9Click() {
-  const auto scope = step(StepName::GeneralFont);
-  if (RadioButton9->isChecked())
-    document_.setHeaderLine(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Commented)));
-  if (RadioButton10->isChecked())
-    document_.setHeaderLine(kGeneralFontLine, std::string(generalFontLine(GeneralFont::Active)));
+  if (RadioButton9->isChecked()) report(editing_.setGeneralFont(GeneralFont::Commented));
+  if (RadioButton10->isChecked()) report(editing_.setGeneralFont(GeneralFont::Active));
 }

@@ -1,4 +1,6 @@
 // The event type selector: subtitle, scroll text, banner.
+#include <QSignalBlocker>
+
 #include "EventLine.h"
 #include "Unit1.h"
 
@@ -24,20 +26,21 @@ void TForm1::RadioButton13MouseUp(Qt::MouseButton) {
   else
     return;
 
-  // The current event's own entry: after a right-click the display list
-  // selection may stand on another event.
-  const int current = document_.eventSelection();
-  if (!currentLineHolds(columns::kEffectWithSeparator, "effect field")) return;
+  // The step stays open while the controls follow, so that nothing they
+  // start makes a step of its own.
   const auto scope = step(StepName::EventType);
-  document_.setDisplayEntry(current, retagEntry(document_.displayEntry(current), typeTag(type)));
-  setCurrentLine(
-      replaceField(currentLine(), columns::kEffectWithSeparator, effectWithSeparator(type)));
+  if (!report(editing_.setEventType(type))) return;
   showTypeControls(type, std::string(), true);
   // The parameter controls now hold this event's own (default) values.
   loaded_.type = true;
-  // Checking a button that was off runs the position handler on the line
-  // that already carries the new effect field.
-  (type == EventType::Scroll ? RadioButton2 : RadioButton1)->setChecked(true);
+  // The operation has written the type's position; its button shows it
+  // without writing it again.
+  PositionCode = std::string(EventEditor::defaultPosition(type));
+  {
+    TRadioButton* position = type == EventType::Scroll ? RadioButton2 : RadioButton1;
+    const QSignalBlocker quiet(position);
+    position->setChecked(true);
+  }
   enablePositionButtons(type);
 }
 
@@ -78,10 +81,4 @@ void TForm1::enablePositionButtons(EventType type) {
         type == EventType::Subtitle || (type == EventType::Scroll ? kScroll[i] : kBanner[i]);
     positionButtons[i]->setEnabled(enabled);
   }
-}
-
-// Read at the event list selection, so that the type always belongs to the
-// line that is written, whatever a right-click did to the display list.
-std::string TForm1::currentTypeTag() const {
-  return document_.displayEntry(document_.eventSelection()).substr(0, kTypeTagLength);
 }

@@ -34,7 +34,7 @@ void TForm1::Export1Click() {
     statusBar()->showMessage("Open a script to export it.");
     return;
   }
-  const QFileInfo script(StaticText4->text());
+  const QFileInfo script(document_.path());
   const QString start = QDir(script.absolutePath()).filePath(script.completeBaseName() + ".ass");
   const Dialogs::SaveChoice choice =
       dialogs().saveFileNameWithFilter(this, start, {kAssFilter, kSrtFilter});

@@ -96,8 +96,7 @@ void TForm1::importSubtitlesFrom(const QString& path) {
   StaticText4->setText(fileName);
   LockFlag = 1;
   ButtonSperreClick();
-  ReopenFlag = 1;
-  SpeedButton1Click();
+  openFile(fileName);
 
   const qsizetype warnings = static_cast<qsizetype>(result.warnings.size());
   QString message =
@@ -137,7 +136,7 @@ void TForm1::fillCodePageMenu() {
     connect(entry, &QAction::triggered, this, [this, page] {
       guarded([&] {
         showInCodePage(page);
-        rememberCodePage(openPath_, page);
+        rememberCodePage(document_.path(), page);
       });
     });
   }

@@ -36,24 +36,29 @@ PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
   dock_->hide();
   panel_->setSource(this);
 
-  const DisplayListModel& rows = form.ListBox3->items();
-  connect(&rows, &QAbstractItemModel::modelReset, this, [this] { resetPending_ = true; });
-  connect(&rows, &QAbstractItemModel::dataChanged, this,
-          [this](const QModelIndex& first, const QModelIndex& last) {
-            markChanged(first.row(), last.row());
-          });
-  connect(&rows, &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex&, int first, int last) {
-            panel_->scene().eventsInserted(first, last - first + 1);
-            // Rows marked before move down with the insertion.
-            if (changedFirst_ >= 0) changedLast_ += last - first + 1;
-            markChanged(first, last);
-          });
-  connect(&rows, &QAbstractItemModel::rowsRemoved, this,
-          [this](const QModelIndex&, int first, int last) {
-            panel_->scene().eventsRemoved(first, last - first + 1);
-            // Rows marked before move up; the range still covers them.
-            if (changedFirst_ >= 0) changedFirst_ = std::min(changedFirst_, first);
+  connect(&form.document(), &ScriptDocument::changed, this,
+          [this](Change kind, int first, int last) {
+            switch (kind) {
+              case Change::Replaced:
+              case Change::Header:
+                // The renderer reads the header once; a new one starts afresh.
+                resetPending_ = true;
+                return;
+              case Change::Lines:
+                markChanged(first, last);
+                return;
+              case Change::Inserted:
+                panel_->scene().eventsInserted(first, last - first + 1);
+                // Rows marked before move down with the insertion.
+                if (changedFirst_ >= 0) changedLast_ += last - first + 1;
+                markChanged(first, last);
+                return;
+              case Change::Removed:
+                panel_->scene().eventsRemoved(first, last - first + 1);
+                // Rows marked before move up; the range still covers them.
+                if (changedFirst_ >= 0) changedFirst_ = std::min(changedFirst_, first);
+                return;
+            }
           });
   // Closing the dock with its own button counts as closing the preview.
   connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool) {
@@ -100,7 +105,7 @@ void PreviewLink::windowHandled() {
     panel_->scriptEdited();
   }
   changedFirst_ = changedLast_ = -1;
-  const QString path = form_.StaticText4->text();
+  const QString& path = form_.document().path();
   if (path != scriptPath_) scriptSwitched(path);
 }
 

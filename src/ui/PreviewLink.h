@@ -1,8 +1,7 @@
-// Ties the preview to the main window: the window's lists as the preview's
-// script, the list's row signals and the end of each handler as its change
-// signals, the dock it sits in, and the settings it keeps (whether it was
-// open, and the video chosen for each script). When the document owns the
-// script, only this file changes.
+// Ties the preview to the main window: the document as the preview's script,
+// the document's change notices for which events to read again, the end of
+// each handler for the redraw, the dock it sits in, and the settings it keeps
+// (whether it was open, and the video chosen for each script).
 #pragma once
 
 #include <QDockWidget>

@@ -20,15 +20,15 @@ std::filesystem::path filePath(const QString& path) {
 }  // namespace
 
 void TForm1::SpeedButton1Click() {
-  if (ReopenFlag == 0) {
-    if (!confirmUnappliedChanges()) return;
-    StaticText4->setText(dialogs().openFileName(this, OpenDialog1Filter, scriptFolder()));
-    LockFlag = 1;
-    ButtonSperreClick();
-  }
-  ReopenFlag = 0;
+  if (!confirmUnappliedChanges()) return;
+  const QString path = dialogs().openFileName(this, OpenDialog1Filter, scriptFolder());
+  StaticText4->setText(path);
+  LockFlag = 1;
+  ButtonSperreClick();
+  openFile(path);
+}
 
-  const QString path = StaticText4->text();
+void TForm1::openFile(const QString& path) {
   if (!QFileInfo::exists(path)) return;
   LockFlag = 0;
   ButtonSperreClick();
@@ -70,8 +70,9 @@ void TForm1::SpeedButton1Click() {
                .arg(kHeaderLineCount));
     return;
   }
+  document_.setPath(QFileInfo(path).absoluteFilePath());
   document_.load(std::move(lines));
-  scriptOpened(path);
+  scriptOpened();
   showInCodePage(rememberedCodePage(path));
 
   const int first = document_.eventCount() > 0 ? 0 : -1;
@@ -84,11 +85,11 @@ void TForm1::SpeedButton1Click() {
 
 void TForm1::openScript(const QString& path) {
   guarded([&] {
-    StaticText4->setText(path.isEmpty() ? path : QFileInfo(path).absoluteFilePath());
+    const QString absolute = path.isEmpty() ? path : QFileInfo(path).absoluteFilePath();
+    StaticText4->setText(absolute);
     LockFlag = 1;
     ButtonSperreClick();
-    ReopenFlag = 1;
-    SpeedButton1Click();
+    openFile(absolute);
   });
 }
 
@@ -115,8 +116,7 @@ void TForm1::SpeedButton2Click() {
   }
 
   StaticText4->setText(fileName);
-  ReopenFlag = 1;
-  SpeedButton1Click();
+  openFile(fileName);
 }
 
 void TForm1::Button1Click() {
@@ -126,46 +126,15 @@ void TForm1::Button1Click() {
 
 bool TForm1::applyToScript() {
   const int selection = document_.displaySelection();
-  const std::filesystem::path path = filePath(StaticText4->text());
-  const Lines& header = document_.header();
-  const Lines& events = document_.events();
-  // The script's size, near enough to choose whether it is large.
-  const std::uint64_t bytes = static_cast<std::uint64_t>(events.size()) * 160;
-  try {
-    inBackground("Applying to script: writing", bytes,
-                 [&](ByteProgress& progress) { writeScript(path, header, events, &progress); });
-  } catch (const FileError& error) {
-    // Nothing was read back: the lists, the selections and the file stay as
-    // they were.
-    dialogs().error(this, QString::fromLocal8Bit(error.what()));
-    return false;
-  }
-  try {
-    // Reading back normally finds what was just written; then the lists
-    // already hold it, and only the display list is numbered again. A file that
-    // reads back otherwise (changed by another program meanwhile, or a byte
-    // the reader takes for a line end) is reported, never loaded: loading it
-    // would quietly drop or split events.
-    std::optional<std::size_t> differs;
-    inBackground("Applying to script: checking", bytes, [&](ByteProgress& progress) {
-      differs = firstDifference(path, header, events, &progress);
-    });
-    document_.renumber();
-    if (differs) {
-      dialogs().error(this, QString("The script was written to %1, but reading it back gives "
-                                    "something else from line %2 on. The events shown were "
-                                    "kept as they are; apply again to write them.")
-                                .arg(StaticText4->text())
-                                .arg(*differs));
-    } else {
-      document_.markClean();
-    }
-  } catch (const FileError& error) {
-    // The file holds what was written, which the lists still hold as well.
-    dialogs().error(this, QString::fromLocal8Bit(error.what()));
-    document_.renumber();
-    document_.markClean();
-  }
+  const Outcome outcome =
+      editing_.apply(document_.path(), [this](const QString& caption, std::uint64_t bytes,
+                                              const std::function<void(ByteProgress&)>& work) {
+        inBackground(caption, bytes, work);
+      });
+  // Nothing was written when it failed: the lists, the selections and the
+  // file stay as they were.
+  for (const Message& message : outcome.messages) dialogs().error(this, message.text);
+  if (outcome.kind == Outcome::Kind::Failed) return false;
   selectDisplayRow(selection);
   document_.setEventSelection(selection);
   return true;

@@ -7,9 +7,9 @@
 using namespace corvilen;
 
 void TForm1::insertTagExample(TagExample example) {
+  // The text transfer below joins this step.
   const auto scope = step(StepName::Tag);
-  const std::string appended =
-      tagExampleText(example, exampleReadsLine(example) ? currentLine() : std::string());
+  const std::string appended = editing_.tagText(example);
   // The new text takes the editor's default format, not the colour of a tag
   // the caret happened to stand in; the example always goes to the end,
   // whatever the caret or selection.

@@ -44,14 +44,8 @@ void TForm1::Button5Click() {
             .toLocal8Bit()
             .toStdString());
   }
-  // Keystrokes in one event's text follow each other as one undo step.
-  const int current = document_.eventSelection();
-  const auto scope = step(StepName::Typing, ScriptDocument::mergeKey(StepName::Typing, current));
   Edit2 = joinEditorText(*bytes);
-  setCurrentLine(replaceText(currentLine(), Edit2));
-  // The current event's own entry, even when a right-click has moved the
-  // display list selection elsewhere.
-  document_.rebuildDisplayEntry(current);
+  report(editing_.transferText(*bytes));
 }
 
 void TForm1::Refresh1Click() {

@@ -24,41 +24,37 @@ void TForm1::timeDigitsClicked(bool startTime) {
     if (!loadedFromCurrentEvent(startTime ? loaded_.startTime : loaded_.endTime, name, "step"))
       return;
   }
-  // A digit spinner reports nothing: whatever fails here ends the step quietly.
-  try {
-    // Steps of one spinner on one event follow each other as one undo step;
-    // the stepped spinner is the one that no longer shows the line's digit.
-    int stepped = 0;
-    const int current = document_.eventSelection();
-    const bool hasLine = current >= 0 && current < document_.eventCount();
-    for (int digit = 0; hasLine && digit < kTimeDigitCount && stepped == 0; ++digit) {
-      const std::string character = readColumn(document_.line(current), columnOf(digit));
-      if (character.size() != 1 || spinners[digit]->Position() != character[0] - '0')
-        stepped = digit + 1;
-    }
-    const StepName name = startTime ? StepName::StartTime : StepName::EndTime;
-    const auto scope = step(name, ScriptDocument::mergeKey(name, current, stepped));
-    TimeDigits digits{};
-    for (int digit = 0; digit < kTimeDigitCount; ++digit)
-      digits[digit] = spinners[digit]->Position();
+  TimeDigits digits{};
+  for (int digit = 0; digit < kTimeDigitCount; ++digit)
+    digits[static_cast<std::size_t>(digit)] = spinners[static_cast<std::size_t>(digit)]->Position();
+  const Outcome outcome = editing_.putTimeDigits(startTime ? TimeOf::Start : TimeOf::End, digits);
+  // A digit spinner reports nothing: a failure (no current event) ends the
+  // step quietly, the digits showing the carried time that was not written.
+  if (outcome.kind == Outcome::Kind::Failed) {
     const CarryResult carried = carryPass(digits);
-    if (carried.refused) {
-      // The spinners go back to the time the line holds; it stays as it was.
-      const std::string& line = currentLine();
-      for (int digit = 0; digit < kTimeDigitCount; ++digit)
-        spinners[digit]->setPosition(toInteger(readColumn(line, columnOf(digit))));
-      return;
-    }
-    for (int digit = 0; digit < kTimeDigitCount; ++digit)
+    if (carried.refused) return;
+    for (std::size_t digit = 0; digit < digits.size(); ++digit) {
       spinners[digit]->setPosition(carried.digits[digit]);
-    for (int digit = 0; digit < kTimeDigitCount; ++digit)
-      labels[digit]->setText(QString::number(spinners[digit]->Position()));
-    for (int digit = 0; digit < kTimeDigitCount; ++digit) {
-      const char character = static_cast<char>('0' + spinners[digit]->Position());
-      setCurrentLine(replaceColumn(currentLine(), columnOf(digit), character));
+      labels[digit]->setText(QString::number(carried.digits[digit]));
     }
-    // The edited event's own entry, which may not be the one under a right-click.
-    document_.rebuildDisplayEntry(document_.eventSelection());
+    return;
+  }
+  if (outcome.kind == Outcome::Kind::Refused) {
+    report(outcome);
+    return;
+  }
+  // The spinners show the time the line now holds (the carried digits, or
+  // the digits the line kept when the carry was refused).
+  try {
+    const std::string& line = currentLine();
+    for (int digit = 0; digit < kTimeDigitCount; ++digit)
+      spinners[static_cast<std::size_t>(digit)]->setPosition(
+          toInteger(readColumn(line, columnOf(digit))));
+    if (outcome.done()) {
+      for (int digit = 0; digit < kTimeDigitCount; ++digit)
+        labels[static_cast<std::size_t>(digit)]->setText(
+            QString::number(spinners[static_cast<std::size_t>(digit)]->Position()));
+    }
   } catch (const std::exception&) {
   }
 }

@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QStatusBar>
 
-#include "TypedTime.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -84,13 +83,10 @@ void TForm1::typeTime(bool startTime) {
 
 bool TForm1::commitTypedTime() {
   if (!timeField_) return false;
-  const TypedTime typed = parseTypedTime(timeField_->text().toStdString());
-  if (typed.status == TypedTimeStatus::NotATime) {
-    statusBar()->showMessage("Not a time: type H:MM:SS.cc, for example 0:01:23.45", kMessageMs);
-    return false;
-  }
-  if (typed.status == TypedTimeStatus::PastLimit) {
-    statusBar()->showMessage("Times end at 9:59:59.99.", kMessageMs);
+  TimeDigits typed{};
+  const Outcome read = EventEditor::readTypedTime(timeField_->text().toStdString(), typed);
+  if (!read.done()) {
+    for (const Message& message : read.messages) statusBar()->showMessage(message.text, kMessageMs);
     return false;
   }
   const bool startTime = timeFieldStart_;
@@ -99,8 +95,7 @@ bool TForm1::commitTypedTime() {
   // The same path as a spinner step: the spinners take the digits, then the
   // time editor rebuilds the line and the display entry from them.
   auto& spinners = startTime ? startSpinners : endSpinners;
-  for (int digit = 0; digit < kTimeDigitCount; ++digit)
-    spinners[digit]->setPosition(typed.digits[digit]);
+  for (int digit = 0; digit < kTimeDigitCount; ++digit) spinners[digit]->setPosition(typed[digit]);
   if (startTime)
     UpDown1Click();
   else

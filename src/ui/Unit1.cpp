@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
+#include <stdexcept>
 
 #include "Codes.h"
 #include "DesignFonts.h"
@@ -179,18 +180,28 @@ void TForm1::showRefusedCharacter(QChar character) {
 }
 
 bool TForm1::currentLineHolds(Field field, const QString& fieldName) {
-  const std::string& line = currentLine();
-  if (holdsField(line, field)) return true;
-  dialogs().warning(this,
-                    QString("Event %1 has no %2: its line ends at column %3, before columns "
-                            "%4-%5. Nothing was changed.")
-                        .arg(document_.eventSelection() + 1)
-                        .arg(fieldName)
-                        .arg(line.size())
-                        .arg(field.firstColumn)
-                        .arg(field.firstColumn + field.width - 1),
-                    "Error!");
-  return false;
+  return report(editing_.lineHolds(field, fieldName));
+}
+
+bool TForm1::report(const Outcome& outcome) {
+  for (const Message& message : outcome.messages) {
+    switch (message.form) {
+      case Message::Form::Warning:
+        dialogs().warning(this, message.text, message.caption);
+        break;
+      case Message::Form::StatusBar:
+        statusBar()->showMessage(message.text, 5000);
+        break;
+      case Message::Form::Error:
+        // The operation ended at the failing step; so does the handler, and
+        // the outermost one shows the error.
+        if (outcome.kind == Outcome::Kind::Failed && &message == &outcome.messages.back())
+          throw std::runtime_error(message.text.toLocal8Bit().toStdString());
+        dialogs().error(this, message.text);
+        break;
+    }
+  }
+  return outcome.done();
 }
 
 bool TForm1::loadedFromCurrentEvent(bool loaded, const QString& what, const QString& action) {

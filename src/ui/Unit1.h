@@ -42,6 +42,7 @@
 #include "Codes.h"
 #include "Dialogs.h"
 #include "DisplayList.h"
+#include "EventEditor.h"
 #include "Script.h"
 #include "ScriptDocument.h"
 #include "TagExamples.h"
@@ -92,7 +93,7 @@ class TForm1 : public QMainWindow {
   // the marker is set; a clean-state signal can drive it directly.
   void showUnappliedChanges(bool unapplied);
   // The script the window holds, as last opened or created; empty before.
-  QString openScriptPath() const { return openPath_; }
+  QString openScriptPath() const { return document_.path(); }
 
   // Scripts of at least this many bytes are read, written and checked on a
   // worker thread while the window goes on painting; once that has taken
@@ -107,6 +108,8 @@ class TForm1 : public QMainWindow {
   // selections and the undo history.
   corvilen::ScriptDocument& document() { return document_; }
   const corvilen::ScriptDocument& document() const { return document_; }
+  // The editing operations the handlers call.
+  corvilen::EventEditor& editing() { return editing_; }
 
   // True when the script differs from what was last read from or written to
   // the script file (the undo history's clean state).
@@ -191,14 +194,13 @@ class TForm1 : public QMainWindow {
   std::string EmphasisCode;
   std::string FontCode;
 
-  int ReopenFlag = 0;
   int LockFlag = 0;
 
   // --- controls -----------------------------------------------------------
   QToolButton* SpeedButton1 = nullptr;
   QToolButton* SpeedButton2 = nullptr;
   QCheckBox* CheckBox1 = nullptr;
-  QLabel* StaticText4 = nullptr;  // path bar
+  QLabel* StaticText4 = nullptr;  // path bar: shows the path Open was last given
 
   QGroupBox* GroupBox1 = nullptr;  // " Starting Time "
   QGroupBox* GroupBox2 = nullptr;  // " Text position "
@@ -378,6 +380,11 @@ class TForm1 : public QMainWindow {
  private:
   // Declared first: the list view and every handler read it.
   corvilen::ScriptDocument document_;
+  corvilen::EventEditor editing_{document_};
+
+  // Shows an operation's messages; an error ends the handler as an error it
+  // let pass would. True when the operation was done.
+  bool report(const corvilen::Outcome& outcome);
 
   void createControls();
   void buildCommands();
@@ -392,8 +399,11 @@ class TForm1 : public QMainWindow {
   void fillCodePageMenu();
   // The current event's text into the editor, in the script's code page.
   void loadEditorText();
-  // After Open or New script has loaded a script: title, recent scripts.
-  void scriptOpened(const QString& path);
+  // Open once its path is known (steps after the dialog): reads, checks and
+  // loads the file, or locks the editor and says why.
+  void openFile(const QString& path);
+  // After Open or New script has loaded a script: recent scripts, focus.
+  void scriptOpened();
   void showScriptTitle();
   void restoreWindowPlace();
   void saveWindowPlace();
@@ -405,9 +415,6 @@ class TForm1 : public QMainWindow {
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return document_.line(document_.eventSelection()); }
-  void setCurrentLine(std::string line) {
-    document_.setLine(document_.eventSelection(), std::move(line));
-  }
   // The undo step a handler's changes form.
   corvilen::ScriptDocument::StepScope step(corvilen::StepName name, std::int64_t mergeKey = 0) {
     return document_.step(name, mergeKey);
@@ -447,8 +454,6 @@ class TForm1 : public QMainWindow {
   void enablePositionButtons(corvilen::EventType type);
   // Checks the type's button and clears the other two; runs nothing.
   void checkTypeButton(corvilen::EventType type);
-  // The current event's type tag, read from its display entry.
-  std::string currentTypeTag() const;
   void showRefusedCharacter(QChar character);
 
   // False, after saying which event lacks which field, when the current
@@ -479,7 +484,6 @@ class TForm1 : public QMainWindow {
   std::vector<KeyBinding> keys_;
   // Locked entries that no locked menu or control covers.
   std::vector<QAction*> lockedEntries_;
-  QString openPath_;
   QLineEdit* timeField_ = nullptr;
   bool timeFieldStart_ = true;
   TForm2* aboutWindow_ = nullptr;
@@ -487,14 +491,4 @@ class TForm1 : public QMainWindow {
   bool shownOnce_ = false;
   int handlerDepth_ = 0;
   corvilen::PreviewLink* previewLink_ = nullptr;
-
-  // Scroll and banner parameters.
-  // Writes digits where the current event's type keeps that value: at
-  // scrollField for a scroll text, at bannerField (when it has one) for a banner.
-  void writeParameter(const std::string& digits, corvilen::Field scrollField,
-                      std::optional<corvilen::Field> bannerField);
-  void warnBoxTooLow();
-  // After a spinner step: true (with the warning and Y1 lowered in its edit)
-  // when the edits break the box rule, so that nothing may be written.
-  bool stepBreaksBox();
 };

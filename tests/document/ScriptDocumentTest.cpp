@@ -271,6 +271,22 @@ TEST_F(History, TypingAfterApplyStartsANewStep) {
   EXPECT_FALSE(document_.hasUnappliedChanges());
 }
 
+// The undone step recorded entries numbered before the Apply; redoing it
+// would bring back numbers the Apply replaced.
+TEST_F(History, ApplyAfterUndoDropsTheStepsThatCouldBeRedone) {
+  type(0, "a");
+  {
+    const auto step = document_.step(StepName::InsertEvent);
+    document_.copyEvent(0, 1);
+  }
+  document_.undo();
+  ASSERT_TRUE(document_.canRedo());
+  document_.markApplied();
+  EXPECT_FALSE(document_.canRedo());
+  EXPECT_EQ(document_.undoStack().count(), 1);
+  EXPECT_FALSE(document_.hasUnappliedChanges());
+}
+
 TEST_F(History, AFailedOperationLeavesNoStep) {
   EXPECT_THROW(
       {

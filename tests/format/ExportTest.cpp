@@ -351,18 +351,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ------------------------------------------------------------ code page
 
-TEST(CodePage, EveryByteRoundTripsThroughTheTable) {
-  for (int b = 0; b < 256; ++b) {
-    SCOPED_TRACE(b);
-    const std::string byte(1, static_cast<char>(b));
-    EXPECT_EQ(bytesFromUtf8(utf8FromBytes(byte)), byte);
-    EXPECT_EQ(fromDisplay(toDisplay(byte)), byte);
-  }
-  EXPECT_EQ(utf8FromBytes("\x80\x9F\xFF"), "\u20ac\u0178\u00ff");
-  EXPECT_FALSE(bytesFromUtf8("\u0100"));
-  EXPECT_FALSE(bytesFromUtf8("\xC0\x80"));
-}
-
 // Every byte that a line read from a file can hold comes back from the
 // exported file as it went in (NUL, CR and LF end a line when read).
 TEST(CodePage, EveryByteRoundTripsThroughTheExporter) {

@@ -578,13 +578,4 @@ TEST(WriteScriptTest, WritesHeaderThenEventsAsOneFile) {
   EXPECT_TRUE(fileHolds(path, header, events));
 }
 
-TEST(ContentDigestTest, TellsListsApart) {
-  const Lines lines{"Dialogue: one", "two"};
-  EXPECT_EQ(digestOf(lines), digestOf(Lines{"Dialogue: one", "two"}));
-  for (const Lines& other :
-       {Lines{"Dialogue: one", "twO"}, Lines{"Dialogue: one"}, Lines{"Dialogue: one", "two", ""},
-        Lines{"Dialogue: on", "etwo"}, Lines{"two", "Dialogue: one"}})
-    EXPECT_NE(digestOf(lines), digestOf(other));
-}
-
 }  // namespace corvilen

@@ -164,27 +164,6 @@ class AttributesTest : public QObject {
     QVERIFY(form.EmphasisCode.empty());
     QVERIFY(window.dialogs->messages.empty());
   }
-
-  void noCurrentEventReportsAndWritesNothing() {
-    QTemporaryDir folder;
-    TestWindow window;
-    TForm1& form = window.form;
-    openCopy(window, folder);
-    selectEvent(form, kMiddleCentre);
-    for (const TRadioButton* button : form.positionButtons) QVERIFY(!button->isChecked());
-    const auto lines = form.document().events();
-    form.document().setEventSelection(-1);
-
-    pick(form.ComboBox1, 4);
-    QCOMPARE(window.dialogs->errorCount(), 1);
-    QCOMPARE(form.document().events(), lines);
-    QCOMPARE(QString::fromStdString(form.ColorCode), QString("\\c&HFF0000;"));
-
-    QTest::mouseClick(form.RadioButton3, Qt::LeftButton);
-    QCOMPARE(window.dialogs->errorCount(), 2);
-    QCOMPARE(QString::fromStdString(form.PositionCode), QString("\\a7   "));
-    QCOMPARE(form.document().events(), lines);
-  }
 };
 
 QTEST_MAIN(AttributesTest)

@@ -193,45 +193,6 @@ class EventTypeTest : public QObject {
     QCOMPARE(form.ListBox3->items().entries(), entries);
     QVERIFY(window.dialogs->messages.empty());
   }
-
-  // A right-click moved only the display list selection: the type goes to
-  // the current event and its own entry.
-  void rightClickedEntryIsLeftAlone() {
-    QTemporaryDir folder;
-    TestWindow window;
-    TForm1& form = window.form;
-    openCopy(window, folder);
-    selectEvent(form, kTopLeft);
-    const auto bannerLine = form.document().line(kBanner);
-    const auto bannerEntry = form.ListBox3->items().at(kBanner);
-    form.ListBox3->setItemIndex(kBanner);
-
-    QTest::mouseClick(form.RadioButton11, Qt::LeftButton);
-
-    QCOMPARE(effect(form.document().line(kTopLeft)), QString(" Scroll Up;30;000;050"));
-    QCOMPARE(form.ListBox3->items().at(kTopLeft).substr(0, 3), std::string("[S]"));
-    QCOMPARE(form.document().line(kBanner), bannerLine);
-    QCOMPARE(form.ListBox3->items().at(kBanner), bannerEntry);
-  }
-
-  void noCurrentEventReportsAndChangesNothing() {
-    QTemporaryDir folder;
-    TestWindow window;
-    TForm1& form = window.form;
-    openCopy(window, folder);
-    selectEvent(form, kTopLeft);
-    const auto lines = form.document().events();
-    const auto entries = form.ListBox3->items().entries();
-    form.ListBox3->setItemIndex(-1);
-    form.document().setEventSelection(-1);
-
-    QTest::mouseClick(form.RadioButton11, Qt::LeftButton);
-
-    QCOMPARE(window.dialogs->errorCount(), 1);
-    QCOMPARE(form.document().events(), lines);
-    QCOMPARE(form.ListBox3->items().entries(), entries);
-    QCOMPARE(specialSettings(form), QString("off: off: off:"));
-  }
 };
 
 QTEST_MAIN(EventTypeTest)

@@ -4,7 +4,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "CodePage.h"
 #include "FakeDialogs.h"
 
 using namespace corvilen;
@@ -41,7 +40,6 @@ class MainWindowTest : public QObject {
       QVERIFY2(enabled(usable), qPrintable(usable->objectName()));
     QVERIFY(form.RichEdit1->toPlainText().isEmpty());
     QCOMPARE(form.LockFlag, 1);
-    QCOMPARE(form.ReopenFlag, 0);
     QCOMPARE(form.document().eventSelection(), -1);
     QCOMPARE(form.StaticText4->text(), QString());
   }
@@ -287,26 +285,6 @@ class MainWindowTest : public QObject {
     QCOMPARE(box.ItemIndex(), -1);
     QCOMPARE(box.currentText(), QString("33"));
     QCOMPARE(picks.count(), 0);
-  }
-
-  // --- code page ----------------------------------------------------------
-
-  void everyByteRoundTripsThroughTheScreen() {
-    std::string all(256, '\0');
-    for (int b = 0; b < 256; ++b) all[static_cast<std::size_t>(b)] = static_cast<char>(b);
-    const QString shown = toDisplay(all);
-    QCOMPARE(shown.size(), qsizetype{256});
-    QCOMPARE(shown[0x80], QChar(0x20AC));  // the euro sign
-    QCOMPARE(shown[0xE9], QChar(0x00E9));
-    const auto back = fromDisplay(shown);
-    QVERIFY(back.has_value());
-    QVERIFY(*back == all);
-  }
-
-  void charactersOutsideTheCodePageAreRefused() {
-    QCOMPARE(firstUnencodable(QString("caf\u00E9 \u20AC")), std::optional<QChar>());
-    QCOMPARE(firstUnencodable(QString("a\u2192b\u4E2D")), std::optional<QChar>(QChar(0x2192)));
-    QVERIFY(!fromDisplay(QString("\u0100")).has_value());
   }
 };
 

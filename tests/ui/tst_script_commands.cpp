@@ -281,7 +281,6 @@ void ScriptCommandsTest::newScriptCreatesAndOpens() {
   QCOMPARE(bytesOf(path), serializeLines(newScriptLines()));
   QCOMPARE(form.StaticText4->text(), path);
   QVERIFY(unlocked(form));
-  QCOMPARE(form.ReopenFlag, 0);
   QCOMPARE(form.document().header(), headerTemplate());
   QCOMPARE(form.ListBox3->items().entries(),
            std::vector<std::string>{"[T]#1   0:00:00.00-0:00:05.00 > new Text"});

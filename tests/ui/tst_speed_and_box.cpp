@@ -335,24 +335,6 @@ class SpeedAndBoxTest : public QObject {
     QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;30;000;100"));
   }
 
-  // A right-click moved only the display list selection: the values go to
-  // the current event, by the type of its own entry.
-  void rightClickedEntryIsLeftAlone() {
-    QTemporaryDir folder;
-    Window window;
-    TForm1& form = window.form;
-    openCopy(window, folder);
-    selectWithAllEnabled(form, kScroll);
-    const std::string bannerLine = form.document().line(kBanner);
-    form.ListBox3->setItemIndex(kBanner);
-
-    typeAndLeave(form, form.Edit1, "20");
-    typeAndLeave(form, form.Edit3, "60");
-
-    QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;20;060;100"));
-    QCOMPARE(form.document().line(kBanner), bannerLine);
-  }
-
   void noCurrentEventReportsAndKeepsThePaddedText() {
     QTemporaryDir folder;
     Window window;

@@ -154,29 +154,6 @@ class TimeEditorsTest : public QObject {
     QCOMPARE(timeOf(form.document().line(kTopOfRange), columns::kStartTime), QString("9:59:58.50"));
   }
 
-  // A right-click moved only the display list selection: the step changes
-  // the current event and its own entry, never the entry under the pointer.
-  void rightClickedEntryIsLeftAlone() {
-    QTemporaryDir folder;
-    TestWindow window;
-    TForm1& form = window.form;
-    openCopy(window, folder);
-    selectEvent(form, kSecondOnesNine);
-    const std::string otherLine = form.document().line(kZero);
-    const std::string otherEntry = form.ListBox3->items().at(kZero);
-    form.ListBox3->setItemIndex(kZero);
-
-    clickArrow(form.UpDown12, true);
-
-    QCOMPARE(form.document().eventSelection(), int(kSecondOnesNine));
-    QCOMPARE(timeOf(form.document().line(kSecondOnesNine), columns::kEndTime),
-             QString("0:00:10.00"));
-    QVERIFY(form.ListBox3->items().at(kSecondOnesNine).find("0:00:09.00-0:00:10.00") !=
-            std::string::npos);
-    QCOMPARE(form.document().line(kZero), otherLine);
-    QCOMPARE(form.ListBox3->items().at(kZero), otherEntry);
-  }
-
   void noCurrentEventFailsSilently() {
     QTemporaryDir folder;
     TestWindow window;

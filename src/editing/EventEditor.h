@@ -1,0 +1,149 @@
+// The editing operations on the open script, without a window: each one
+// reads the document afresh, checks what the window checks, changes the
+// document inside one named undo step and says what happened. The window's
+// handlers read their controls, call one of these and show the messages;
+// shifting many events, importing, replacing text or fixing a check finding
+// use the same rules.
+//
+// The operations on "the current event" act on the document's event list
+// selection; the event list operations act on its display list selection (the
+// entry the user chose, which a right-click may have moved alone), as the
+// window does.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "EventLine.h"
+#include "Outcome.h"
+#include "Script.h"
+#include "ScriptDocument.h"
+#include "TagExamples.h"
+#include "TimeCode.h"
+
+namespace corvilen {
+
+enum class TimeOf { Start, End };
+
+// The codes a pick in the font attribute boxes writes, in the order they are
+// written; nullopt leaves that field as it stands.
+struct FontCodes {
+  std::optional<std::string> color;
+  std::optional<std::string> size;
+  std::optional<std::string> emphasis;
+  std::optional<std::string> font;
+};
+
+// How a scroll or banner parameter reached the operation: typed into its edit
+// (a value that breaks the box rule is lowered, with a warning) or stepped with
+// its spinner (such a step is refused; steps of one spinner merge into one
+// undo step).
+enum class ParameterInput { Typed, Stepped };
+
+// Runs a long piece of work (the caption and the byte count let a caller show
+// progress or move it to a worker thread); an error it throws is thrown again.
+using WorkRunner = std::function<void(const QString& caption, std::uint64_t bytes,
+                                      const std::function<void(ByteProgress&)>& work)>;
+
+class EventEditor {
+ public:
+  explicit EventEditor(ScriptDocument& document) : document_(document) {}
+
+  ScriptDocument& document() { return document_; }
+
+  // --- times ----------------------------------------------------------------
+  // The seven digits of the start or end time as the spinners hold them after
+  // a step (one digit may stand one past its range): carried, written and the
+  // entry rebuilt. A carry into the hours at 9 is refused quietly (Unchanged).
+  // Steps of one digit of one event merge into one undo step.
+  Outcome putTimeDigits(TimeOf which, const TimeDigits& digits);
+  // Reads a typed H:MM:SS.cc; Refused with a status-bar note when it is no
+  // time or past the last one.
+  static Outcome readTypedTime(std::string_view typed, TimeDigits& digits);
+  // Both: a typed time written as the spinners would write it.
+  Outcome putTypedTime(TimeOf which, std::string_view typed);
+  // Set time as previous ending time: both times of the chosen entry's event
+  // become the end time of the event before it.
+  Outcome setTimeAsPreviousEnd();
+
+  // --- attributes -----------------------------------------------------------
+  // A position code (the radio buttons'); an empty code writes nothing.
+  Outcome setPosition(std::string_view code);
+  // The colour, size, emphasis and font codes; either every given field fits
+  // the line or none is written. The step is named after the box picked from.
+  Outcome setFontCodes(const FontCodes& codes, StepName name = StepName::Colour);
+  // The event type: entry tag, effect field with the type's default
+  // parameters, then the type's default position (as checking its radio
+  // button does). The position's refusal, if any, comes after the type was
+  // set and is told as a message of a done outcome.
+  Outcome setEventType(EventType type);
+  // The position code the type starts with.
+  static std::string_view defaultPosition(EventType type);
+  // The general font setting of the header block.
+  Outcome setGeneralFont(GeneralFont form);
+
+  // --- scroll and banner parameters ------------------------------------------
+  // Written where the current event's type keeps them (speed for scroll texts
+  // and banners, Y1 and Y2 for scroll texts only); other types write nothing.
+  Outcome setSpeed(int speed, ParameterInput input = ParameterInput::Typed);
+  // Y1 beside the Y2 shown: typed, a Y1 that breaks the box rule becomes the
+  // highest allowed one (boxTop says which) with a warning.
+  Outcome setBoxTop(int y1, int y2, ParameterInput input = ParameterInput::Typed);
+  // Y2 beside the Y1 shown: typed, Y2 is kept in its range and a Y1 that
+  // then breaks the box rule is lowered first, with a warning.
+  Outcome setBoxBottom(int y1, int y2, ParameterInput input = ParameterInput::Typed);
+  // The Y1 a typed value ends as beside y2.
+  static int boxTop(int y1, int y2);
+  // The warning of the box rule.
+  static Message boxWarning();
+
+  // --- text -----------------------------------------------------------------
+  // The editor's text (8-bit, lines joined by '\n') into the text field;
+  // keystrokes in one event merge into one undo step. A control character
+  // other than the line break is refused.
+  Outcome transferText(std::string_view editorText);
+  // What a tag example appends to the text (reads the current line when the
+  // example quotes it; throws ListIndexError without a current event).
+  std::string tagText(TagExample example) const;
+  // The example appended to the editor text and transferred, as one "Tag" step.
+  Outcome insertTag(TagExample example, std::string_view editorText);
+
+  // --- event list -----------------------------------------------------------
+  // Each sets both selections on the event it made or kept current.
+  Outcome newEvent();
+  Outcome insertEvent();
+  Outcome deleteEvent();
+  Outcome duplicateEvent();
+
+  // --- Apply ----------------------------------------------------------------
+  // Writes the header block and the events to path (atomically), reads the
+  // file back, numbers the entries again and marks the history clean when the
+  // file holds what was written. Failed (with the error) when nothing could be
+  // written; a read-back that differs or fails is told as a message of a done
+  // outcome. Both selections stay.
+  Outcome apply(const QString& path, const WorkRunner& run = {});
+
+  // --- checks the window shares ---------------------------------------------
+  // Refused, naming event and field, when the current line ends before the
+  // field's last column; Failed without a current event.
+  Outcome lineHolds(Field field, const QString& fieldName) const;
+
+ private:
+  // Writes a parameter where the current event's type keeps it.
+  void writeParameter(Outcome& outcome, const std::string& digits, Field scrollField,
+                      std::optional<Field> bannerField);
+  int current() const { return document_.eventSelection(); }
+
+  ScriptDocument& document_;
+};
+
+// Runs body(outcome); an error it throws ends it as Failed, with the error's
+// text as the standard error box shows it.
+Outcome attempt(const std::function<void(Outcome&)>& body);
+
+}  // namespace corvilen

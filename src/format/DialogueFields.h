@@ -1,0 +1,48 @@
+// The comma-separated fields of a "Dialogue:" line, as players and the ASS
+// standard read them, and the times in them. The one reader of these fields:
+// the export and the preview read every event through it, so they never
+// disagree about a line.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace corvilen {
+
+struct DialogueFields {
+  enum class Status {
+    Read,
+    NotDialogue,   // the line does not begin with "Dialogue:"
+    TooFewFields,  // fewer than ten fields
+  };
+  Status status = Status::NotDialogue;
+  // Marked, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text,
+  // each as it stands between the commas (the text takes every comma after
+  // the ninth).
+  std::array<std::string_view, 10> fields;
+
+  std::string_view start() const { return fields[1]; }
+  std::string_view end() const { return fields[2]; }
+  std::string_view text() const { return fields[9]; }
+};
+
+DialogueFields readDialogueFields(std::string_view line);
+
+// Blanks and tabs around a field removed.
+std::string_view trimmedField(std::string_view field);
+
+// A start or end field in milliseconds: H:MM:SS.cc with one to three hour
+// digits, minutes and seconds below 60, blanks around it ignored; nullopt for
+// anything else.
+std::optional<long long> dialogueTime(std::string_view field);
+
+// Both times of a Dialogue line, as the export writes them; nullopt when the
+// export leaves the line out for its fields or times.
+struct DialogueTimes {
+  long long start = 0;
+  long long end = 0;
+};
+std::optional<DialogueTimes> dialogueTimes(std::string_view line);
+
+}  // namespace corvilen

@@ -1,0 +1,119 @@
+// The export as ASS v4.00+: the header with its styles, and each event as a
+// Dialogue line with a compact override block.
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "CodePage.h"
+#include "ExportFields.h"
+
+namespace corvilen {
+
+using namespace exporting;
+
+namespace {
+
+// The native override block in compact standard form, appended to out
+// (Windows-1252 still).
+void appendCompactBlock(std::string& out, std::string_view block, long long number,
+                        ExportWarnings* warnings) {
+  out += commentOf(block);
+  forEachTag(block, [&](std::string_view tag) {
+    if (tag.starts_with("a") && !tag.starts_with("an") && wholeNumber(tag.substr(1))) {
+      const std::optional<int> numpad = numpadOfSsaAlignment(*wholeNumber(tag.substr(1)));
+      if (!numpad) {
+        warn(warnings, number,
+             "position \\" + utf8FromBytes(tag) + " is no SSA alignment; the style's is used");
+        return;
+      }
+      out += "\\an";
+      out += static_cast<char>('0' + *numpad);
+    } else if (isColourTag(tag)) {
+      const std::optional<std::uint32_t> colour = colourOfTag(tag);
+      if (!colour) {
+        warn(warnings, number, "colour \\" + utf8FromBytes(tag) + " is no colour; left out");
+        return;
+      }
+      char buffer[16];
+      std::snprintf(buffer, sizeof buffer, "&H%06X&", *colour & 0xFFFFFF);
+      out += tag.front() == '1' ? "\\1c" : "\\c";
+      out += buffer;
+    } else {
+      out += '\\';
+      out += tag;
+    }
+  });
+}
+
+}  // namespace
+
+Lines assHeaderLines(const Lines& header, ExportWarnings* warnings, CodePage page) {
+  const ExportContext context = exportContextOf(header, warnings);
+  Lines lines{"[Script Info]"};
+  if (!header.empty() && header.front().starts_with(";"))
+    lines.push_back(utf8FromBytes(header.front(), page));
+  lines.push_back("ScriptType: v4.00+");
+  lines.push_back("PlayResX: " + std::to_string(kPlayResX));
+  lines.push_back("PlayResY: " + std::to_string(context.playResY));
+  // Outlines and shadows are in script pixels, like every other size, so a
+  // video of any size shows them as the script means them.
+  lines.push_back("ScaledBorderAndShadow: yes");
+  // Colours are meant as the RGB values written, not as video-range YCbCr.
+  lines.push_back("YCbCr Matrix: None");
+  lines.push_back("");
+  lines.push_back("[V4+ Styles]");
+  lines.push_back(
+      "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
+      "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
+      "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding");
+  for (Style& style : stylesOf(header, warnings, page)) lines.push_back(std::move(style.line));
+  lines.push_back("");
+  lines.push_back("[Events]");
+  lines.push_back(
+      "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text");
+  return lines;
+}
+
+std::optional<std::string> assDialogueLine(std::string_view eventLine, const ExportContext& context,
+                                           long long eventNumber, ExportWarnings* warnings) {
+  const std::optional<ParsedEvent> event = parseEvent(eventLine, eventNumber, warnings);
+  if (!event) return std::nullopt;
+  const EffectTranslation effect = translateEffect(event->effect, context, eventNumber, warnings);
+  std::string line;
+  line.reserve(eventLine.size());
+  line += "Dialogue: 0,";
+  for (std::string_view field : {event->start, event->end, event->style, event->name,
+                                 event->marginL, event->marginR, event->marginV}) {
+    line += field;
+    line += ',';
+  }
+  line += effect.effect;
+  line += ',';
+  if (event->hasBlock) {
+    const std::size_t opened = line.size();
+    line += '{';
+    appendCompactBlock(line, event->block, eventNumber, warnings);
+    if (line.size() == opened + 1)
+      line.resize(opened);
+    else
+      line += '}';
+  }
+  line += event->text;
+  return utf8FromBytes(lineSafe(std::move(line), eventNumber, warnings), context.codePage);
+}
+
+ExportResult exportAss(const Lines& header, const Lines& events, CodePage page) {
+  ExportResult result;
+  result.lines = assHeaderLines(header, &result.warnings, page);
+  result.lines.reserve(result.lines.size() + events.size());
+  ExportContext context = exportContextOf(header);
+  context.codePage = page;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    std::optional<std::string> line =
+        assDialogueLine(events[i], context, static_cast<long long>(i + 1), &result.warnings);
+    if (line) result.lines.push_back(std::move(*line));
+  }
+  return result;
+}
+
+}  // namespace corvilen

@@ -1,0 +1,406 @@
+// Reading and writing a script's lines: the checks on the open file, the
+// split into lines at memchr speed, the atomic write and the read-back.
+#include "ScriptFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "OutputPath.h"
+#include "Script.h"
+
+namespace corvilen {
+
+namespace {
+
+QString toQString(const std::filesystem::path& path) {
+  return QString::fromStdU16String(path.u16string());
+}
+
+std::string reason(const QFileDevice& file) { return file.errorString().toStdString(); }
+
+std::string writeFailure(const QFileDevice& file) {
+  return errno != 0 ? std::string(std::strerror(errno)) : reason(file);
+}
+
+// Empty when the file's data reached the disk, else the system's reason.
+std::string syncToDisk(QFileDevice& file) {
+#ifdef Q_OS_UNIX
+  if (::fsync(file.handle()) != 0) return std::strerror(errno);
+#else
+  Q_UNUSED(file);
+#endif
+  return {};
+}
+
+// Where the line starting at from ends: its first CR or LF, or npos. Both
+// searches run at memchr speed; a CR is looked for only before the next LF.
+std::size_t lineEnd(std::string_view bytes, std::size_t from) {
+  const char* start = bytes.data() + from;
+  const std::size_t rest = bytes.size() - from;
+  const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', rest));
+  const std::size_t searched = lineFeed ? static_cast<std::size_t>(lineFeed - start) : rest;
+  if (const auto* carriageReturn = static_cast<const char*>(std::memchr(start, '\r', searched)))
+    return from + static_cast<std::size_t>(carriageReturn - start);
+  return lineFeed ? from + searched : std::string_view::npos;
+}
+
+// Where the next line starts after the line end at end (CR LF counts once).
+std::size_t nextLineStart(std::string_view bytes, std::size_t end) {
+  return end + (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1);
+}
+
+std::size_t countOf(std::string_view bytes, char character) {
+  std::size_t count = 0;
+  for (const char* at = bytes.data();
+       const void* found = std::memchr(
+           at, character, static_cast<std::size_t>(bytes.data() + bytes.size() - at));) {
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
+// The line ends in bytes: LF, CR LF and a lone CR each count once.
+std::size_t lineEndCount(std::string_view bytes) {
+  // Every LF, and every CR that no LF follows.
+  std::size_t loneCarriageReturns = 0;
+  for (const char* at = bytes.data();
+       const void* found =
+           std::memchr(at, '\r', static_cast<std::size_t>(bytes.data() + bytes.size() - at));) {
+    at = static_cast<const char*>(found) + 1;
+    if (at == bytes.data() + bytes.size() || *at != '\n') ++loneCarriageReturns;
+  }
+  return countOf(bytes, '\n') + loneCarriageReturns;
+}
+
+// Progress is reported about once a megabyte.
+constexpr std::size_t kProgressStep = 1 << 20;
+
+constexpr std::size_t kReadChunk = 1 << 20;
+
+std::string kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is a special file";
+}
+
+// The first line (1-based, counted over header and events) that holds a byte
+// a script line cannot hold, and that byte.
+std::optional<std::pair<std::size_t, char>> firstLineBreakingLayout(const Lines& header,
+                                                                    const Lines& events) {
+  std::size_t number = 0;
+  for (const Lines* lines : {&header, &events}) {
+    for (const std::string& line : *lines) {
+      ++number;
+      // Three memchr runs, each only before what the last one found: this
+      // looks at every byte of the script on each Apply.
+      std::size_t found = line.size();
+      for (const char byte : {'\n', '\r', '\0'}) {
+        if (const void* at = std::memchr(line.data(), byte, found))
+          found = static_cast<std::size_t>(static_cast<const char*>(at) - line.data());
+      }
+      if (found != line.size()) return std::make_pair(number, line[found]);
+    }
+  }
+  return std::nullopt;
+}
+
+std::string byteName(char byte) {
+  switch (byte) {
+    case '\r':
+      return "a carriage return";
+    case '\n':
+      return "a line feed";
+    default:
+      return "a NUL byte";
+  }
+}
+
+[[noreturn]] void failWrite(const std::filesystem::path& path, const std::string& why) {
+  throw FileError("Cannot write " + path.string() + ": " + why);
+}
+
+}  // namespace
+
+Lines parseLines(std::string_view bytes, ByteProgress* progress) {
+  if (const void* nul = std::memchr(bytes.data(), '\0', bytes.size()))
+    bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()));
+  Lines lines;
+  lines.reserve(countOf(bytes, '\n') + 1);
+  if (progress) progress->total = bytes.size();
+  std::size_t lineStart = 0;
+  std::size_t reported = 0;
+  while (lineStart < bytes.size()) {
+    if (progress && lineStart - reported >= kProgressStep) {
+      progress->done = lineStart;
+      reported = lineStart;
+    }
+    const std::size_t end = lineEnd(bytes, lineStart);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(bytes.substr(lineStart));
+      break;
+    }
+    lines.emplace_back(bytes.substr(lineStart, end - lineStart));
+    lineStart = nextLineStart(bytes, end);
+  }
+  return lines;
+}
+
+std::string serializeLines(const Lines& lines) {
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 2;
+  std::string bytes;
+  bytes.reserve(size);
+  for (const std::string& line : lines) {
+    bytes += line;
+    bytes += "\r\n";
+  }
+  return bytes;
+}
+
+std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes) {
+  const std::size_t nul = bytes.find('\0');
+  if (nul == std::string_view::npos) return std::nullopt;
+  if (bytes.find_first_not_of('\0', nul) == std::string_view::npos) return std::nullopt;
+  std::size_t line = 1;
+  for (std::size_t position = 0; position < nul; ++position) {
+    const char character = bytes[position];
+    if (character == '\r' && position + 1 < nul && bytes[position + 1] == '\n') ++position;
+    if (character == '\r' || character == '\n') ++line;
+  }
+  return line;
+}
+
+std::string readRegularFile(const std::filesystem::path& path, ByteProgress* progress,
+                            std::uint64_t progressScale) {
+  const auto cannotRead = [&](const std::string& why) -> FileError {
+    return FileError("Cannot read " + path.string() + ": " + why);
+  };
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; the
+  // type is checked on the open descriptor, so nothing can swap the file in
+  // between.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) throw cannotRead(std::strerror(errno));
+  struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0) throw cannotRead(std::strerror(errno));
+  if (!S_ISREG(status.st_mode)) throw cannotRead(kindOf(status.st_mode) + ", not a regular file");
+  const auto tooLarge = [&] {
+    return cannotRead("the file is larger than the " + std::to_string(kMaxScriptBytes >> 20) +
+                      " MiB a script may have");
+  };
+  if (static_cast<std::uint64_t>(status.st_size) > kMaxScriptBytes) throw tooLarge();
+
+  // Read into memory until the end, whatever size the file claimed: a file
+  // that shrinks or grows meanwhile gives what was there, never a fault.
+  // One byte beyond the claimed size lets the read that finds the end
+  // happen without growing the buffer.
+  std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  // Reading is the first half of the work, splitting the second.
+  if (progress) progress->total = progressScale * static_cast<std::uint64_t>(status.st_size);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == bytes.size()) bytes.resize(bytes.size() + kReadChunk);
+    const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw cannotRead(std::strerror(errno));
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+    if (progress) progress->done = filled;
+    if (filled > kMaxScriptBytes) throw tooLarge();
+  }
+  bytes.resize(filled);
+  return bytes;
+}
+
+Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
+  const auto cannotRead = [&](const std::string& why) -> FileError {
+    return FileError("Cannot read " + path.string() + ": " + why);
+  };
+  const std::string bytes = readRegularFile(path, progress, 2);
+  if (const std::optional<std::size_t> line = lineOfEmbeddedNul(bytes)) {
+    std::string where = "line " + std::to_string(*line);
+    if (*line > kHeaderLineCount)
+      where += " (event " + std::to_string(*line - kHeaderLineCount) + ")";
+    throw NotAScriptError(path.string() + ": " + where +
+                          " holds a NUL byte, and the file goes on after it.");
+  }
+  // Counted before the lines exist: each one costs far more than its bytes.
+  std::string_view text = bytes;
+  if (const void* nul = std::memchr(text.data(), '\0', text.size()))
+    text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
+  if (lineEndCount(text) > kMaxScriptLines)
+    throw cannotRead("the file has more than the " + std::to_string(kMaxScriptLines) +
+                     " lines a script may have");
+  if (!progress) return parseLines(bytes);
+  // The split reports its half on top of the bytes already read.
+  ByteProgress split;
+  Lines lines = parseLines(bytes, &split);
+  progress->done = progress->total.load();
+  return lines;
+}
+
+void writeLines(const std::filesystem::path& path, const Lines& lines) {
+  writeScript(path, lines, {});
+}
+
+void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,
+                 ByteProgress* progress) {
+  // The content goes to a temporary file beside the target and is renamed over
+  // it only once complete, so a failure never leaves half a script. Lines are
+  // gathered into pieces of about a megabyte: a whole script held once more
+  // in memory would double what a large one costs, and one write call per
+  // line costs more than the copy.
+  if (const auto broken = firstLineBreakingLayout(header, events)) {
+    std::string where = "line " + std::to_string(broken->first);
+    if (broken->first > header.size())
+      where += " (event " + std::to_string(broken->first - header.size()) + ")";
+    failWrite(path, where + " holds " + byteName(broken->second) +
+                        ", which would split it in the file; nothing was written");
+  }
+  // The rename at the end would put a regular file in place of a FIFO or a
+  // device, the one behind a link included.
+  if (const auto refusal = outputRefusal(path)) failWrite(path, refusal->reason);
+  QSaveFile file(toQString(path));
+  if (!file.open(QIODevice::WriteOnly)) {
+    // The safe save writes a temporary file beside the script first; a folder
+    // that forbids new files stops it even when the script itself is writable.
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    if (::access(folder.c_str(), F_OK) == 0 && ::access(folder.c_str(), W_OK) != 0) {
+      failWrite(path, "the folder " + folder.string() +
+                          " does not allow creating the temporary file that a safe save "
+                          "writes beside the script (" +
+                          std::strerror(errno) + ")");
+    }
+    failWrite(path, reason(file));
+  }
+  // Qt reports a short write without a reason; the system's errno has it.
+  errno = 0;
+  std::string why;
+  constexpr std::size_t kPiece = 1 << 20;
+  std::string piece;
+  piece.reserve(kPiece + 4096);
+  if (progress) {
+    std::uint64_t total = 0;
+    for (const Lines* lines : {&header, &events})
+      for (const std::string& line : *lines) total += line.size() + 2;
+    progress->total = total;
+  }
+  const auto writePiece = [&] {
+    if (progress) progress->done += piece.size();
+    const bool written = file.write(piece.data(), static_cast<qint64>(piece.size())) ==
+                         static_cast<qint64>(piece.size());
+    piece.clear();
+    return written;
+  };
+  const auto writeAll = [&](const Lines& lines) {
+    for (const std::string& line : lines) {
+      piece += line;
+      piece += "\r\n";
+      if (piece.size() >= kPiece && !writePiece()) return false;
+    }
+    return true;
+  };
+  if (!writeAll(header) || !writeAll(events) || !writePiece()) {
+    why = writeFailure(file);
+  } else if (!file.flush()) {
+    // commit() would overlook this failed flush of Qt's write buffer.
+    why = writeFailure(file);
+  } else {
+    // commit() ignores a failed sync, which would put a cut-off script in
+    // place of the old one.
+    why = syncToDisk(file);
+  }
+  if (!why.empty()) {
+    file.cancelWriting();
+    failWrite(path, why);
+  }
+  if (!file.commit()) failWrite(path, reason(file));
+}
+
+bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events,
+               ByteProgress* progress) {
+  return !firstDifference(path, header, events, progress);
+}
+
+std::optional<std::size_t> firstDifference(const std::filesystem::path& path, const Lines& header,
+                                           const Lines& events, ByteProgress* progress) {
+  QFile file(toQString(path));
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FileError("Cannot read " + path.string() + ": " + reason(file));
+  }
+  // The file is read in pieces and each line compared where it stands in the
+  // piece, so that a large script is not held in memory a second time. Only
+  // a line cut by the end of a piece is copied.
+  const std::size_t expectedCount = header.size() + events.size();
+  std::size_t index = 0;
+  bool same = true;
+  const auto lineEnded = [&](std::string_view line) {
+    const std::string* expected = nullptr;
+    if (index < header.size())
+      expected = &header[index];
+    else if (index < expectedCount)
+      expected = &events[index - header.size()];
+    same = expected && *expected == line;
+    if (same) ++index;
+  };
+  if (progress) progress->total = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));
+  std::string cutLine;
+  bool lineFeedMayFollow = false;  // the last piece ended on a CR
+  std::string chunk(kReadChunk, '\0');
+  bool ended = false;
+  while (!ended && same) {
+    const qint64 got = file.read(chunk.data(), static_cast<qint64>(chunk.size()));
+    if (got < 0) throw FileError("Cannot read " + path.string() + ": " + reason(file));
+    if (got == 0) break;
+    if (progress) progress->done += static_cast<std::uint64_t>(got);
+    std::string_view piece(chunk.data(), static_cast<std::size_t>(got));
+    if (const void* nul = std::memchr(piece.data(), '\0', piece.size())) {
+      piece =
+          piece.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - piece.data()));
+      ended = true;
+    }
+    std::size_t position = 0;
+    if (lineFeedMayFollow && !piece.empty() && piece.front() == '\n') position = 1;
+    lineFeedMayFollow = false;
+    while (same && position < piece.size()) {
+      const std::size_t end = lineEnd(piece, position);
+      if (end == std::string_view::npos) {
+        cutLine.append(piece.substr(position));
+        break;
+      }
+      const std::string_view line = piece.substr(position, end - position);
+      if (cutLine.empty()) {
+        lineEnded(line);
+      } else {
+        cutLine.append(line);
+        lineEnded(cutLine);
+        cutLine.clear();
+      }
+      if (piece[end] == '\r' && end + 1 == piece.size()) lineFeedMayFollow = true;
+      position = nextLineStart(piece, end);
+    }
+  }
+  if (same && !cutLine.empty()) lineEnded(cutLine);
+  if (same && index == expectedCount) return std::nullopt;
+  return index + 1;
+}
+
+}  // namespace corvilen

@@ -1,0 +1,91 @@
+// A script file's lines: reading a file into lines, writing lines to a file
+// atomically, and reading a written file back. 8-bit lines, CR LF after each.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvilen {
+
+using Lines = std::vector<std::string>;
+
+// CR LF, lone LF and lone CR all end a line; a line end at the very end adds
+// no empty line; everything from the first NUL byte on is ignored.
+// How far a long read or write has come, in bytes, for a window to show
+// while the work runs on another thread.
+struct ByteProgress {
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<std::uint64_t> total{0};
+};
+
+Lines parseLines(std::string_view bytes, ByteProgress* progress = nullptr);
+// Every line followed by CR LF, the last one included.
+std::string serializeLines(const Lines& lines);
+
+// Thrown when a script cannot be read or written; what() names the path and
+// the system's reason.
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Thrown when a file could be read but cannot be a script; what() names the
+// path and the line.
+class NotAScriptError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// The largest file readLines accepts, in bytes and in lines. Reading holds
+// the file's bytes and the event lines made from them at once, so an open
+// peaks at a little over two bytes of memory per byte of a script with lines
+// of the usual length (about 1.5 once the bytes are let go), and each line
+// costs about 140 bytes on top, which a file of nothing but line breaks turns
+// into 140 bytes per byte. 256 MiB (1,300,000 events of 200 characters, so a
+// script of a million events still opens) and 2,000,000 lines keep the worst
+// case under about 700 MB.
+inline constexpr std::uint64_t kMaxScriptBytes = 256ull * 1024 * 1024;
+inline constexpr std::size_t kMaxScriptLines = 2'000'000;
+
+// The 1-based line on which the first NUL byte stands, when anything other
+// than further NUL bytes follows it; nullopt otherwise. A NUL at the very end
+// is padding and is dropped like the rest of the file after it.
+std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes);
+
+// Reads a regular file into memory and splits it into lines. Throws FileError
+// for anything else (a folder, a FIFO, a device), for a file larger than
+// kMaxScriptBytes or longer than kMaxScriptLines, and when it cannot be read; NotAScriptError when
+// data follows a NUL byte. The size is never trusted: a file that shrinks or grows while it is read
+// gives what was read, up to the limit.
+Lines readLines(const std::filesystem::path& path, ByteProgress* progress = nullptr);
+// The bytes of a regular file, under the same checks and limits as
+// readLines; progress->total is progressScale times the file's size, so that
+// a caller can report further work on top of the read.
+std::string readRegularFile(const std::filesystem::path& path, ByteProgress* progress = nullptr,
+                            std::uint64_t progressScale = 1);
+// Replaces the file atomically; a failed write leaves the previous file whole. A symbolic link is
+// followed and the file it names replaced. Throws FileError, also before writing anything, when a
+// line holds CR, LF or NUL, or when the path reaches anything but a regular file (outputRefusal).
+void writeLines(const std::filesystem::path& path, const Lines& lines);
+// The same for a script held as its header block and its events.
+void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,
+                 ByteProgress* progress = nullptr);
+
+// True when reading the file would give exactly the header block followed by
+// the events. Throws FileError when it cannot be read.
+bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events,
+               ByteProgress* progress = nullptr);
+// The 1-based number of the first line where the file and the header block
+// followed by the events differ (a missing or extra line counts); nullopt
+// when they agree. Throws FileError when it cannot be read.
+std::optional<std::size_t> firstDifference(const std::filesystem::path& path, const Lines& header,
+                                           const Lines& events, ByteProgress* progress = nullptr);
+
+}  // namespace corvilen

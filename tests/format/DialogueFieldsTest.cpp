@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "CaseName.h"
+#include "DialogueFields.h"
+#include "EventLine.h"
+
+namespace corvilen {
+namespace {
+
+using testing_support::CaseName;
+
+struct TimesRow {
+  const char* name;
+  std::string line;
+  std::optional<long long> start;  // nullopt: the line is left out
+  long long end = 0;
+};
+CORVILEN_PRINT_ROW_NAME(TimesRow)
+
+std::string native(std::string_view start, std::string_view end) {
+  std::string line =
+      replaceField(templateLine(TemplateEnd::TenSeconds), columns::kStartTime, start);
+  return replaceField(line, columns::kEndTime, end);
+}
+
+class DialogueTimesTable : public testing::TestWithParam<TimesRow> {};
+
+// The preview and the export read times through this one reader, so a line
+// is shown exactly when it is exported.
+TEST_P(DialogueTimesTable, ReadsBothTimesOrLeavesTheLineOut) {
+  const std::optional<DialogueTimes> times = dialogueTimes(GetParam().line);
+  ASSERT_EQ(times.has_value(), GetParam().start.has_value());
+  if (!times) return;
+  EXPECT_EQ(times->start, *GetParam().start);
+  EXPECT_EQ(times->end, GetParam().end);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DialogueFields, DialogueTimesTable,
+    testing::Values(
+        TimesRow{"NativeLine", native("0:01:02.03", "1:00:00.50"), 62030, 3600500},
+        TimesRow{"MinuteTensAboveFive", native("0:61:00.00", "0:00:05.00"), std::nullopt},
+        TimesRow{"SecondTensAboveFive", native("0:00:05.00", "0:00:75.00"), std::nullopt},
+        TimesRow{"ThreeHourDigitsAndBlanks", "Dialogue: 0, 123:00:00.00 ,0:00:01.00,a,b,0,0,0,,t",
+                 442800000, 1000},
+        TimesRow{"FourHourDigits", "Dialogue: 0,1234:00:00.00,0:00:01.00,a,b,0,0,0,,t",
+                 std::nullopt},
+        TimesRow{"LetterInTheTime", "Dialogue: 0,0:0a:00.00,0:00:01.00,a,b,0,0,0,,t", std::nullopt},
+        TimesRow{"TooFewFields", "Dialogue: 0,0:00:00.00,0:00:01.00,a,b", std::nullopt},
+        TimesRow{"NotDialogue", "Comment: 0,0:00:00.00,0:00:01.00,a,b,0,0,0,,t", std::nullopt}),
+    CaseName());
+
+TEST(DialogueFieldsTest, TheTextKeepsItsCommas) {
+  const DialogueFields read = readDialogueFields("Dialogue: 0,a,b,c,d,e,f,g,h,one, two, three");
+  ASSERT_EQ(read.status, DialogueFields::Status::Read);
+  EXPECT_EQ(read.text(), "one, two, three");
+  EXPECT_EQ(read.fields[0], " 0");
+}
+
+}  // namespace
+}  // namespace corvilen

@@ -1,0 +1,232 @@
+// Random sequences of editing operations, undo and redo on random scripts.
+// After each sequence: undoing everything gives back the lines the script was
+// opened with, redoing everything gives the lines the sequence ended with,
+// every entry shows its own line's times and text, and no line holds CR, LF
+// or NUL. Sanitizer reports and failed checks both stop the fuzzer.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Codes.h"
+#include "EventEditor.h"
+#include "EventLine.h"
+#include "Script.h"
+
+namespace {
+
+using namespace corvilen;
+
+// Names the failed check's line before stopping, so a crash input says which
+// property broke.
+void checkAt(bool holds, int line) {
+  if (holds) return;
+  std::fprintf(stderr, "DocumentFuzz: check at line %d failed\n", line);
+  std::abort();
+}
+#define check(holds) checkAt((holds), __LINE__)
+
+// Reads the fuzzer's bytes as a stream of choices.
+class Choices {
+ public:
+  Choices(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  bool more() const { return at_ < size_; }
+  int next(int count) {
+    if (count <= 0 || at_ >= size_) return 0;
+    return data_[at_++] % count;
+  }
+  int number() { return next(256) << 2 | next(4); }
+  // A short string of any bytes but CR, LF and NUL, as lines are.
+  std::string text(int longest, bool lineBreaks = false) {
+    std::string result;
+    for (int length = next(longest + 1); length > 0 && more(); --length) {
+      char byte = static_cast<char>(next(256));
+      if (byte == '\r' || byte == '\0' || (byte == '\n' && !lineBreaks)) byte = ' ';
+      result.push_back(byte);
+    }
+    return result;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+std::string randomLine(Choices& choices) {
+  std::string line =
+      templateLine(choices.next(2) ? TemplateEnd::TenSeconds : TemplateEnd::FiveSeconds);
+  switch (choices.next(6)) {
+    case 0:  // cut short anywhere
+      line.resize(static_cast<std::size_t>(choices.next(static_cast<int>(line.size()) + 1)));
+      break;
+    case 1:  // a few bytes changed anywhere
+      for (int n = choices.next(4) + 1; n > 0; --n) {
+        const std::string byte = choices.text(1);
+        if (!byte.empty())
+          line[static_cast<std::size_t>(choices.next(static_cast<int>(line.size())))] = byte[0];
+      }
+      break;
+    case 2:
+      line = replaceField(line, columns::kEffectWithSeparator,
+                          effectWithSeparator(static_cast<EventType>(choices.next(3))));
+      line = replaceText(line, choices.text(40));
+      break;
+    case 3:
+      line = choices.text(200);
+      break;
+    default:
+      line = replaceText(line, choices.text(20));
+      break;
+  }
+  return line;
+}
+
+void checkScript(const ScriptDocument& document) {
+  const auto clean = [](const std::string& line) {
+    return line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+  };
+  for (const std::string& line : document.header()) check(clean(line));
+  check(document.displayEntries().size() == document.events().size());
+  for (int row = 0; row < document.eventCount(); ++row) {
+    const std::string& line = document.line(row);
+    check(clean(line));
+    const std::string entry = document.displayEntry(row);
+    check(clean(entry));
+    // The entry shows this line's times and text, whatever its prefix.
+    if (holdsField(line, columns::kEndTime)) check(rebuildEntry(entry, line) == entry);
+  }
+}
+
+void runOperation(Choices& choices, EventEditor& editor) {
+  ScriptDocument& document = editor.document();
+  // Mostly a real event, now and then none or one past the end; now and then
+  // a right-click moves the display list selection alone.
+  const int count = document.eventCount();
+  const int event = choices.next(8) == 0 ? choices.next(3) - 1 + (choices.next(2) ? count : 0)
+                                         : (count > 0 ? choices.next(count) : -1);
+  document.setEventSelection(event);
+  document.setDisplaySelection(choices.next(4) == 0 && count > 0 ? choices.next(count) : event);
+  const auto parameterInput = [&] {
+    return choices.next(2) ? ParameterInput::Typed : ParameterInput::Stepped;
+  };
+  switch (choices.next(20)) {
+    case 0: {
+      TimeDigits digits{};
+      for (std::size_t i = 0; i < digits.size(); ++i)
+        digits[i] = choices.next(kTimeDigitMax[i] + 1);
+      editor.putTimeDigits(choices.next(2) ? TimeOf::Start : TimeOf::End, digits);
+      break;
+    }
+    case 1:
+      editor.putTypedTime(choices.next(2) ? TimeOf::Start : TimeOf::End, choices.text(12));
+      break;
+    case 2:
+      editor.setPosition(codeOfChoice(Vocabulary::Position, choices.next(8)));
+      break;
+    case 3: {
+      FontCodes codes;
+      const auto pick = [&](Vocabulary vocabulary) -> std::optional<std::string> {
+        if (choices.next(3) == 0) return std::nullopt;
+        const int size = static_cast<int>(corvilen::choices(vocabulary).size());
+        return std::string(codeOfChoice(vocabulary, choices.next(size)));
+      };
+      codes.color = pick(Vocabulary::Color);
+      codes.size = pick(Vocabulary::Size);
+      codes.emphasis = pick(Vocabulary::Emphasis);
+      codes.font = pick(Vocabulary::Font);
+      editor.setFontCodes(codes);
+      break;
+    }
+    case 4:
+      editor.setEventType(static_cast<EventType>(choices.next(3)));
+      break;
+    case 5:
+      editor.setGeneralFont(choices.next(2) ? GeneralFont::Active : GeneralFont::Commented);
+      break;
+    case 6:
+      editor.setSpeed(choices.number() - 100, parameterInput());
+      break;
+    case 7:
+      editor.setBoxTop(choices.number() - 100, choices.number(), parameterInput());
+      break;
+    case 8:
+      editor.setBoxBottom(choices.number() - 100, choices.number(), parameterInput());
+      break;
+    case 9:
+      editor.transferText(choices.text(30, true));
+      break;
+    case 10:
+      editor.insertTag(static_cast<TagExample>(choices.next(11)), choices.text(10, true));
+      break;
+    case 11:
+      editor.newEvent();
+      break;
+    case 12:
+      editor.insertEvent();
+      break;
+    case 13:
+      editor.deleteEvent();
+      break;
+    case 14:
+      editor.duplicateEvent();
+      break;
+    case 15:
+      editor.setTimeAsPreviousEnd();
+      break;
+    case 16:
+      document.undo();
+      break;
+    case 17:
+      document.redo();
+      break;
+    case 18:
+      // What Apply does to the document once the file is written.
+      document.markApplied();
+      break;
+    default: {
+      // Several operations as one step, as a batch change makes them.
+      const auto scope = document.step(StepName::Typing);
+      editor.transferText(choices.text(8));
+      editor.setPosition(codeOfChoice(Vocabulary::Position, choices.next(8)));
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Choices choices(data, size);
+  Lines lines = headerTemplate();
+  for (int events = choices.next(6); events > 0; --events) lines.push_back(randomLine(choices));
+
+  ScriptDocument document;
+  document.load(lines);
+  const Lines original = document.events();
+  const Lines originalHeader = document.header();
+  EventEditor editor(document);
+  for (int operations = 0; operations < 40 && choices.more(); ++operations)
+    runOperation(choices, editor);
+  checkScript(document);
+
+  const Lines final = document.events();
+  const Lines finalHeader = document.header();
+  const std::vector<std::string> finalEntries = document.displayEntries();
+  // The sequence may have ended with undos; redoing goes back to where it
+  // stood, not past it.
+  const int finalIndex = document.undoStack().index();
+  while (document.canUndo()) document.undo();
+  check(document.events() == original);
+  check(document.header() == originalHeader);
+  checkScript(document);
+  for (int step = 0; step < finalIndex; ++step) document.redo();
+  check(document.events() == final);
+  check(document.header() == finalHeader);
+  check(document.displayEntries() == finalEntries);
+  checkScript(document);
+  return 0;
+}
