@@ -12,8 +12,8 @@ namespace corvilen {
 namespace {
 
 constexpr std::string_view kKindNames[kCheckKindCount] = {
-    "ends-before-start", "overlap",    "too-short", "too-long", "reading-speed",
-    "line-length",       "gap",        "unplayable",
+    "ends-before-start", "overlap",     "too-short", "too-long",
+    "reading-speed",     "line-length", "gap",       "unplayable",
 };
 
 // "0.83" for 83 centiseconds.
@@ -33,17 +33,24 @@ std::string number(double value) {
 }
 
 std::optional<int> startOf(std::string_view line) {
-  if (line.size() < static_cast<std::size_t>(columns::kStartTime.firstColumn - 1 + columns::kStartTime.width)) return std::nullopt;
-  return centisecondsOf(line.substr(columns::kStartTime.firstColumn - 1, columns::kStartTime.width));
+  if (line.size() <
+      static_cast<std::size_t>(columns::kStartTime.firstColumn - 1 + columns::kStartTime.width))
+    return std::nullopt;
+  return centisecondsOf(
+      line.substr(columns::kStartTime.firstColumn - 1, columns::kStartTime.width));
 }
 
 std::optional<int> endOf(std::string_view line) {
-  if (line.size() < static_cast<std::size_t>(columns::kEndTime.firstColumn - 1 + columns::kEndTime.width)) return std::nullopt;
+  if (line.size() <
+      static_cast<std::size_t>(columns::kEndTime.firstColumn - 1 + columns::kEndTime.width))
+    return std::nullopt;
   return centisecondsOf(line.substr(columns::kEndTime.firstColumn - 1, columns::kEndTime.width));
 }
 
 std::string_view textFieldOf(std::string_view line) {
-  return line.size() < static_cast<std::size_t>(columns::kTextColumn) ? std::string_view() : line.substr(columns::kTextColumn - 1);
+  return line.size() < static_cast<std::size_t>(columns::kTextColumn)
+             ? std::string_view()
+             : line.substr(columns::kTextColumn - 1);
 }
 
 int visibleCount(const std::vector<int>& lines) {
@@ -186,8 +193,8 @@ void ScriptChecker::readRow(const Lines& events, int event) {
 void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>& changedEvents) {
   Row& row = rows_[event];
   if (row.kinds == kinds) return;
-  findingCount_ += std::popcount(static_cast<unsigned>(kinds)) -
-                   std::popcount(static_cast<unsigned>(row.kinds));
+  findingCount_ +=
+      std::popcount(static_cast<unsigned>(kinds)) - std::popcount(static_cast<unsigned>(row.kinds));
   const CheckKinds error = bitOf(CheckKind::EndsBeforeStart);
   errorCount_ += ((kinds & error) != 0) - ((row.kinds & error) != 0);
   row.kinds = kinds;
@@ -323,18 +330,16 @@ std::vector<int> ScriptChecker::changed(const Lines& events, int first, int last
     const int place = row.place;
     int target = place;
     if (place > 0 && before(event, order_[place - 1])) {
-      target = static_cast<int>(
-          std::lower_bound(order_.begin(), order_.begin() + place, event,
-                           [this](int a, int b) { return before(a, b); }) -
-          order_.begin());
+      target = static_cast<int>(std::lower_bound(order_.begin(), order_.begin() + place, event,
+                                                 [this](int a, int b) { return before(a, b); }) -
+                                order_.begin());
       std::rotate(order_.begin() + target, order_.begin() + place, order_.begin() + place + 1);
     } else if (place + 1 < static_cast<int>(order_.size()) && before(order_[place + 1], event)) {
       target = static_cast<int>(std::lower_bound(order_.begin() + place + 1, order_.end(), event,
                                                  [this](int a, int b) { return before(a, b); }) -
                                 order_.begin()) -
                1;
-      std::rotate(order_.begin() + place, order_.begin() + place + 1,
-                  order_.begin() + target + 1);
+      std::rotate(order_.begin() + place, order_.begin() + place + 1, order_.begin() + target + 1);
     }
     const int low = std::min(place, target);
     const int high = std::max(place, target);
@@ -342,8 +347,7 @@ std::vector<int> ScriptChecker::changed(const Lines& events, int first, int last
     settle(low, high, changedEvents);
   }
   std::sort(changedEvents.begin(), changedEvents.end());
-  changedEvents.erase(std::unique(changedEvents.begin(), changedEvents.end()),
-                      changedEvents.end());
+  changedEvents.erase(std::unique(changedEvents.begin(), changedEvents.end()), changedEvents.end());
   return changedEvents;
 }
 
@@ -380,8 +384,10 @@ std::vector<int> ScriptChecker::removed(const Lines& events, int first, int coun
     if (latest.event >= first + count) latest.event -= count;
   std::vector<int> shifted;
   for (int event : changedEvents) {
-    if (event >= first + count) shifted.push_back(event - count);
-    else if (event < first) shifted.push_back(event);
+    if (event >= first + count)
+      shifted.push_back(event - count);
+    else if (event < first)
+      shifted.push_back(event);
   }
   std::sort(shifted.begin(), shifted.end());
   shifted.erase(std::unique(shifted.begin(), shifted.end()), shifted.end());
@@ -401,8 +407,8 @@ std::vector<Finding> ScriptChecker::findingsOf(const Lines& events, int event) c
     const int duration = row.end - row.start;
     switch (kind) {
       case CheckKind::EndsBeforeStart:
-        sentence = "ends at " + timeCodeOf(row.end) + ", not after its start at " +
-                   timeCodeOf(row.start);
+        sentence =
+            "ends at " + timeCodeOf(row.end) + ", not after its start at " + timeCodeOf(row.start);
         break;
       case CheckKind::Overlap: {
         const LatestEnd& latest = latestBefore_[row.place];
@@ -420,9 +426,9 @@ std::vector<Finding> ScriptChecker::findingsOf(const Lines& events, int event) c
         break;
       case CheckKind::ReadingSpeed: {
         const int characters = visibleCount(m.lineLengths);
-        sentence = std::to_string(characters) + " characters in " + seconds(duration) +
-                   " s, " + number(std::round(characters * 1000.0 / duration) / 10.0) +
-                   " a second, over " + number(profile.maxCharsPerSecond);
+        sentence = std::to_string(characters) + " characters in " + seconds(duration) + " s, " +
+                   number(std::round(characters * 1000.0 / duration) / 10.0) + " a second, over " +
+                   number(profile.maxCharsPerSecond);
         break;
       }
       case CheckKind::LineLength: {
@@ -446,8 +452,8 @@ std::vector<Finding> ScriptChecker::findingsOf(const Lines& events, int event) c
         }
         break;
     }
-    findings.push_back({event + 1, std::string(checkKindName(kind)), std::move(sentence),
-                        severityOf(kind)});
+    findings.push_back(
+        {event + 1, std::string(checkKindName(kind)), std::move(sentence), severityOf(kind)});
   }
   return findings;
 }

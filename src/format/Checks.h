@@ -22,7 +22,7 @@ enum class CheckKind : std::uint8_t {
   TooLong,
   ReadingSpeed,
   LineLength,
-  Gap,  // too little time before the next event, when they do not overlap
+  Gap,         // too little time before the next event, when they do not overlap
   Unplayable,  // what the export warns about for the event
 };
 inline constexpr int kCheckKindCount = 8;
@@ -56,12 +56,12 @@ void sortByEvent(std::vector<Finding>& findings);
 // A named set of limits. Times are in centiseconds.
 struct CheckProfile {
   std::string name;
-  int minDuration = 83;      // too-short below this
-  int maxDuration = 700;     // too-long above this
+  int minDuration = 83;   // too-short below this
+  int maxDuration = 700;  // too-long above this
   double maxCharsPerSecond = 20;
-  int maxLineLength = 42;    // visible characters in one line of the text
-  double minGap = 8;         // centiseconds, used when gapFrames is 0
-  int gapFrames = 0;         // a gap of this many frames at the video's rate
+  int maxLineLength = 42;  // visible characters in one line of the text
+  double minGap = 8;       // centiseconds, used when gapFrames is 0
+  int gapFrames = 0;       // a gap of this many frames at the video's rate
 
   bool operator==(const CheckProfile&) const = default;
 };
@@ -151,8 +151,8 @@ class ScriptChecker {
   CheckContext context_;
   double gapLimit_ = 8;
   std::vector<Row> rows_;
-  std::vector<std::int32_t> order_;        // events with times, by start then index
-  std::vector<LatestEnd> latestBefore_;    // per place
+  std::vector<std::int32_t> order_;      // events with times, by start then index
+  std::vector<LatestEnd> latestBefore_;  // per place
   int findingCount_ = 0;
   int errorCount_ = 0;
   int lastChecked_ = 0;

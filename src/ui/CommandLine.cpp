@@ -8,6 +8,7 @@
 
 #include "Export.h"
 #include "Script.h"
+#include "Subcommands.h"
 #include "Unit1.h"
 
 namespace corvilen {
@@ -56,7 +57,9 @@ CommandLineRequest parseCommandLine(const QStringList& arguments, QTextStream& o
       "  corvilen export INPUT.ssa OUTPUT.ass   ASS (v4.00+), UTF-8\n"
       "  corvilen export INPUT.ssa OUTPUT.srt   SRT, UTF-8\n"
       "The output's extension picks the format. Warnings go to stderr; the exit\n"
-      "status is 0 on success.");
+      "status is 0 on success.\n"
+      "\n" +
+      subcommandsHelp());
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument("file", "The script to open.", "[FILE]");

@@ -380,6 +380,9 @@ class TForm1 : public QMainWindow {
   void showScriptTitle();
   void restoreWindowPlace();
   void saveWindowPlace();
+  // Fits the window into its screen's free area (shrinking it to that area
+  // when larger), centred or kept where it is.
+  void keepOnScreen(bool centre);
   // The folder the file dialogs start in: the open script's.
   QString scriptFolder() const;
   void typeTime(bool startTime);

@@ -1,5 +1,3 @@
-#include "Checks.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "CaseName.h"
+#include "Checks.h"
 #include "EventLine.h"
 #include "Script.h"
 #include "TimeCode.h"
@@ -17,8 +16,7 @@ namespace {
 using testing_support::CaseName;
 
 // An event line of the editor's layout with these times and text.
-std::string event(std::string_view start, std::string_view end,
-                  std::string_view text = "Hello") {
+std::string event(std::string_view start, std::string_view end, std::string_view text = "Hello") {
   std::string line = templateLine(TemplateEnd::TenSeconds);
   line = replaceField(line, columns::kStartTime, start);
   line = replaceField(line, columns::kEndTime, end);
@@ -61,8 +59,8 @@ const std::string k42 = std::string(42, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Checks, CheckScriptTable,
     ::testing::Values(
-        ScriptRow{"Clean", {event("0:00:01.00", "0:00:03.00"), event("0:00:04.00", "0:00:06.00")},
-                  {}},
+        ScriptRow{
+            "Clean", {event("0:00:01.00", "0:00:03.00"), event("0:00:04.00", "0:00:06.00")}, {}},
         ScriptRow{"EndsBeforeStart",
                   {event("0:00:50.00", "0:00:42.47")},
                   {"event 1: ends-before-start: ends at 0:00:42.47, not after its start at "
@@ -94,10 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptRow{"ReadingSpeedOneCentisecondShort",
                   {event("0:00:01.00", "0:00:02.99", k40)},
                   {"event 1: reading-speed: 40 characters in 1.99 s, 20.1 a second, over 20"}},
-        ScriptRow{"ReadingSpeedSkipsTagsAndBreaksCountsSpaces",
-                  {event("0:00:01.00", "0:00:03.00",
-                         "{\\i1}" + std::string(20, 'x') + "\\N{\\b1}" + std::string(19, 'x') + " ")},
-                  {}},
+        ScriptRow{
+            "ReadingSpeedSkipsTagsAndBreaksCountsSpaces",
+            {event("0:00:01.00", "0:00:03.00",
+                   "{\\i1}" + std::string(20, 'x') + "\\N{\\b1}" + std::string(19, 'x') + " ")},
+            {}},
         ScriptRow{"ReadingSpeedBroadcast",
                   {event("0:00:01.00", "0:00:03.00", k40)},
                   {"event 1: reading-speed: 40 characters in 2.00 s, 20 a second, over 17"},

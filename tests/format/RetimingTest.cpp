@@ -1,5 +1,3 @@
-#include "Retiming.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +5,7 @@
 
 #include "CaseName.h"
 #include "EventLine.h"
+#include "Retiming.h"
 #include "TimeCode.h"
 
 namespace corvilen {

@@ -1,4 +1,5 @@
 // File, "Export for players...", and a script named on the command line.
+#include <QDir>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -50,6 +51,15 @@ class ExportCommandTest : public QObject {
                                            << "demo"
                                            << "demo.srt"
                                            << "demo.srt";
+    // A typed extension decides, whichever filter is shown.
+    QTest::newRow("typed .srt under the ASS filter") << "ASS (*.ass)"
+                                                     << "harbour.srt"
+                                                     << "harbour.srt"
+                                                     << "demo.srt";
+    QTest::newRow("typed .ASS under the SRT filter") << "SRT (*.srt)"
+                                                     << "harbour.ASS"
+                                                     << "harbour.ASS"
+                                                     << "demo.ass";
   }
 
   void exportsWhatTheListsHoldBesideTheScript() {
@@ -76,6 +86,9 @@ class ExportCommandTest : public QObject {
     QVERIFY(fixture::bytesOf(script) == before);
     QVERIFY(form.statusBar()->currentMessage().startsWith("Exported to " + written));
     QVERIFY(window.dialogs->messages.empty());
+    QStringList files{"demo.ssa", written};
+    files.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), files);
   }
 
   void exportsUnappliedEditsAndCountsWarnings() {
