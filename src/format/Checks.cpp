@@ -458,6 +458,11 @@ std::vector<Finding> ScriptChecker::findingsOf(const Lines& events, int event) c
   return findings;
 }
 
+std::size_t ScriptChecker::memoryBytes() const {
+  return rows_.capacity() * sizeof(Row) + order_.capacity() * sizeof(std::int32_t) +
+         latestBefore_.capacity() * sizeof(LatestEnd);
+}
+
 std::vector<Finding> ScriptChecker::allFindings(const Lines& events) const {
   std::vector<Finding> findings;
   for (int event = 0; event < eventCount(); ++event) {

@@ -116,6 +116,8 @@ class ScriptChecker {
   std::vector<Finding> findingsOf(const Lines& events, int event) const;
   // Every finding, in event order.
   std::vector<Finding> allFindings(const Lines& events) const;
+  // The bytes the checker keeps (its findings and the order in time).
+  std::size_t memoryBytes() const;
   // How many events the last update checked again (for tests and benchmarks).
   int lastChecked() const { return lastChecked_; }
 
