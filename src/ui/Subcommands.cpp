@@ -10,6 +10,7 @@
 #include "CheckProfiles.h"
 #include "Checks.h"
 #include "Errors.h"
+#include "OutputPath.h"
 #include "Retiming.h"
 #include "Script.h"
 #include "TimeCode.h"
@@ -148,6 +149,13 @@ int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 // the safe save writes beside it and renames).
 int retimeFile(const Arguments& args, QTextStream& err,
                const std::function<std::optional<Retimed>(const SplitScript&, QString*)>& plan) {
+  // The output may be the input itself (written in place, as Apply does),
+  // never a folder, FIFO or device.
+  const QString& output = args.positional.at(1);
+  if (const auto refusal = outputRefusal(filePath(output), {filePath(args.positional.at(0))});
+      refusal && refusal->kind != OutputRefusal::Kind::SameAsInput)
+    return fail(err,
+                output + ": " + QString::fromStdString(refusal->reason) + "; nothing was written");
   QString why;
   const std::optional<SplitScript> script = readScript(args.positional.at(0), &why);
   if (!script) return fail(err, why);
@@ -158,7 +166,7 @@ int retimeFile(const Arguments& args, QTextStream& err,
   Lines events = script->events;
   for (const auto& [index, line] : retimed->lines) events[index] = line;
   try {
-    writeScript(filePath(args.positional.at(1)), script->header, events);
+    writeScript(filePath(output), script->header, events);
   } catch (const FileError& error) {
     return fail(err, QString::fromLocal8Bit(error.what()));
   }

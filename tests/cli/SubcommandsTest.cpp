@@ -149,6 +149,7 @@ TEST(Subcommands, RefusalsChangeNothing) {
       {{"check", in, "--profile", "Cinema"}, 2, "no profile \"Cinema\""},
       {{"check", folder.filePath("missing.ssa")}, 1, "the file does not exist"},
       {{"fps", "/dev/zero", out, "--from", "25", "--to", "24"}, 1, "not a regular file"},
+      {{"shift", in, "/dev/null", "--by", "0:00:01.00"}, 1, "nothing was written"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());
