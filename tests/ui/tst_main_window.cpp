@@ -103,19 +103,24 @@ class MainWindowTest : public QObject {
                                                     "Export for players...",
                                                     "Open video...",
                                                     "Exit"};
-    QTest::newRow("Edit") << "Edit5" << QStringList{"Delete event",
-                                                    "Duplicate event",
-                                                    "New evente",
-                                                    "Set time as previous ending time",
-                                                    "-",
-                                                    "Undo",
-                                                    "Redo"};
+    QTest::newRow("Edit") << "Edit5"
+                          << QStringList{"Delete event",
+                                         "Duplicate event",
+                                         "New evente",
+                                         "Set time as previous ending time",
+                                         "-",
+                                         "Undo",
+                                         "Redo",
+                                         "-",
+                                         "Shift times...",
+                                         "Synchronize by two events...",
+                                         "Change frame rate..."};
     QTest::newRow("Insert") << "Insert1"
                             << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics",
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
-    QTest::newRow("View") << "View1" << QStringList{"Preview"};
+    QTest::newRow("View") << "View1" << QStringList{"Preview", "Checks", "Settings..."};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
                                 << QStringList{"New Event", "Insert event", "Delete event",
