@@ -5,9 +5,11 @@
 #include <QMessageBox>
 #include <QTextStream>
 #include <cstdio>
+#include <optional>
 
 #include "CommandLine.h"
 #include "ProductInfo.h"
+#include "Subcommands.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -49,6 +51,10 @@ int main(int argc, char* argv[]) {
     nameTheProgram();
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // check, shift, sync and fps
+    if (const std::optional<int> code =
+            corvilen::runSubcommand(QCoreApplication::arguments(), out, err))
+      return *code;
     request = corvilen::parseCommandLine(QCoreApplication::arguments(), out, err);
     if (request.kind == CommandLineRequest::Kind::Exit) return request.exitCode;
     if (request.kind == CommandLineRequest::Kind::Export)

@@ -90,6 +90,12 @@ QString stepText(StepName name) {
       return "Set time as previous ending time";
     case StepName::GeneralFont:
       return "General font";
+    case StepName::ShiftTimes:
+      return "Shift times";
+    case StepName::SyncTimes:
+      return "Synchronize by two events";
+    case StepName::ChangeFrameRate:
+      return "Change frame rate";
   }
   return {};
 }

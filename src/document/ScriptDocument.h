@@ -39,6 +39,10 @@ enum class StepName {
   DuplicateEvent,
   SetTimeAsPreviousEnd,
   GeneralFont,
+  // Batch timing.
+  ShiftTimes,
+  SyncTimes,
+  ChangeFrameRate,
 };
 QString stepText(StepName name);
 

@@ -84,4 +84,10 @@ std::optional<std::string> assDialogueLine(std::string_view eventLine, const Exp
                                            long long eventNumber = 0,
                                            ExportWarnings* warnings = nullptr);
 
+// What assDialogueLine warns about for one event, each sentence without the
+// event's number, in the same order; the line itself is not built. Besides
+// these, the whole export warns for an event that ends before it starts.
+void assEventWarnings(std::string_view eventLine, const ExportContext& context,
+                      ExportWarnings& warnings);
+
 }  // namespace corvilen

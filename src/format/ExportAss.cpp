@@ -14,10 +14,13 @@ using namespace exporting;
 namespace {
 
 // The native override block in compact standard form, appended to out
-// (Windows-1252 still).
-void appendCompactBlock(std::string& out, std::string_view block, long long number,
+// (still in the script's code page); with no out, only its warnings.
+void appendCompactBlock(std::string* out, std::string_view block, long long number,
                         ExportWarnings* warnings) {
-  out += commentOf(block);
+  auto append = [out](std::string_view text) {
+    if (out) *out += text;
+  };
+  append(commentOf(block));
   forEachTag(block, [&](std::string_view tag) {
     if (tag.starts_with("a") && !tag.starts_with("an") && wholeNumber(tag.substr(1))) {
       const std::optional<int> numpad = numpadOfSsaAlignment(*wholeNumber(tag.substr(1)));
@@ -26,8 +29,9 @@ void appendCompactBlock(std::string& out, std::string_view block, long long numb
              "position \\" + utf8FromBytes(tag) + " is no SSA alignment; the style's is used");
         return;
       }
-      out += "\\an";
-      out += static_cast<char>('0' + *numpad);
+      const char numpadDigit = static_cast<char>('0' + *numpad);
+      append("\\an");
+      append(std::string_view(&numpadDigit, 1));
     } else if (isColourTag(tag)) {
       const std::optional<std::uint32_t> colour = colourOfTag(tag);
       if (!colour) {
@@ -36,11 +40,11 @@ void appendCompactBlock(std::string& out, std::string_view block, long long numb
       }
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "&H%06X&", *colour & 0xFFFFFF);
-      out += tag.front() == '1' ? "\\1c" : "\\c";
-      out += buffer;
+      append(tag.front() == '1' ? "\\1c" : "\\c");
+      append(buffer);
     } else {
-      out += '\\';
-      out += tag;
+      append("\\");
+      append(tag);
     }
   });
 }
@@ -92,7 +96,7 @@ std::optional<std::string> assDialogueLine(std::string_view eventLine, const Exp
   if (event->hasBlock) {
     const std::size_t opened = line.size();
     line += '{';
-    appendCompactBlock(line, event->block, eventNumber, warnings);
+    appendCompactBlock(&line, event->block, eventNumber, warnings);
     if (line.size() == opened + 1)
       line.resize(opened);
     else
@@ -109,11 +113,24 @@ ExportResult exportAss(const Lines& header, const Lines& events, CodePage page) 
   ExportContext context = exportContextOf(header);
   context.codePage = page;
   for (std::size_t i = 0; i < events.size(); ++i) {
-    std::optional<std::string> line =
-        assDialogueLine(events[i], context, static_cast<long long>(i + 1), &result.warnings);
-    if (line) result.lines.push_back(std::move(*line));
+    const long long number = static_cast<long long>(i + 1);
+    std::optional<std::string> line = assDialogueLine(events[i], context, number, &result.warnings);
+    if (!line) continue;
+    if (const std::optional<ParsedEvent> event = parseEvent(events[i], number, nullptr))
+      warnIfEndsBeforeStart(*event, number, &result.warnings);
+    result.lines.push_back(std::move(*line));
   }
   return result;
+}
+
+void assEventWarnings(std::string_view eventLine, const ExportContext& context,
+                      ExportWarnings& warnings) {
+  const std::optional<ParsedEvent> event = parseEvent(eventLine, 0, &warnings);
+  if (!event) return;
+  translateEffect(event->effect, context, 0, &warnings);
+  if (event->hasBlock) appendCompactBlock(nullptr, event->block, 0, &warnings);
+  if (holdsLineBreakOrNul(eventLine))
+    warn(&warnings, 0, "a line break or NUL inside the line became a space");
 }
 
 }  // namespace corvilen

@@ -11,6 +11,7 @@
 
 #include "CodePage.h"
 #include "DialogueFields.h"
+#include "DialogueFields.h"
 #include "Parameters.h"
 
 namespace corvilen {
@@ -303,6 +304,18 @@ EffectTranslation translateEffect(std::string_view effect, const ExportContext& 
 }
 
 // NUL, CR and LF cannot stand inside a line of the exported file.
+bool holdsLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
+}
+
+// The native layout's end is after its start; a player shows nothing else.
+void warnIfEndsBeforeStart(const ParsedEvent& event, long long number, ExportWarnings* warnings) {
+  if (dialogueTime(event.end).value_or(0) > dialogueTime(event.start).value_or(0)) return;
+  warn(warnings, number,
+       "ends at " + std::string(event.end) + ", not after its start at " +
+           std::string(event.start) + "; players will not show it");
+}
+
 std::string lineSafe(std::string text, long long number, ExportWarnings* warnings) {
   bool replaced = false;
   for (char& c : text) {

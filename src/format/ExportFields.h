@@ -84,5 +84,9 @@ EffectTranslation translateEffect(std::string_view effect, const ExportContext& 
 
 // NUL, CR and LF cannot stand inside a line of the exported file.
 std::string lineSafe(std::string text, long long number, ExportWarnings* warnings);
+// True when text holds a NUL, CR or LF, which lineSafe replaces.
+bool holdsLineBreakOrNul(std::string_view text);
+// Warns when the event ends at or before its start: no player shows it.
+void warnIfEndsBeforeStart(const ParsedEvent& event, long long number, ExportWarnings* warnings);
 
 }  // namespace corvilen::exporting

@@ -163,6 +163,7 @@ ExportResult exportSrt(const Lines& header, const Lines& events, CodePage page) 
     const long long number = static_cast<long long>(i + 1);
     const std::optional<ParsedEvent> event = parseEvent(events[i], number, warnings);
     if (!event) continue;
+    warnIfEndsBeforeStart(*event, number, warnings);
     const EffectTranslation effect = translateEffect(event->effect, context, number, nullptr);
     if (effect.kind == EffectTranslation::Kind::Scroll)
       warn(warnings, number, "SRT cannot scroll; shown as a still text");

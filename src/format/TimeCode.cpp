@@ -49,6 +49,29 @@ bool isTimeCode(std::string_view text) {
   return text.size() == kTimeCodeLength && readTimeCode(text).has_value();
 }
 
+std::optional<int> centisecondsOf(std::string_view code) {
+  if (!isTimeCode(code)) return std::nullopt;
+  auto digit = [&](std::size_t i) { return code[i] - '0'; };
+  const int minutes = digit(2) * 10 + digit(3);
+  const int seconds = digit(5) * 10 + digit(6);
+  return ((digit(0) * 60 + minutes) * 60 + seconds) * 100 + digit(8) * 10 + digit(9);
+}
+
+std::string timeCodeOf(int centiseconds) {
+  std::string code = "0:00:00.00";
+  auto put = [&](std::size_t i, int value) { code[i] = static_cast<char>('0' + value); };
+  put(9, centiseconds % 10);
+  put(8, centiseconds / 10 % 10);
+  const int seconds = centiseconds / 100;
+  put(6, seconds % 10);
+  put(5, seconds / 10 % 6);
+  const int minutes = seconds / 60;
+  put(3, minutes % 10);
+  put(2, minutes / 10 % 6);
+  put(0, minutes / 60 % 10);
+  return code;
+}
+
 CarryResult carryPass(TimeDigits digits) {
   CarryResult result{digits};
   TimeDigits& d = result.digits;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "EventLine.h"
@@ -41,6 +42,14 @@ struct TimeCodeReading {
   long long milliseconds() const;
 };
 std::optional<TimeCodeReading> readTimeCode(std::string_view text);
+
+// Times as whole centiseconds, the time code's own unit. The code reaches
+// from 0:00:00.00 to 9:59:59.99.
+inline constexpr int kLastCentisecond = 3599999;
+// The centiseconds of a whole time code; nullopt for anything else.
+std::optional<int> centisecondsOf(std::string_view code);
+// The time code of 0 to kLastCentisecond centiseconds.
+std::string timeCodeOf(int centiseconds);
 
 // One carry pass: second ones, second tens, minute ones, minute tens, in this
 // order. Tenths and hundredths take no part.

@@ -12,6 +12,7 @@
 #include "OutputPath.h"
 #include "Script.h"
 #include "ScriptCodePages.h"
+#include "Subcommands.h"
 #include "Unit1.h"
 
 namespace corvilen {
@@ -131,7 +132,9 @@ CommandLineRequest parseCommandLine(const QStringList& arguments, QTextStream& o
       "  corvilen import INPUT OUTPUT.ssa [--encoding NAME] [--code-page 1250..1258]\n"
       "                                   [--fps N] [--lossy]\n"
       "The exit status is 0 when done (warnings on stderr), 1 when refused (nothing\n"
-      "written), 2 for bad arguments.");
+      "written), 2 for bad arguments.\n"
+      "\n" +
+      subcommandsHelp());
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument("file", "The script to open.", "[FILE]");

@@ -67,6 +67,14 @@ std::vector<CommandRow> buildTable() {
       // Both keys that people know for Redo, on every platform.
       {.objectName = "Redo1", .caption = "Redo", .menu = "Edit5", .handler = &F::Redo1Click,
        .keys = {.fallback = "Ctrl+Shift+Z; Ctrl+Y"}, .locked = true, .action = &F::Redo1},
+      // Batch timing.
+      {.kind = K::Separator, .objectName = "N19a", .menu = "Edit5"},
+      {.objectName = "ShiftTimes1", .caption = "Shift times...", .menu = "Edit5", .handler = &F::ShiftTimes1Click,
+       .locked = true, .action = &F::ShiftTimes1},
+      {.objectName = "SyncTwoPoints1", .caption = "Synchronize by two events...", .menu = "Edit5",
+       .handler = &F::SyncTwoPoints1Click, .locked = true, .action = &F::SyncTwoPoints1},
+      {.objectName = "ChangeFrameRate1", .caption = "Change frame rate...", .menu = "Edit5",
+       .handler = &F::ChangeFrameRate1Click, .locked = true, .action = &F::ChangeFrameRate1},
 
       {.kind = K::TopMenu, .objectName = "Insert1", .caption = "Insert", .mnemonic = 'I', .menuMember = &F::Insert1},
       {.kind = K::Submenu, .objectName = "Fondcolor2", .caption = "Fond color", .menu = "Insert1", .menuMember = &F::Fondcolor2},
@@ -85,6 +93,11 @@ std::vector<CommandRow> buildTable() {
       {.kind = K::TopMenu, .objectName = "View1", .caption = "View", .mnemonic = 'V', .menuMember = &F::View1},
       {.objectName = "Preview1", .caption = "Preview", .menu = "View1", .handler = &F::Preview1Click,
        .keys = {.fallback = "F5"}, .checkable = true, .action = &F::Preview1},
+      // The findings of the checks.
+      {.objectName = "Checks1", .caption = "Checks", .menu = "View1", .handler = &F::Checks1Click,
+       .checkable = true, .action = &F::Checks1},
+      {.objectName = "Settings1", .caption = "Settings...", .menu = "View1", .handler = &F::Settings1Click,
+       .action = &F::Settings1},
 
       {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &F::Help1},
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,

@@ -1,7 +1,9 @@
 #include "DisplayList.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 #include "CodePage.h"
 #include "Errors.h"
@@ -62,8 +64,11 @@ int DisplayListModel::rowCount(const QModelIndex& parent) const {
 int DisplayListModel::count() const { return document_.eventCount(); }
 
 QVariant DisplayListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= count()) return {};
+  if ((role == Qt::DecorationRole || role == Qt::ToolTipRole) && notes_)
+    return notes_(index.row(), role);
   // Entries are made only for the rows the view paints.
-  if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count()) return {};
+  if (role != Qt::DisplayRole) return {};
   return toDisplay(document_.displayEntry(index.row()), document_.codePage());
 }
 
@@ -105,7 +110,8 @@ TListBox::TListBox(const ScriptDocument& document, QWidget* parent)
   setItemDelegate(new WideRowDelegate(this));
   setTextElideMode(Qt::ElideNone);
   setUniformItemSizes(true);
-  setSelectionMode(QAbstractItemView::SingleSelection);
+  // Several rows for the batch commands; the current row is the event.
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setContextMenuPolicy(Qt::PreventContextMenu);
@@ -128,11 +134,44 @@ void TListBox::setItemIndex(int index) {
   settingFromCode_ = false;
 }
 
+std::vector<int> TListBox::selectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : selectionModel()->selectedIndexes()) rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
 void TListBox::mousePressEvent(QMouseEvent* event) {
   emit mouseDown(event->button(), event->position().toPoint());
   // Only the left button selects; the right button's selection belongs to
   // the mouse-down handler.
-  if (event->button() == Qt::LeftButton) QListView::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  pressing_ = true;
+  QListView::mousePressEvent(event);
+  pressing_ = false;
+  announceChoice();
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event) {
+  pressing_ = true;
+  QListView::keyPressEvent(event);
+  pressing_ = false;
+  announceChoice();
+}
+
+void TListBox::announceChoice() {
+  // The current row always stays among the selected ones: a Ctrl-click on
+  // it keeps it, as the event the editing controls show.
+  const QModelIndex current = currentIndex();
+  if (current.isValid() && !selectionModel()->isSelected(current))
+    selectionModel()->select(current, QItemSelectionModel::Select);
+  if (!choicePending_ || !current.isValid()) {
+    choicePending_ = false;
+    return;
+  }
+  choicePending_ = false;
+  emit itemIndexChanged();
+  emit userSelected();
 }
 
 void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -141,8 +180,13 @@ void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& pre
     emit itemIndexChanged();
     return;
   }
-  // A mouse press makes a row current before it selects it; the handler must
-  // already see the row selected.
+  // A mouse press or key makes a row current before it selects it (with
+  // Ctrl or Shift, beside others); the handler runs once the selection is
+  // done and must already see the row selected.
+  if (pressing_) {
+    choicePending_ = true;
+    return;
+  }
   if (!selectionModel()->isSelected(current))
     selectionModel()->select(current, QItemSelectionModel::ClearAndSelect);
   emit itemIndexChanged();

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ class DisplayListModel : public QAbstractListModel {
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
 
+  // The mark (DecorationRole) and tooltip of a row, from the checks; none
+  // until set.
+  using RowNotes = std::function<QVariant(int row, int role)>;
+  void setRowNotes(RowNotes notes) { notes_ = std::move(notes); }
+
   // Read-outs of the entries as they stand, for tests and checks.
   std::vector<std::string> entries() const;
   int count() const;
@@ -32,6 +38,7 @@ class DisplayListModel : public QAbstractListModel {
 
  private:
   const ScriptDocument& document_;
+  RowNotes notes_;
 };
 
 // The list view with a VCL-like selected index. Setting the index from code
@@ -47,7 +54,13 @@ class TListBox : public QListView {
   DisplayListModel& items() { return model_; }
   const DisplayListModel& items() const { return model_; }
   int ItemIndex() const;
+  // Selects index alone (clearing a selection of several rows) and makes it
+  // current.
   void setItemIndex(int index);
+  // The selected rows, ascending (Ctrl-click, Shift-click, Shift+arrows
+  // select several); the current row stays the one clicked last and is the
+  // only one the editing commands use.
+  std::vector<int> selectedRows() const;
 
  signals:
   void userSelected();
@@ -58,6 +71,7 @@ class TListBox : public QListView {
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
   void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -66,6 +80,11 @@ class TListBox : public QListView {
  private:
   DisplayListModel model_;
   bool settingFromCode_ = false;
+  // A press or key makes a row current before it selects it; the user's
+  // choice is announced once both are done.
+  bool pressing_ = false;
+  bool choicePending_ = false;
+  void announceChoice();
 };
 
 }  // namespace corvilen

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStatusBar>
+#include <utility>
 
 #include "Export.h"
 #include "OutputPath.h"
@@ -20,11 +21,13 @@ std::filesystem::path filePath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
-// The chosen filter decides the format; a name that does not end in its
-// extension gets it, so the file's name never claims the other format.
-QString withExtension(const QString& path, PlayerFormat format) {
-  const QString extension = QString::fromLatin1(extensionOf(format));
-  return path.endsWith(extension, Qt::CaseInsensitive) ? path : path + extension;
+// A typed ".srt" or ".ass" decides the format, whichever filter is shown;
+// otherwise the chosen filter does, and the name gets its extension, so the
+// file's name never claims the other format.
+std::pair<QString, PlayerFormat> pathAndFormat(const QString& path, PlayerFormat filtered) {
+  if (const std::optional<PlayerFormat> typed = playerFormatOfPath(filePath(path)))
+    return {path, *typed};
+  return {path + QString::fromLatin1(extensionOf(filtered)), filtered};
 }
 
 }  // namespace
@@ -39,8 +42,8 @@ void TForm1::Export1Click() {
   const Dialogs::SaveChoice choice =
       dialogs().saveFileNameWithFilter(this, start, {kAssFilter, kSrtFilter});
   if (choice.path.isEmpty()) return;
-  const PlayerFormat format = choice.filter == kSrtFilter ? PlayerFormat::Srt : PlayerFormat::Ass;
-  const QString path = withExtension(choice.path, format);
+  const auto [path, format] = pathAndFormat(
+      choice.path, choice.filter == kSrtFilter ? PlayerFormat::Srt : PlayerFormat::Ass);
 
   if (const auto refusal = outputRefusal(filePath(path), {filePath(script.absoluteFilePath())})) {
     dialogs().warning(

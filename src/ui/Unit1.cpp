@@ -35,6 +35,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   buildCommands();
   bindEvents();
   createPreviewCommands();
+  createCheckCommands();
   setUpDesktop();
   updateUndoActions();
   resize(sizeHint());

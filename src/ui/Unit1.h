@@ -43,6 +43,7 @@
 #include "Dialogs.h"
 #include "DisplayList.h"
 #include "EventEditor.h"
+#include "Retiming.h"
 #include "Script.h"
 #include "ScriptDocument.h"
 #include "TagExamples.h"
@@ -51,7 +52,8 @@
 class TForm2;
 namespace corvilen {
 class PreviewLink;
-}
+class ChecksLink;
+}  // namespace corvilen
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -181,6 +183,19 @@ class TForm1 : public QMainWindow {
   void Preview1Click();
   void OpenVideo1Click();
   corvilen::PreviewLink& preview() { return *previewLink_; }
+  corvilen::PreviewLink* previewLinkIfAny() { return previewLink_; }
+
+  // Checks and batch timing: the Checks panel (View, "Checks"), the check
+  // profiles (View, "Settings..."), and shifting, synchronizing and
+  // re-rating many events at once, each one undo step.
+  void Checks1Click();
+  void Settings1Click();
+  void ShiftTimes1Click();
+  void SyncTwoPoints1Click();
+  void ChangeFrameRate1Click();
+  corvilen::ChecksLink& checks() { return *checksLink_; }
+  // Selects an event in the list and loads it, as a click on it does.
+  void selectEvent(int index);
 
   // --- shared state -------------------------------------------------------
   // Header block, event list, display list and both selections are the
@@ -337,6 +352,12 @@ class TForm1 : public QMainWindow {
   QMenu* View1 = nullptr;
   QAction* Preview1 = nullptr;
   QAction* OpenVideo1 = nullptr;
+  // Checks and batch timing.
+  QAction* Checks1 = nullptr;
+  QAction* Settings1 = nullptr;
+  QAction* ShiftTimes1 = nullptr;
+  QAction* SyncTwoPoints1 = nullptr;
+  QAction* ChangeFrameRate1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;  // context menu of ListBox3
   QAction* NewEvent1 = nullptr;
@@ -407,11 +428,19 @@ class TForm1 : public QMainWindow {
   void showScriptTitle();
   void restoreWindowPlace();
   void saveWindowPlace();
+  // Fits the window into its screen's free area (shrinking it to that area
+  // when larger), centred or kept where it is.
+  void keepOnScreen(bool centre);
   // The folder the file dialogs start in: the open script's.
   QString scriptFolder() const;
   void typeTime(bool startTime);
 
   void createPreviewCommands();
+  void createCheckCommands();
+  // Moves the times of the chosen events as one undo step, or refuses (with
+  // the events named) when a time would leave the time code's range.
+  void retimeEvents(corvilen::StepName name, const std::vector<int>& chosen,
+                    const corvilen::TimeMap& map, corvilen::TimesToMove which);
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return document_.line(document_.eventSelection()); }
@@ -491,4 +520,5 @@ class TForm1 : public QMainWindow {
   bool shownOnce_ = false;
   int handlerDepth_ = 0;
   corvilen::PreviewLink* previewLink_ = nullptr;
+  corvilen::ChecksLink* checksLink_ = nullptr;
 };

@@ -1,7 +1,6 @@
 #include "Unit2.h"
 
 #include <QIcon>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -88,15 +87,6 @@ void TForm2::WebAdresseClick() {
 }
 
 void TForm2::Label1Click() { dialogs_->openUrl(QUrl(corvilen::product::kWebUrl)); }
-
-void TForm2::keyPressEvent(QKeyEvent* event) {
-  // No cancel button: Escape leaves the window open.
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease && (watched == WebAdresse || watched == Label1)) {

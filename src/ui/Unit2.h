@@ -36,7 +36,6 @@ class TForm2 : public QDialog {
   QLabel* Label1 = nullptr;
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -201,6 +201,19 @@ TEST(EventLines, LinesThatAreNoEventsAreLeftOutWithAReason) {
   EXPECT_EQ(exportSrt(headerTemplate(), events).warnings, result.warnings);
 }
 
+TEST(EventLines, EveryEventThatEndsBeforeItStartsIsWarnedAbout) {
+  const Lines events{eventLine("              !Effect", kPlainBlock, "fine"),
+                     eventLine("              !Effect", kPlainBlock, "x", "0:00:50.00,0:00:42.47"),
+                     eventLine("              !Effect", kPlainBlock, "y", "0:00:05.00,0:00:05.00")};
+  const std::vector<std::string> expected{
+      "event 2: ends at 0:00:42.47, not after its start at 0:00:50.00; players will not show it",
+      "event 3: ends at 0:00:05.00, not after its start at 0:00:05.00; players will not show it"};
+  for (PlayerFormat format : {PlayerFormat::Ass, PlayerFormat::Srt}) {
+    const ExportResult result = exportScript(headerTemplate(), events, format);
+    EXPECT_EQ(result.warnings, expected);
+  }
+}
+
 // ------------------------------------------------------------ styles
 
 struct StyleRow {

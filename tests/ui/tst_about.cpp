@@ -61,7 +61,7 @@ class AboutTest : public QObject {
     QVERIFY(window.dialogs->messages.empty());
   }
 
-  void escapeLeavesItOpenAndEnterClosesIt() {
+  void escapeAndEnterCloseIt() {
     TestWindow window;
     TForm2* about = window.form.aboutWindow();
     about->show();
@@ -70,8 +70,10 @@ class AboutTest : public QObject {
     QVERIFY((about->geometry().center() - window.form.geometry().center()).manhattanLength() <= 2);
 
     QTest::keyClick(about, Qt::Key_Escape);
-    QVERIFY(about->isVisible());
+    QVERIFY(!about->isVisible());
 
+    about->show();
+    QVERIFY(QTest::qWaitForWindowExposed(about));
     QTest::keyClick(about, Qt::Key_Return);
     QVERIFY(!about->isVisible());
     QCOMPARE(about->result(), int(QDialog::Accepted));

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -53,6 +54,15 @@ class ExportCommandTest : public QObject {
                                            << "demo"
                                            << "demo.srt"
                                            << "demo.srt";
+    // A typed extension decides, whichever filter is shown.
+    QTest::newRow("typed .srt under the ASS filter") << "ASS (*.ass)"
+                                                     << "harbour.srt"
+                                                     << "harbour.srt"
+                                                     << "demo.srt";
+    QTest::newRow("typed .ASS under the SRT filter") << "SRT (*.srt)"
+                                                     << "harbour.ASS"
+                                                     << "harbour.ASS"
+                                                     << "demo.ass";
   }
 
   void exportsWhatTheListsHoldBesideTheScript() {
@@ -79,6 +89,9 @@ class ExportCommandTest : public QObject {
     QVERIFY(fixture::bytesOf(script) == before);
     QVERIFY(form.statusBar()->currentMessage().startsWith("Exported to " + written));
     QVERIFY(window.dialogs->messages.empty());
+    QStringList files{"demo.ssa", written};
+    files.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), files);
   }
 
   void exportsUnappliedEditsAndCountsWarnings() {

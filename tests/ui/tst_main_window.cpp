@@ -110,13 +110,17 @@ class MainWindowTest : public QObject {
                                                     "Set time as previous ending time",
                                                     "-",
                                                     "Undo",
-                                                    "Redo"};
+                                                    "Redo",
+                                                    "-",
+                                                    "Shift times...",
+                                                    "Synchronize by two events...",
+                                                    "Change frame rate..."};
     QTest::newRow("Insert") << "Insert1"
                             << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics",
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
-    QTest::newRow("View") << "View1" << QStringList{"Preview"};
+    QTest::newRow("View") << "View1" << QStringList{"Preview", "Checks", "Settings..."};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
                                 << QStringList{"New Event", "Insert event", "Delete event",

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "Dialogs.h"
@@ -67,9 +68,15 @@ class FakeDialogs : public corvilen::Dialogs {
     applyAnswers.pop_front();
     return answer;
   }
-  int showModal(QDialog*) override {
+  // Answers for modal dialogs, in turn: each fills in the dialog's controls
+  // and returns its result. Without one, a dialog is accepted as it opens.
+  std::deque<std::function<int(QDialog*)>> modalAnswers;
+  int showModal(QDialog* dialog) override {
     ++modalShown;
-    return QDialog::Accepted;
+    if (modalAnswers.empty()) return QDialog::Accepted;
+    const std::function<int(QDialog*)> answer = modalAnswers.front();
+    modalAnswers.pop_front();
+    return answer(dialog);
   }
   void openUrl(const QUrl& url) override { openedUrls.push_back(url); }
 

@@ -1,0 +1,118 @@
+// The checks and the batch shift at 100,000 events: a full check, checking
+// again after one keystroke, the memory the findings take, and a shift of
+// every event with its undo in the window's document.
+#include <benchmark/benchmark.h>
+
+#include "BenchSupport.h"
+#include "Checks.h"
+#include "ChecksLink.h"
+#include "EventLine.h"
+#include "Retiming.h"
+#include "TimeCode.h"
+
+namespace corvilen {
+namespace {
+
+// The shared event mix, an event every two seconds lasting length
+// centiseconds (wrapping before the time code ends).
+Lines timedEvents(int count, int length) {
+  const bench::EventMix mix;
+  Lines events;
+  events.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const int start = (i * 200) % (kLastCentisecond - 2000);
+    std::string line = replaceField(mix.line(i), columns::kStartTime, timeCodeOf(start));
+    events.push_back(replaceField(line, columns::kEndTime, timeCodeOf(start + length)));
+  }
+  return events;
+}
+
+CheckContext contextOf() {
+  CheckContext context;
+  context.exportContext = exportContextOf(headerTemplate());
+  return context;
+}
+
+void FullCheck(benchmark::State& state) {
+  const Lines events = timedEvents(static_cast<int>(state.range(0)), 150);
+  const CheckContext context = contextOf();
+  ScriptChecker checker;
+  for (auto _ : state) {
+    checker.reset(headerTemplate(), events, context);
+    benchmark::DoNotOptimize(checker.findingCount());
+  }
+  state.counters["findings"] = checker.findingCount();
+}
+BENCHMARK(FullCheck)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One keystroke in the middle event: its line changes, the checker checks
+// again what the change can reach.
+void CheckAfterKeystroke(benchmark::State& state) {
+  Lines events = timedEvents(static_cast<int>(state.range(0)), 150);
+  ScriptChecker checker;
+  checker.reset(headerTemplate(), events, contextOf());
+  const int middle = static_cast<int>(events.size() / 2);
+  std::string other = events[middle] + "x";
+  for (auto _ : state) {
+    std::swap(events[middle], other);
+    benchmark::DoNotOptimize(checker.changed(events, middle, middle));
+  }
+  state.counters["checked"] = checker.lastChecked();
+}
+BENCHMARK(CheckAfterKeystroke)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Every event too long (8 s), so each has exactly one finding.
+void FindingsMemory(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  Lines events = timedEvents(count, 800);
+  for (std::string& line : events) line = replaceText(line, "Short");
+  ScriptChecker checker;
+  for (auto _ : state) checker.reset(headerTemplate(), events, contextOf());
+  if (checker.findingCount() != count) state.SkipWithError("not one finding per event");
+  state.counters["findings"] = checker.findingCount();
+  state.counters["MB"] = static_cast<double>(checker.memoryBytes()) / 1e6;
+}
+BENCHMARK(FindingsMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void shiftAll(TForm1& form, long long by) {
+  ScriptDocument& document = form.document();
+  std::vector<int> all(static_cast<std::size_t>(document.eventCount()));
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+  const Retimed retimed = retime(document.events(), all, shiftBy(by));
+  const auto scope = document.step(StepName::ShiftTimes);
+  for (const auto& [index, line] : retimed.lines) {
+    document.setLine(index, line);
+    document.rebuildDisplayEntry(index);
+  }
+}
+
+// The shift of every event as the window's command makes it (one step), and
+// the checks brought up to date after it.
+void ShiftTimes(benchmark::State& state) {
+  const auto form = bench::windowWithEvents(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    shiftAll(*form, 100);
+    form->checks().flush();
+    state.PauseTiming();
+    form->document().undo();
+    form->checks().flush();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(ShiftTimes)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void UndoShiftTimes(benchmark::State& state) {
+  const auto form = bench::windowWithEvents(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    shiftAll(*form, 100);
+    form->checks().flush();
+    state.ResumeTiming();
+    form->document().undo();
+    form->checks().flush();
+  }
+}
+BENCHMARK(UndoShiftTimes)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corvilen

@@ -1,0 +1,163 @@
+// Checks of a script's events: what a viewer cannot read in time, and what a
+// player will not show. The rules are functions of the event lines; the
+// checker keeps their results and, after a change, checks again only the
+// events the change can affect.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Export.h"
+#include "Script.h"
+
+namespace corvilen {
+
+enum class CheckKind : std::uint8_t {
+  EndsBeforeStart,  // error: the end is not after the start
+  Overlap,          // starts before an earlier event in time ends
+  TooShort,
+  TooLong,
+  ReadingSpeed,
+  LineLength,
+  Gap,         // too little time before the next event, when they do not overlap
+  Unplayable,  // what the export warns about for the event
+};
+inline constexpr int kCheckKindCount = 8;
+using CheckKinds = std::uint16_t;  // one bit per CheckKind
+inline constexpr CheckKinds bitOf(CheckKind kind) {
+  return static_cast<CheckKinds>(1u << static_cast<unsigned>(kind));
+}
+
+enum class Severity : std::uint8_t { Warning, Error };
+
+// "ends-before-start", "overlap", ... as the command line prints them.
+std::string_view checkKindName(CheckKind kind);
+Severity severityOf(CheckKind kind);
+// The worst kind among kinds (errors first, then in CheckKind order).
+std::optional<CheckKind> worstOf(CheckKinds kinds);
+
+// One finding as shown to the user: "event N: kind: sentence". Other
+// producers of findings (spelling) use the same type with their own kind.
+struct Finding {
+  int event = 0;  // 1-based
+  std::string kind;
+  std::string sentence;
+  Severity severity = Severity::Warning;
+
+  bool operator==(const Finding&) const = default;
+};
+std::string findingLine(const Finding& finding);
+// Findings sorted by event, the order of their kinds kept within an event.
+void sortByEvent(std::vector<Finding>& findings);
+
+// A named set of limits. Times are in centiseconds.
+struct CheckProfile {
+  std::string name;
+  int minDuration = 83;   // too-short below this
+  int maxDuration = 700;  // too-long above this
+  double maxCharsPerSecond = 20;
+  int maxLineLength = 42;  // visible characters in one line of the text
+  double minGap = 8;       // centiseconds, used when gapFrames is 0
+  int gapFrames = 0;       // a gap of this many frames at the video's rate
+
+  bool operator==(const CheckProfile&) const = default;
+};
+// "Default" and "Broadcast".
+const std::vector<CheckProfile>& builtInProfiles();
+// The gap limit in centiseconds at a frame rate.
+double gapLimit(const CheckProfile& profile, double framesPerSecond);
+inline constexpr double kDefaultFrameRate = 25;
+
+// What the rules of one event need besides its line.
+struct CheckContext {
+  CheckProfile profile = builtInProfiles().front();
+  double framesPerSecond = kDefaultFrameRate;
+  ExportContext exportContext;
+};
+
+// The visible characters of a text field: override blocks and line breaks
+// ("\N") are not counted, spaces are ("\h" counts as one). Per line of the
+// text.
+std::vector<int> visibleLineLengths(std::string_view textField);
+
+// The event's own findings (everything but overlap and gap), as kinds.
+CheckKinds ownKindsOf(std::string_view line, const CheckContext& context);
+
+// All findings of a whole script, in event order.
+std::vector<Finding> checkScript(const Lines& header, const Lines& events,
+                                 const CheckProfile& profile,
+                                 double framesPerSecond = kDefaultFrameRate);
+
+// Keeps the findings of a script and follows its changes. Per event it
+// keeps the two times, the kinds found and its place in time order; overlap
+// and gap are read from the neighbours in time order and from the latest
+// end before each event.
+class ScriptChecker {
+ public:
+  // A full check.
+  void reset(const Lines& header, const Lines& events, const CheckContext& context);
+  const CheckContext& context() const { return context_; }
+
+  // The lines [first, last] changed in place. Returns the events whose
+  // findings changed, ascending.
+  std::vector<int> changed(const Lines& events, int first, int last);
+  // count lines were inserted at first / removed from first.
+  std::vector<int> inserted(const Lines& events, int first, int count);
+  std::vector<int> removed(const Lines& events, int first, int count);
+
+  int eventCount() const { return static_cast<int>(rows_.size()); }
+  CheckKinds kindsOf(int event) const { return rows_[event].kinds; }
+  int findingCount() const { return findingCount_; }
+  int errorCount() const { return errorCount_; }
+  // The findings of one event (0-based index) with their sentences.
+  std::vector<Finding> findingsOf(const Lines& events, int event) const;
+  // Every finding, in event order.
+  std::vector<Finding> allFindings(const Lines& events) const;
+  // The bytes the checker keeps (its findings and the order in time).
+  std::size_t memoryBytes() const;
+  // How many events the last update checked again (for tests and benchmarks).
+  int lastChecked() const { return lastChecked_; }
+
+ private:
+  static constexpr int kNoTime = -1;
+  struct Row {
+    std::int32_t start = kNoTime;
+    std::int32_t end = kNoTime;
+    std::int32_t place = -1;  // position in time order, -1 without times
+    CheckKinds own = 0;
+    CheckKinds kinds = 0;
+  };
+  // The latest end among the events before a place in time order.
+  struct LatestEnd {
+    std::int32_t end = kNoTime;
+    std::int32_t event = -1;
+    bool operator==(const LatestEnd&) const = default;
+  };
+
+  bool before(int a, int b) const;
+  void readRow(const Lines& events, int event);
+  void setKinds(int event, CheckKinds kinds, std::vector<int>& changedEvents);
+  CheckKinds relationalKinds(int place) const;
+  // Takes the events out of time order / puts them back by their times.
+  void leaveOrder(int event);
+  void enterOrder(int event);
+  // After events moved in time order between places [low, high]: the latest
+  // ends again from low until they agree with what they were, and the
+  // relational kinds of every place whose neighbours or latest end changed.
+  void settle(int low, int high, std::vector<int>& changedEvents);
+  void renumberPlaces(int from, int to);
+
+  CheckContext context_;
+  double gapLimit_ = 8;
+  std::vector<Row> rows_;
+  std::vector<std::int32_t> order_;      // events with times, by start then index
+  std::vector<LatestEnd> latestBefore_;  // per place
+  int findingCount_ = 0;
+  int errorCount_ = 0;
+  int lastChecked_ = 0;
+};
+
+}  // namespace corvilen

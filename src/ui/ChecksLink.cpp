@@ -1,0 +1,300 @@
+#include "ChecksLink.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "AppSettings.h"
+#include "CheckProfiles.h"
+#include "PreviewLink.h"
+#include "ScriptDocument.h"
+#include "Unit1.h"
+
+namespace corvilen {
+
+namespace {
+
+const char* const kOpenKey = "Checks/open";
+constexpr int kMarkSize = 12;
+
+QIcon paintedMark(const std::function<void(QPainter&)>& paint) {
+  QPixmap pixmap(kMarkSize, kMarkSize);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  paint(painter);
+  return QIcon(pixmap);
+}
+
+}  // namespace
+
+QIcon ChecksLink::markOf(Severity severity) {
+  static const QIcon error = paintedMark([](QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xC6, 0x28, 0x28));
+    p.drawEllipse(QRectF(1, 1, kMarkSize - 2, kMarkSize - 2));
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(QPointF(kMarkSize / 2.0, 3.5), QPointF(kMarkSize / 2.0, 6.5));
+    p.drawPoint(QPointF(kMarkSize / 2.0, 9));
+  });
+  static const QIcon warning = paintedMark([](QPainter& p) {
+    QPainterPath triangle;
+    triangle.moveTo(kMarkSize / 2.0, 1);
+    triangle.lineTo(kMarkSize - 1, kMarkSize - 1);
+    triangle.lineTo(1, kMarkSize - 1);
+    triangle.closeSubpath();
+    p.fillPath(triangle, QColor(0xE0, 0x9A, 0x00));
+    p.setPen(QPen(Qt::black, 1.5));
+    p.drawLine(QPointF(kMarkSize / 2.0, 4.5), QPointF(kMarkSize / 2.0, 7.5));
+    p.drawPoint(QPointF(kMarkSize / 2.0, 9.5));
+  });
+  return severity == Severity::Error ? error : warning;
+}
+
+// --- FindingsModel ------------------------------------------------------------
+
+FindingsModel::FindingsModel(const ScriptChecker& checker, const ScriptDocument& document,
+                             QObject* parent)
+    : QAbstractListModel(parent), checker_(checker), document_(document) {}
+
+int FindingsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant FindingsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
+  const Row& row = rows_[index.row()];
+  if (row.event >= checker_.eventCount()) return {};
+  if (role == Qt::DecorationRole) return ChecksLink::markOf(severityOf(row.kind));
+  if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
+  const std::string_view kind = checkKindName(row.kind);
+  for (const Finding& finding : checker_.findingsOf(document_.events(), row.event))
+    if (finding.kind == kind) return QString::fromUtf8(findingLine(finding));
+  return {};
+}
+
+void FindingsModel::rebuild() {
+  beginResetModel();
+  rows_.clear();
+  rows_.reserve(static_cast<std::size_t>(checker_.findingCount()));
+  for (int event = 0; event < checker_.eventCount(); ++event) {
+    const CheckKinds kinds = checker_.kindsOf(event);
+    if (kinds == 0) continue;
+    for (int k = 0; k < kCheckKindCount; ++k)
+      if (kinds & bitOf(static_cast<CheckKind>(k)))
+        rows_.push_back({event, static_cast<CheckKind>(k)});
+  }
+  endResetModel();
+}
+
+// --- ChecksLink ---------------------------------------------------------------
+
+ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
+  ScriptDocument& document = form.document();
+  connect(&document, &ScriptDocument::rowChanged, this, [this](int row) {
+    pending_.push_back(row);
+    scheduleFlush();
+  });
+  connect(&document, &ScriptDocument::rowsAboutToBeInserted, this, [this](int first, int last) {
+    flush();
+    insertFirst_ = first;
+    insertCount_ = last - first + 1;
+  });
+  connect(&document, &ScriptDocument::rowsInserted, this, [this] {
+    afterUpdate(checker_.inserted(form_.document().events(), insertFirst_, insertCount_));
+  });
+  connect(&document, &ScriptDocument::rowsAboutToBeRemoved, this, [this](int first, int last) {
+    flush();
+    removeFirst_ = first;
+    removeCount_ = last - first + 1;
+  });
+  connect(&document, &ScriptDocument::rowsRemoved, this, [this] {
+    afterUpdate(checker_.removed(form_.document().events(), removeFirst_, removeCount_));
+  });
+  connect(&document, &ScriptDocument::resetDone, this, [this] {
+    pending_.clear();
+    fullCheck();
+  });
+  connect(&form, &TForm1::handlerFinished, this, &ChecksLink::flush);
+
+  dock_ = new QDockWidget("Checks", &form);
+  dock_->setObjectName("Checks");
+  dock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                     QDockWidget::DockWidgetFloatable);
+  auto* panel = new QWidget(dock_);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(4, 4, 4, 4);
+  auto* top = new QHBoxLayout;
+  summary_ = new QLabel(panel);
+  summary_->setObjectName("ChecksSummary");
+  profileBox_ = new QComboBox(panel);
+  profileBox_->setObjectName("ChecksProfile");
+  profileBox_->setToolTip("The limits the checks use; edit them in View, Settings...");
+  top->addWidget(summary_, 1);
+  top->addWidget(new QLabel("Profile:", panel));
+  top->addWidget(profileBox_);
+  layout->addLayout(top);
+  list_ = new QListView(panel);
+  list_->setObjectName("ChecksList");
+  list_->setUniformItemSizes(true);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  findings_ = new FindingsModel(checker_, document, this);
+  list_->setModel(findings_);
+  layout->addWidget(list_);
+  dock_->setWidget(panel);
+  form.addDockWidget(Qt::BottomDockWidgetArea, dock_);
+  dock_->hide();
+
+  connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (!index.isValid()) return;
+    form_.selectEvent(findings_->eventOf(index.row()));
+  });
+  connect(profileBox_, &QComboBox::activated, this, [this] {
+    chooseProfile(*openSettings(), profileBox_->currentText());
+    useChosenProfile();
+  });
+  connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (visible && findingsStale_) {
+      findings_->rebuild();
+      findingsStale_ = false;
+    }
+    if (dock_->isHidden() && !form_.isHidden() && form_.Checks1) {
+      form_.Checks1->setChecked(false);
+      openSettings()->setValue(kOpenKey, false);
+    }
+  });
+
+  form.ListBox3->items().setRowNotes([this](int row, int role) { return rowNote(row, role); });
+  useChosenProfile();
+}
+
+void ChecksLink::useChosenProfile() {
+  const auto settings = openSettings();
+  const std::vector<CheckProfile> profiles = loadCheckProfiles(*settings);
+  const QString chosen = chosenProfileName(*settings);
+  const CheckProfile* profile = profileNamed(profiles, chosen);
+  context_.profile = profile ? *profile : builtInProfiles().front();
+  context_.framesPerSecond = kDefaultFrameRate;
+  if (PreviewLink* preview = form_.previewLinkIfAny())
+    context_.framesPerSecond = preview->panel()->frameRate();
+  profileBox_->clear();
+  for (const CheckProfile& p : profiles) profileBox_->addItem(QString::fromStdString(p.name));
+  profileBox_->setCurrentText(QString::fromStdString(context_.profile.name));
+  fullCheck();
+}
+
+void ChecksLink::fullCheck() {
+  const ScriptDocument& document = form_.document();
+  context_.exportContext = exportContextOf(document.header());
+  checker_.reset(document.header(), document.events(), context_);
+  const int count = checker_.eventCount();
+  if (count > 0) {
+    DisplayListModel& rows = form_.ListBox3->items();
+    emit rows.dataChanged(rows.index(0), rows.index(count - 1),
+                          {Qt::DecorationRole, Qt::ToolTipRole});
+  }
+  findingsStale_ = true;
+  if (dock_->isVisible()) {
+    findings_->rebuild();
+    findingsStale_ = false;
+  }
+  showSummary();
+}
+
+void ChecksLink::scheduleFlush() {
+  if (flushScheduled_) return;
+  flushScheduled_ = true;
+  QTimer::singleShot(0, this, [this] { flush(); });
+}
+
+void ChecksLink::flush() {
+  flushScheduled_ = false;
+  if (pending_.empty()) return;
+  std::sort(pending_.begin(), pending_.end());
+  pending_.erase(std::unique(pending_.begin(), pending_.end()), pending_.end());
+  while (!pending_.empty() && pending_.back() >= checker_.eventCount()) pending_.pop_back();
+  const Lines& events = form_.document().events();
+  std::vector<int> changed;
+  if (static_cast<int>(pending_.size()) > std::max(64, checker_.eventCount() / 8)) {
+    changed = checker_.changed(events, pending_.front(), pending_.back());
+  } else {
+    for (int row : pending_) {
+      const std::vector<int> one = checker_.changed(events, row, row);
+      changed.insert(changed.end(), one.begin(), one.end());
+    }
+    std::sort(changed.begin(), changed.end());
+    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  }
+  pending_.clear();
+  afterUpdate(changed);
+}
+
+void ChecksLink::afterUpdate(const std::vector<int>& changedEvents) {
+  if (changedEvents.empty()) return;
+  DisplayListModel& rows = form_.ListBox3->items();
+  if (changedEvents.size() > 256) {
+    emit rows.dataChanged(rows.index(changedEvents.front()), rows.index(changedEvents.back()),
+                          {Qt::DecorationRole, Qt::ToolTipRole});
+  } else {
+    for (int row : changedEvents) {
+      const QModelIndex index = rows.index(row);
+      emit rows.dataChanged(index, index, {Qt::DecorationRole, Qt::ToolTipRole});
+    }
+  }
+  findingsStale_ = true;
+  if (dock_->isVisible()) {
+    findings_->rebuild();
+    findingsStale_ = false;
+  }
+  showSummary();
+}
+
+void ChecksLink::showSummary() {
+  const int all = checker_.findingCount();
+  const int errors = checker_.errorCount();
+  if (all == 0) {
+    summary_->setText("No findings");
+    return;
+  }
+  const int warnings = all - errors;
+  summary_->setText(QString("%1 %2: %3 %4, %5 %6")
+                        .arg(all)
+                        .arg(all == 1 ? "finding" : "findings")
+                        .arg(errors)
+                        .arg(errors == 1 ? "error" : "errors")
+                        .arg(warnings)
+                        .arg(warnings == 1 ? "warning" : "warnings"));
+}
+
+QVariant ChecksLink::rowNote(int row, int role) const {
+  if (row < 0 || row >= checker_.eventCount()) return {};
+  const CheckKinds kinds = checker_.kindsOf(row);
+  if (role == Qt::DecorationRole) {
+    static const QIcon none = paintedMark([](QPainter&) {});
+    const std::optional<CheckKind> worst = worstOf(kinds);
+    return worst ? markOf(severityOf(*worst)) : none;
+  }
+  if (role == Qt::ToolTipRole && kinds != 0) {
+    QStringList lines;
+    for (const Finding& finding : checker_.findingsOf(form_.document().events(), row))
+      lines << QString::fromUtf8(findingLine(finding));
+    return lines.join('\n');
+  }
+  return {};
+}
+
+void ChecksLink::setOpen(bool open) {
+  openSettings()->setValue(kOpenKey, open);
+  if (form_.Checks1) form_.Checks1->setChecked(open);
+  dock_->setVisible(open);
+}
+
+bool ChecksLink::wasOpen() { return openSettings()->value(kOpenKey, false).toBool(); }
+
+}  // namespace corvilen

@@ -1,0 +1,92 @@
+// Ties the checks to the main window: keeps a ScriptChecker in step with the
+// document (rows changed, inserted, removed, the whole script replaced), marks
+// each row of the event list with its worst finding and lists every finding
+// in the Checks panel. The rules themselves live in format/Checks.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QDockWidget>
+#include <QIcon>
+#include <QObject>
+#include <vector>
+
+#include "Checks.h"
+
+class QComboBox;
+class QLabel;
+class QListView;
+class TForm1;
+
+namespace corvilen {
+
+class ScriptDocument;
+
+// Every finding of the script, one row each: "event N: kind: sentence".
+class FindingsModel : public QAbstractListModel {
+  Q_OBJECT
+ public:
+  FindingsModel(const ScriptChecker& checker, const ScriptDocument& document,
+                QObject* parent = nullptr);
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  // Lists the findings afresh.
+  void rebuild();
+  // The 0-based event of a row.
+  int eventOf(int row) const { return rows_[row].event; }
+
+ private:
+  struct Row {
+    int event;
+    CheckKind kind;
+  };
+  const ScriptChecker& checker_;
+  const ScriptDocument& document_;
+  std::vector<Row> rows_;
+};
+
+class ChecksLink : public QObject {
+  Q_OBJECT
+ public:
+  explicit ChecksLink(TForm1& form);
+
+  const ScriptChecker& checker() const { return checker_; }
+  QDockWidget* dock() const { return dock_; }
+  FindingsModel& findings() { return *findings_; }
+
+  // The event list's mark and tooltip of a row.
+  QVariant rowNote(int row, int role) const;
+
+  // Shows or hides the panel and remembers the choice.
+  void setOpen(bool open);
+  static bool wasOpen();
+
+  // Checks with the profile chosen in the settings (after Settings changed
+  // the profiles) and the video's frame rate, when one is open.
+  void useChosenProfile();
+  // Brings the findings up to date with every change made so far.
+  void flush();
+
+  static QIcon markOf(Severity severity);
+
+ private:
+  void fullCheck();
+  void afterUpdate(const std::vector<int>& changedEvents);
+  void scheduleFlush();
+  void showSummary();
+
+  TForm1& form_;
+  ScriptChecker checker_;
+  CheckContext context_;
+  std::vector<int> pending_;
+  bool flushScheduled_ = false;
+  int insertFirst_ = -1, insertCount_ = 0;
+  int removeFirst_ = -1, removeCount_ = 0;
+  QDockWidget* dock_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QComboBox* profileBox_ = nullptr;
+  QListView* list_ = nullptr;
+  FindingsModel* findings_ = nullptr;
+  bool findingsStale_ = true;
+};
+
+}  // namespace corvilen

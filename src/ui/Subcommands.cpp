@@ -1,0 +1,304 @@
+#include "Subcommands.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "AppSettings.h"
+#include "CheckProfiles.h"
+#include "Checks.h"
+#include "Errors.h"
+#include "OutputPath.h"
+#include "Retiming.h"
+#include "Script.h"
+#include "TimeCode.h"
+
+namespace corvilen {
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+std::filesystem::path filePath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The arguments after the subcommand: positional ones and --name VALUE (or
+// --name=VALUE) options, each option possibly given more than once.
+struct Arguments {
+  QStringList positional;
+  std::map<QString, QStringList> options;
+  QString mistake;
+
+  QString one(const QString& name) const {
+    const auto found = options.find(name);
+    return found == options.end() ? QString() : found->second.back();
+  }
+  bool has(const QString& name) const { return options.count(name) > 0; }
+};
+
+Arguments readArguments(const QStringList& arguments, const QStringList& known) {
+  Arguments result;
+  for (int i = 2; i < arguments.size(); ++i) {
+    const QString& argument = arguments.at(i);
+    if (!argument.startsWith("--")) {
+      result.positional << argument;
+      continue;
+    }
+    QString name = argument.mid(2);
+    QString value;
+    if (const int equals = name.indexOf('='); equals >= 0) {
+      value = name.mid(equals + 1);
+      name = name.left(equals);
+    } else if (i + 1 < arguments.size()) {
+      value = arguments.at(++i);
+    } else {
+      result.mistake = "--" + name + " needs a value";
+      return result;
+    }
+    if (!known.contains(name)) {
+      result.mistake = "unknown option --" + name;
+      return result;
+    }
+    result.options[name] << value;
+  }
+  return result;
+}
+
+int badArguments(QTextStream& err, const QString& why, const QString& usage) {
+  err << "corvilen: " << why << Qt::endl << "usage: " << usage << Qt::endl;
+  return kBadArguments;
+}
+
+int fail(QTextStream& err, const QString& reason) {
+  QString line = reason;
+  line.replace('\n', ' ');
+  err << "corvilen: " << line.trimmed() << Qt::endl;
+  return kFailed;
+}
+
+// Why a file cannot be read as a script; empty when it can.
+QString unreadableReason(const QString& path) {
+  const QFileInfo info(path);
+  if (!info.exists()) return "the file does not exist";
+  if (info.isDir()) return "it is a folder";
+  if (!info.isFile()) return "it is not a regular file";
+  return {};
+}
+
+// Reads a Corvilen script; on failure the reason is in *why.
+std::optional<SplitScript> readScript(const QString& path, QString* why) {
+  if (const QString reason = unreadableReason(path); !reason.isEmpty()) {
+    *why = "cannot read " + path + ": " + reason;
+    return std::nullopt;
+  }
+  Lines lines;
+  try {
+    lines = readLines(filePath(path));
+  } catch (const FileError& error) {
+    *why = QString::fromLocal8Bit(error.what());
+    return std::nullopt;
+  }
+  if (!hasSignature(lines)) {
+    *why = path + ": not a Corvilen script (its first line is not the signature line)";
+    return std::nullopt;
+  }
+  return splitScript(std::move(lines));
+}
+
+// --- check ---------------------------------------------------------------------
+
+const QString kCheckUsage = "corvilen check FILE [--profile NAME]";
+
+int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+  const Arguments args = readArguments(arguments, {"profile"});
+  if (!args.mistake.isEmpty()) return badArguments(err, args.mistake, kCheckUsage);
+  if (args.positional.size() != 1) return badArguments(err, "check takes one script", kCheckUsage);
+  std::vector<CheckProfile> profiles;
+  {
+    const std::unique_ptr<QSettings> settings = openSettings();
+    profiles = loadCheckProfiles(*settings);
+  }
+  const QString wanted = args.has("profile") ? args.one("profile") : "Default";
+  const CheckProfile* profile = profileNamed(profiles, wanted);
+  if (!profile) {
+    QStringList names;
+    for (const CheckProfile& p : profiles) names << QString::fromStdString(p.name);
+    return badArguments(err, "no profile \"" + wanted + "\"; there are " + names.join(", "),
+                        kCheckUsage);
+  }
+  QString why;
+  const std::optional<SplitScript> script = readScript(args.positional.front(), &why);
+  if (!script) return fail(err, why);
+  const std::vector<Finding> findings = checkScript(script->header, script->events, *profile);
+  bool error = false;
+  for (const Finding& finding : findings) {
+    out << QString::fromUtf8(findingLine(finding)) << '\n';
+    error = error || finding.severity == Severity::Error;
+  }
+  out.flush();
+  return error ? kFailed : kDone;
+}
+
+// --- shift, sync, fps ------------------------------------------------------------
+
+// Reads IN, retimes it and writes OUT (in place when they are the same file:
+// the safe save writes beside it and renames).
+int retimeFile(const Arguments& args, QTextStream& err,
+               const std::function<std::optional<Retimed>(const SplitScript&, QString*)>& plan) {
+  // The output may be the input itself (written in place, as Apply does),
+  // never a folder, FIFO or device.
+  const QString& output = args.positional.at(1);
+  if (const auto refusal = outputRefusal(filePath(output), {filePath(args.positional.at(0))});
+      refusal && refusal->kind != OutputRefusal::Kind::SameAsInput)
+    return fail(err,
+                output + ": " + QString::fromStdString(refusal->reason) + "; nothing was written");
+  QString why;
+  const std::optional<SplitScript> script = readScript(args.positional.at(0), &why);
+  if (!script) return fail(err, why);
+  const std::optional<Retimed> retimed = plan(*script, &why);
+  if (!retimed) return fail(err, why);
+  if (!retimed->outOfRange.empty())
+    return fail(err, QString::fromStdString(outOfRangeMessage(retimed->outOfRange)));
+  Lines events = script->events;
+  for (const auto& [index, line] : retimed->lines) events[index] = line;
+  try {
+    writeScript(filePath(output), script->header, events);
+  } catch (const FileError& error) {
+    return fail(err, QString::fromLocal8Bit(error.what()));
+  }
+  return kDone;
+}
+
+std::vector<int> eventsFrom(int first, int count) {
+  std::vector<int> chosen;
+  for (int i = std::max(first, 0); i < count; ++i) chosen.push_back(i);
+  return chosen;
+}
+
+const QString kShiftUsage = "corvilen shift IN OUT --by ±H:MM:SS.cc [--from-event N]";
+
+int runShift(const QStringList& arguments, QTextStream& err) {
+  const Arguments args = readArguments(arguments, {"by", "from-event"});
+  if (!args.mistake.isEmpty()) return badArguments(err, args.mistake, kShiftUsage);
+  if (args.positional.size() != 2) return badArguments(err, "shift takes IN and OUT", kShiftUsage);
+  const std::optional<long long> by = parseSignedTime(args.one("by").toStdString());
+  if (!by) return badArguments(err, "--by needs a time such as -0:00:01.50", kShiftUsage);
+  int from = 1;
+  if (args.has("from-event")) {
+    bool number = false;
+    from = args.one("from-event").toInt(&number);
+    if (!number || from < 1)
+      return badArguments(err, "--from-event needs an event number from 1", kShiftUsage);
+  }
+  return retimeFile(args, err, [&](const SplitScript& script, QString* why) {
+    const int count = static_cast<int>(script.events.size());
+    if (from > count) {
+      *why = "the script has " + QString::number(count) + " events; there is no event " +
+             QString::number(from);
+      return std::optional<Retimed>();
+    }
+    return std::optional<Retimed>(retime(script.events, eventsFrom(from - 1, count), shiftBy(*by)));
+  });
+}
+
+const QString kSyncUsage = "corvilen sync IN OUT --event N1=H:MM:SS.cc --event N2=H:MM:SS.cc";
+
+int runSync(const QStringList& arguments, QTextStream& err) {
+  const Arguments args = readArguments(arguments, {"event"});
+  if (!args.mistake.isEmpty()) return badArguments(err, args.mistake, kSyncUsage);
+  if (args.positional.size() != 2) return badArguments(err, "sync takes IN and OUT", kSyncUsage);
+  const QStringList points = args.has("event") ? args.options.at("event") : QStringList();
+  if (points.size() != 2) return badArguments(err, "sync needs two --event N=TIME", kSyncUsage);
+  std::array<int, 2> events{};
+  std::array<long long, 2> times{};
+  for (int i = 0; i < 2; ++i) {
+    const QStringList parts = points.at(i).split('=');
+    bool number = false;
+    events[i] = parts.size() == 2 ? parts.at(0).toInt(&number) : 0;
+    const long long time =
+        parts.size() == 2 ? parseSignedTime(parts.at(1).toStdString()).value_or(-1) : -1;
+    if (!number || events[i] < 1 || time < 0)
+      return badArguments(err, "--event needs N=H:MM:SS.cc, not \"" + points.at(i) + "\"",
+                          kSyncUsage);
+    times[i] = time;
+  }
+  if (events[0] == events[1])
+    return badArguments(err, "sync needs two different events", kSyncUsage);
+  return retimeFile(args, err, [&](const SplitScript& script, QString* why) {
+    std::array<int, 2> starts{};
+    for (int i = 0; i < 2; ++i) {
+      if (events[i] > static_cast<int>(script.events.size())) {
+        *why = "the script has no event " + QString::number(events[i]);
+        return std::optional<Retimed>();
+      }
+      const std::string& line = script.events[events[i] - 1];
+      const std::optional<int> start =
+          line.size() >= 29 ? centisecondsOf(std::string_view(line).substr(19, 10)) : std::nullopt;
+      if (!start) {
+        *why = "event " + QString::number(events[i]) + " has no start time";
+        return std::optional<Retimed>();
+      }
+      starts[i] = *start;
+    }
+    const std::optional<TimeMap> map =
+        syncThrough(starts[0], static_cast<int>(times[0]), starts[1], static_cast<int>(times[1]));
+    if (!map) {
+      *why = "events " + QString::number(events[0]) + " and " + QString::number(events[1]) +
+             " start at the same time; two points must differ";
+      return std::optional<Retimed>();
+    }
+    return std::optional<Retimed>(
+        retime(script.events, eventsFrom(0, static_cast<int>(script.events.size())), *map));
+  });
+}
+
+const QString kFpsUsage = "corvilen fps IN OUT --from A --to B";
+
+int runFps(const QStringList& arguments, QTextStream& err) {
+  const Arguments args = readArguments(arguments, {"from", "to"});
+  if (!args.mistake.isEmpty()) return badArguments(err, args.mistake, kFpsUsage);
+  if (args.positional.size() != 2) return badArguments(err, "fps takes IN and OUT", kFpsUsage);
+  const std::optional<double> from = parseFrameRate(args.one("from").toStdString());
+  const std::optional<double> to = parseFrameRate(args.one("to").toStdString());
+  if (!from || !to)
+    return badArguments(err, "--from and --to need frame rates such as 23.976 and 25", kFpsUsage);
+  const TimeMap map = *changeFrameRate(*from, *to);
+  return retimeFile(args, err, [&](const SplitScript& script, QString*) {
+    return std::optional<Retimed>(
+        retime(script.events, eventsFrom(0, static_cast<int>(script.events.size())), map));
+  });
+}
+
+}  // namespace
+
+QString subcommandsHelp() {
+  return "Check a script, one line per finding (\"event N: kind: sentence\"):\n"
+         "  " +
+         kCheckUsage +
+         "\n"
+         "Move the times of many events; OUT may be IN:\n"
+         "  " +
+         kShiftUsage +
+         "\n"
+         "  " +
+         kSyncUsage +
+         "\n"
+         "  " +
+         kFpsUsage + "\n";
+}
+
+std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+  if (arguments.size() < 2) return std::nullopt;
+  const QString& name = arguments.at(1);
+  if (name == "check") return runCheck(arguments, out, err);
+  if (name == "shift") return runShift(arguments, err);
+  if (name == "sync") return runSync(arguments, err);
+  if (name == "fps") return runFps(arguments, err);
+  return std::nullopt;
+}
+
+}  // namespace corvilen

@@ -1,0 +1,184 @@
+// The checks in the window (View, "Checks" and "Settings...") and the
+// batch timing commands (Edit, "Shift times...", "Synchronize by two
+// events...", "Change frame rate..."). Each batch command is one undo step
+// and changes nothing when a time would leave 0:00:00.00 .. 9:59:59.99.
+#include <QStatusBar>
+
+#include "AppSettings.h"
+#include "CheckProfiles.h"
+#include "ChecksLink.h"
+#include "EventLine.h"
+#include "SettingsDialog.h"
+#include "TimeCode.h"
+#include "TimingDialogs.h"
+#include "Unit1.h"
+
+using namespace corvilen;
+
+namespace {
+
+std::vector<int> eventsFrom(int first, int count) {
+  std::vector<int> events;
+  for (int i = std::max(first, 0); i < count; ++i) events.push_back(i);
+  return events;
+}
+
+std::optional<int> startOf(const std::string& line) {
+  return centisecondsOf(readField(line, columns::kStartTime));
+}
+
+}  // namespace
+
+void TForm1::createCheckCommands() {
+  checksLink_ = new ChecksLink(*this);
+  if (ChecksLink::wasOpen()) checksLink_->setOpen(true);
+}
+
+void TForm1::Checks1Click() { checksLink_->setOpen(Checks1->isChecked()); }
+
+void TForm1::selectEvent(int index) {
+  if (index < 0 || index >= document_.eventCount()) return;
+  guarded([&] {
+    ListBox3->setItemIndex(index);
+    ListBox3Click();
+  });
+  ListBox3->setFocus();
+}
+
+void TForm1::Settings1Click() {
+  const auto settings = openSettings();
+  SettingsDialog dialog(this, loadCheckProfiles(*settings));
+  if (dialogs().showModal(&dialog) != QDialog::Accepted) return;
+  QString why;
+  const std::optional<std::vector<CheckProfile>> profiles = dialog.profiles(&why);
+  if (!profiles) {
+    dialogs().warning(this, why + "\n\nThe profiles were not changed.", "Caution!");
+    return;
+  }
+  saveCheckProfiles(*settings, *profiles);
+  checksLink_->useChosenProfile();
+}
+
+void TForm1::retimeEvents(StepName name, const std::vector<int>& chosen, const TimeMap& map,
+                          TimesToMove which) {
+  const Retimed retimed = retime(document_.events(), chosen, map, which);
+  if (!retimed.outOfRange.empty()) {
+    dialogs().warning(this, QString::fromStdString(outOfRangeMessage(retimed.outOfRange)),
+                      "Caution!");
+    return;
+  }
+  {
+    auto scope = step(name);
+    for (const auto& [index, line] : retimed.lines) {
+      document_.setLine(index, line);
+      document_.rebuildDisplayEntry(index);
+    }
+  }
+  // The controls show the current event's new times.
+  const int current = document_.eventSelection();
+  if (current >= 0 && current == document_.displaySelection()) ListBox3Click();
+  const auto moved = static_cast<qsizetype>(retimed.lines.size());
+  statusBar()->showMessage(QString("%1 %2 moved.").arg(moved).arg(moved == 1 ? "event" : "events"));
+}
+
+void TForm1::ShiftTimes1Click() {
+  const int count = document_.eventCount();
+  if (count == 0) return;
+  ShiftTimesDialog dialog(this);
+  const std::vector<int> selected = ListBox3->selectedRows();
+  dialog.selectedEvents->setEnabled(!selected.empty());
+  if (selected.size() > 1) dialog.selectedEvents->setChecked(true);
+  if (dialogs().showModal(&dialog) != QDialog::Accepted) return;
+  QString why;
+  const std::optional<long long> shift = dialog.shift(&why);
+  if (!shift) {
+    dialogs().warning(this, why + "\n\nNothing was changed.", "Caution!");
+    return;
+  }
+  std::vector<int> chosen;
+  switch (dialog.scope()) {
+    case ShiftTimesDialog::Scope::All:
+      chosen = eventsFrom(0, count);
+      break;
+    case ShiftTimesDialog::Scope::Selected:
+      chosen = selected;
+      break;
+    case ShiftTimesDialog::Scope::FromCurrent:
+      chosen = eventsFrom(document_.eventSelection(), count);
+      break;
+  }
+  retimeEvents(StepName::ShiftTimes, chosen, shiftBy(*shift), dialog.which());
+}
+
+void TForm1::SyncTwoPoints1Click() {
+  const int count = document_.eventCount();
+  if (count < 2) {
+    dialogs().warning(this, "Synchronizing needs two events.", "Caution!");
+    return;
+  }
+  SyncTwoPointsDialog dialog(this, count);
+  const std::vector<int> selected = ListBox3->selectedRows();
+  if (selected.size() >= 2) {
+    dialog.firstEvent->setValue(selected.front() + 1);
+    dialog.secondEvent->setValue(selected.back() + 1);
+  }
+  // Each time starts as the event's own start.
+  const auto showStart = [this](QSpinBox* event, QLineEdit* time) {
+    const std::optional<int> start = startOf(document_.line(event->value() - 1));
+    time->setText(start ? QString::fromStdString(timeCodeOf(*start)) : QString());
+  };
+  showStart(dialog.firstEvent, dialog.firstTime);
+  showStart(dialog.secondEvent, dialog.secondTime);
+  connect(dialog.firstEvent, &QSpinBox::valueChanged, &dialog,
+          [&] { showStart(dialog.firstEvent, dialog.firstTime); });
+  connect(dialog.secondEvent, &QSpinBox::valueChanged, &dialog,
+          [&] { showStart(dialog.secondEvent, dialog.secondTime); });
+  if (dialogs().showModal(&dialog) != QDialog::Accepted) return;
+
+  const int first = dialog.firstEvent->value() - 1;
+  const int second = dialog.secondEvent->value() - 1;
+  const std::optional<int> from1 = startOf(document_.line(first));
+  const std::optional<int> from2 = startOf(document_.line(second));
+  const std::optional<long long> to1 = parseSignedTime(dialog.firstTime->text().toStdString());
+  const std::optional<long long> to2 = parseSignedTime(dialog.secondTime->text().toStdString());
+  QString why;
+  if (first == second)
+    why = "Choose two different events.";
+  else if (!from1 || !from2)
+    why = QString("Event %1 has no start time.").arg((from1 ? second : first) + 1);
+  else if (!to1 || !to2 || *to1 < 0 || *to2 < 0)
+    why = "Type both times as H:MM:SS.cc, such as 0:01:02.50.";
+  const std::optional<TimeMap> map =
+      why.isEmpty() ? syncThrough(*from1, static_cast<int>(*to1), *from2, static_cast<int>(*to2))
+                    : std::nullopt;
+  if (why.isEmpty() && !map)
+    why = QString(
+              "Events %1 and %2 start at the same time; choose two that start at different "
+              "times.")
+              .arg(first + 1)
+              .arg(second + 1);
+  if (!why.isEmpty()) {
+    dialogs().warning(this, why + "\n\nNothing was changed.", "Caution!");
+    return;
+  }
+  retimeEvents(StepName::SyncTimes, eventsFrom(0, count), *map, TimesToMove::StartAndEnd);
+}
+
+void TForm1::ChangeFrameRate1Click() {
+  const int count = document_.eventCount();
+  if (count == 0) return;
+  ChangeFrameRateDialog dialog(this);
+  if (dialogs().showModal(&dialog) != QDialog::Accepted) return;
+  const std::optional<double> from = parseFrameRate(dialog.from->currentText().toStdString());
+  const std::optional<double> to = parseFrameRate(dialog.to->currentText().toStdString());
+  if (!from || !to) {
+    dialogs().warning(this,
+                      QString("\"%1\" is no frame rate; type one such as 23.976 or 25.\n\n"
+                              "Nothing was changed.")
+                          .arg(from ? dialog.to->currentText() : dialog.from->currentText()),
+                      "Caution!");
+    return;
+  }
+  retimeEvents(StepName::ChangeFrameRate, eventsFrom(0, count), *changeFrameRate(*from, *to),
+               TimesToMove::StartAndEnd);
+}

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CaseName.h"
+#include "Checks.h"
+#include "EventLine.h"
+#include "Script.h"
+#include "TimeCode.h"
+
+namespace corvilen {
+namespace {
+
+using testing_support::CaseName;
+
+// An event line of the editor's layout with these times and text.
+std::string event(std::string_view start, std::string_view end, std::string_view text = "Hello") {
+  std::string line = templateLine(TemplateEnd::TenSeconds);
+  line = replaceField(line, columns::kStartTime, start);
+  line = replaceField(line, columns::kEndTime, end);
+  return replaceText(line, text);
+}
+
+std::string scrollEvent(std::string_view y1, std::string_view y2) {
+  std::string line = event("0:00:01.00", "0:00:03.00");
+  return line.replace(63, 21, " Scroll Up;30;" + std::string(y1) + ";" + std::string(y2));
+}
+
+std::vector<std::string> linesOf(const std::vector<Finding>& findings) {
+  std::vector<std::string> lines;
+  for (const Finding& finding : findings) lines.push_back(findingLine(finding));
+  return lines;
+}
+
+struct ScriptRow {
+  const char* name;
+  Lines events;
+  std::vector<std::string> findings;  // as "event N: kind: sentence"
+  const char* profile = "Default";
+};
+CORVILEN_PRINT_ROW_NAME(ScriptRow)
+
+class CheckScriptTable : public ::testing::TestWithParam<ScriptRow> {};
+
+TEST_P(CheckScriptTable, FindsExactlyThese) {
+  const ScriptRow& row = GetParam();
+  const CheckProfile* profile = nullptr;
+  for (const CheckProfile& candidate : builtInProfiles())
+    if (candidate.name == row.profile) profile = &candidate;
+  ASSERT_NE(profile, nullptr);
+  EXPECT_EQ(linesOf(checkScript(headerTemplate(), row.events, *profile)), row.findings);
+}
+
+const std::string k40 = std::string(40, 'x');  // 40 visible characters
+const std::string k42 = std::string(42, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, CheckScriptTable,
+    ::testing::Values(
+        ScriptRow{
+            "Clean", {event("0:00:01.00", "0:00:03.00"), event("0:00:04.00", "0:00:06.00")}, {}},
+        ScriptRow{"EndsBeforeStart",
+                  {event("0:00:50.00", "0:00:42.47")},
+                  {"event 1: ends-before-start: ends at 0:00:42.47, not after its start at "
+                   "0:00:50.00"}},
+        ScriptRow{"EndsAtItsStart",
+                  {event("0:00:05.00", "0:00:05.00")},
+                  {"event 1: ends-before-start: ends at 0:00:05.00, not after its start at "
+                   "0:00:05.00"}},
+        ScriptRow{"Overlap",
+                  {event("0:00:01.00", "0:00:03.00"), event("0:00:02.50", "0:00:04.00")},
+                  {"event 2: overlap: starts at 0:00:02.50, before event 1 ends at 0:00:03.00"}},
+        ScriptRow{"OverlapWithALongEventTwoBefore",
+                  {event("0:00:01.00", "0:00:06.00"), event("0:00:02.00", "0:00:03.00"),
+                   event("0:00:04.00", "0:00:05.00")},
+                  {"event 2: overlap: starts at 0:00:02.00, before event 1 ends at 0:00:06.00",
+                   "event 3: overlap: starts at 0:00:04.00, before event 1 ends at 0:00:06.00"}},
+        ScriptRow{"OverlapInTimeOrderNotListOrder",
+                  {event("0:00:02.50", "0:00:04.00"), event("0:00:01.00", "0:00:03.00")},
+                  {"event 1: overlap: starts at 0:00:02.50, before event 2 ends at 0:00:03.00"}},
+        ScriptRow{"TooShortAtTheLimit", {event("0:00:01.00", "0:00:01.83", "Hi")}, {}},
+        ScriptRow{"TooShortOneCentisecondUnder",
+                  {event("0:00:01.00", "0:00:01.82", "Hi")},
+                  {"event 1: too-short: lasts 0.82 s, under the minimum of 0.83 s"}},
+        ScriptRow{"TooLongAtTheLimit", {event("0:00:01.00", "0:00:08.00")}, {}},
+        ScriptRow{"TooLongOneCentisecondOver",
+                  {event("0:00:01.00", "0:00:08.01")},
+                  {"event 1: too-long: lasts 7.01 s, over the maximum of 7.00 s"}},
+        ScriptRow{"ReadingSpeedAtTheLimit", {event("0:00:01.00", "0:00:03.00", k40)}, {}},
+        ScriptRow{"ReadingSpeedOneCentisecondShort",
+                  {event("0:00:01.00", "0:00:02.99", k40)},
+                  {"event 1: reading-speed: 40 characters in 1.99 s, 20.1 a second, over 20"}},
+        ScriptRow{
+            "ReadingSpeedSkipsTagsAndBreaksCountsSpaces",
+            {event("0:00:01.00", "0:00:03.00",
+                   "{\\i1}" + std::string(20, 'x') + "\\N{\\b1}" + std::string(19, 'x') + " ")},
+            {}},
+        ScriptRow{"ReadingSpeedBroadcast",
+                  {event("0:00:01.00", "0:00:03.00", k40)},
+                  {"event 1: reading-speed: 40 characters in 2.00 s, 20 a second, over 17"},
+                  "Broadcast"},
+        ScriptRow{"LineLengthAtTheLimit", {event("0:00:01.00", "0:00:04.00", k42)}, {}},
+        ScriptRow{"LineLengthOneOver",
+                  {event("0:00:01.00", "0:00:04.00", "short\\N" + k42 + "x")},
+                  {"event 1: line-length: line 2 has 43 characters, over 42"}},
+        ScriptRow{"LineLengthIgnoresTags",
+                  {event("0:00:01.00", "0:00:04.00", "{\\c&H0000FF;}" + k42)},
+                  {}},
+        ScriptRow{"GapAtTheLimit",
+                  {event("0:00:01.00", "0:00:03.00"), event("0:00:03.08", "0:00:05.00")},
+                  {}},
+        ScriptRow{"GapOneCentisecondUnder",
+                  {event("0:00:01.00", "0:00:03.00"), event("0:00:03.07", "0:00:05.00")},
+                  {"event 1: gap: ends 0.07 s before event 2 starts, under the gap of 0.08 s"}},
+        ScriptRow{"GapOfTwoFramesAt25",
+                  {event("0:00:01.00", "0:00:03.00"), event("0:00:03.07", "0:00:05.00")},
+                  {"event 1: gap: ends 0.07 s before event 2 starts, under the gap of 0.08 s"},
+                  "Broadcast"},
+        ScriptRow{"BroadcastMinimumIsOneSecond",
+                  {event("0:00:01.00", "0:00:01.99", "Hi")},
+                  {"event 1: too-short: lasts 0.99 s, under the minimum of 1.00 s"},
+                  "Broadcast"},
+        ScriptRow{"UnplayableScrollBox",
+                  {scrollEvent("000", "900")},
+                  {"event 1: unplayable: scroll box 0-900 lies outside the play area 0-480; "
+                   "exported as 0-480"}},
+        ScriptRow{"EveryFindingOfOneEventInKindOrder",
+                  {event("0:00:01.00", "0:00:01.50", k42 + "x")},
+                  {"event 1: too-short: lasts 0.50 s, under the minimum of 0.83 s",
+                   "event 1: reading-speed: 43 characters in 0.50 s, 86 a second, over 20",
+                   "event 1: line-length: line 1 has 43 characters, over 42"}}),
+    CaseName{});
+
+TEST(Checks, WorstKindPutsTheErrorFirst) {
+  EXPECT_EQ(worstOf(bitOf(CheckKind::Gap) | bitOf(CheckKind::EndsBeforeStart)),
+            CheckKind::EndsBeforeStart);
+  EXPECT_EQ(worstOf(bitOf(CheckKind::Gap) | bitOf(CheckKind::LineLength)), CheckKind::LineLength);
+  EXPECT_EQ(worstOf(0), std::nullopt);
+  EXPECT_EQ(severityOf(CheckKind::EndsBeforeStart), Severity::Error);
+  EXPECT_EQ(severityOf(CheckKind::Overlap), Severity::Warning);
+}
+
+TEST(Checks, GapOfTwoFramesFollowsTheVideosRate) {
+  const CheckProfile& broadcast = builtInProfiles()[1];
+  EXPECT_DOUBLE_EQ(gapLimit(broadcast, 25), 8);
+  EXPECT_NEAR(gapLimit(broadcast, 23.976), 8.34, 0.01);
+  const Lines events{event("0:00:01.00", "0:00:03.00"), event("0:00:03.08", "0:00:05.00")};
+  EXPECT_TRUE(checkScript(headerTemplate(), events, broadcast, 25).empty());
+  EXPECT_EQ(checkScript(headerTemplate(), events, broadcast, 23.976).size(), 1u);
+}
+
+// Random edits, insertions and removals: after each, the incremental checker
+// holds what a full check of the same lines finds.
+TEST(ScriptChecker, FollowsRandomEditsAsAFullCheckWould) {
+  std::mt19937 random(19);
+  auto randomLine = [&]() {
+    const int start = std::uniform_int_distribution<int>(0, 3000)(random);
+    const int length = std::uniform_int_distribution<int>(-100, 900)(random);
+    const int end = std::clamp(start + length, 0, kLastCentisecond);
+    const int chars = std::uniform_int_distribution<int>(0, 90)(random);
+    std::string line = event(timeCodeOf(start), timeCodeOf(end), std::string(chars, 'a'));
+    if (std::uniform_int_distribution<int>(0, 20)(random) == 0) line = scrollEvent("000", "999");
+    if (std::uniform_int_distribution<int>(0, 30)(random) == 0) line = "; a comment";
+    return line;
+  };
+  Lines events;
+  for (int i = 0; i < 40; ++i) events.push_back(randomLine());
+  const CheckContext context{builtInProfiles()[1], 23.976, exportContextOf(headerTemplate())};
+  ScriptChecker checker;
+  checker.reset(headerTemplate(), events, context);
+  for (int round = 0; round < 3000; ++round) {
+    const int action = std::uniform_int_distribution<int>(0, 9)(random);
+    const int count = static_cast<int>(events.size());
+    if (action == 0 && count < 80) {
+      const int at = std::uniform_int_distribution<int>(0, count)(random);
+      events.insert(events.begin() + at, randomLine());
+      checker.inserted(events, at, 1);
+    } else if (action == 1 && count > 1) {
+      const int at = std::uniform_int_distribution<int>(0, count - 1)(random);
+      events.erase(events.begin() + at);
+      checker.removed(events, at, 1);
+    } else {
+      const int at = std::uniform_int_distribution<int>(0, count - 1)(random);
+      events[at] = randomLine();
+      checker.changed(events, at, at);
+    }
+    ScriptChecker full;
+    full.reset(headerTemplate(), events, context);
+    ASSERT_EQ(checker.eventCount(), full.eventCount());
+    for (int i = 0; i < full.eventCount(); ++i)
+      ASSERT_EQ(checker.kindsOf(i), full.kindsOf(i)) << "event " << i << " after round " << round;
+    // The sentences name the events an overlap or a gap is with.
+    if (round % 50 == 0) {
+      ASSERT_EQ(linesOf(checker.allFindings(events)), linesOf(full.allFindings(events)))
+          << "after round " << round;
+    }
+    ASSERT_EQ(checker.findingCount(), full.findingCount());
+    ASSERT_EQ(checker.errorCount(), full.errorCount());
+  }
+}
+
+TEST(ScriptChecker, ReportsTheEventsWhoseFindingsChangedAndChecksOnlyThose) {
+  Lines events;
+  for (int i = 0; i < 1000; ++i)
+    events.push_back(event(timeCodeOf(i * 300), timeCodeOf(i * 300 + 200), "Hello"));
+  ScriptChecker checker;
+  checker.reset(headerTemplate(), events, CheckContext{});
+  EXPECT_EQ(checker.findingCount(), 0);
+
+  // Typing in one event checks that one again.
+  events[500] = replaceText(events[500], "Hello there");
+  EXPECT_TRUE(checker.changed(events, 500, 500).empty());
+  EXPECT_EQ(checker.lastChecked(), 1);
+
+  // Stretching its end over the next event's start.
+  events[500] = replaceField(events[500], columns::kEndTime, timeCodeOf(501 * 300 + 10));
+  EXPECT_EQ(checker.changed(events, 500, 500), (std::vector<int>{501}));
+  EXPECT_LE(checker.lastChecked(), 5);
+  EXPECT_EQ(checker.findingCount(), 1);
+
+  events.erase(events.begin() + 500);
+  EXPECT_EQ(checker.removed(events, 500, 1), (std::vector<int>{500}));
+  EXPECT_EQ(checker.findingCount(), 0);
+}
+
+}  // namespace
+}  // namespace corvilen

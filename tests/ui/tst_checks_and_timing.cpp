@@ -1,0 +1,217 @@
+// The checks in the window (marks, tooltips, the Checks panel) and the batch
+// timing commands on a multi-selection, through the window's controls.
+#include <QDockWidget>
+#include <QListView>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ChecksLink.h"
+#include "EventLine.h"
+#include "FakeDialogs.h"
+#include "ScriptFixture.h"
+#include "TimeCode.h"
+#include "TimingDialogs.h"
+
+using namespace corvilen;
+
+namespace {
+
+std::string timedEvent(int start, int end, std::string_view text = "Hello") {
+  std::string line = fixture::eventLine(text);
+  line = fixture::withField(line, columns::kStartTime, timeCodeOf(start));
+  return fixture::withField(line, columns::kEndTime, timeCodeOf(end));
+}
+
+std::pair<int, int> timesOf(const TForm1& form, int event) {
+  const std::string& line = fixture::line(form, event);
+  return {*centisecondsOf(readField(line, columns::kStartTime)),
+          *centisecondsOf(readField(line, columns::kEndTime))};
+}
+
+QPoint entryPoint(TForm1& form, int row) {
+  form.ListBox3->scrollTo(form.ListBox3->items().index(row));
+  return form.ListBox3->visualRect(form.ListBox3->items().index(row)).center();
+}
+
+void click(TForm1& form, int row, Qt::KeyboardModifiers modifiers = {}) {
+  QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, modifiers, entryPoint(form, row));
+}
+
+QStringList panelLines(TForm1& form) {
+  auto* list = form.findChild<QListView*>("ChecksList");
+  QStringList lines;
+  for (int row = 0; row < list->model()->rowCount(); ++row)
+    lines << list->model()->index(row, 0).data().toString();
+  return lines;
+}
+
+}  // namespace
+
+class ChecksAndTimingTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void findingsFollowEditsUndoAndRedo() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    form.openScript(fixture::writeScript(folder.filePath("s.ssa"),
+                                         {timedEvent(100, 300), timedEvent(400, 600)}));
+    form.Checks1->trigger();
+    auto* panel = form.findChild<QDockWidget*>("Checks");
+    QVERIFY(panel && panel->isVisible());
+    QCOMPARE(panelLines(form), QStringList());
+    QVERIFY(form.ListBox3->items().index(1).data(Qt::ToolTipRole).isNull());
+
+    // The second event's end typed below its start.
+    fixture::selectEvent(form, 1);
+    form.typeEndTime();
+    form.typedTimeField()->setText("0:00:03.50");
+    QVERIFY(form.commitTypedTime());
+    form.checks().flush();
+    const QString inverted =
+        "event 2: ends-before-start: ends at 0:00:03.50, not after its start at 0:00:04.00";
+    QCOMPARE(panelLines(form), QStringList{inverted});
+    QCOMPARE(form.ListBox3->items().index(1).data(Qt::ToolTipRole).toString(), inverted);
+    QCOMPARE(form.ListBox3->items().index(1).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+             ChecksLink::markOf(Severity::Error).cacheKey());
+
+    form.Undo1->trigger();
+    form.checks().flush();
+    QCOMPARE(panelLines(form), QStringList());
+    form.Redo1->trigger();
+    form.checks().flush();
+    QCOMPARE(panelLines(form), QStringList{inverted});
+
+    // Double-clicking the finding selects its event.
+    fixture::selectEvent(form, 0);
+    auto* list = form.findChild<QListView*>("ChecksList");
+    const QModelIndex finding = list->model()->index(0, 0);
+    const QPoint place = list->visualRect(finding).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, place);
+    QCOMPARE(form.document().eventSelection(), 0);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, place);
+    QCOMPARE(form.document().eventSelection(), 1);
+    QCOMPARE(form.ListBox3->ItemIndex(), 1);
+  }
+
+  void multiSelectionLeavesTheCurrentEventToTheLastClick() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    Lines events;
+    for (int i = 0; i < 6; ++i) events.push_back(timedEvent(i * 500, i * 500 + 300));
+    form.openScript(fixture::writeScript(folder.filePath("s.ssa"), events));
+    click(form, 1);
+    click(form, 3, Qt::ControlModifier);
+    QCOMPARE(form.ListBox3->selectedRows(), (std::vector<int>{1, 3}));
+    QCOMPARE(form.document().eventSelection(), 3);
+    click(form, 5, Qt::ShiftModifier);
+    QCOMPARE(form.ListBox3->selectedRows(), (std::vector<int>{1, 3, 4, 5}));
+    QCOMPARE(form.document().eventSelection(), 5);
+    QCOMPARE(form.StartSekundenA->text(), "2");  // 0:00:25.00 loaded
+    QTest::keyClick(form.ListBox3, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(form.document().eventSelection(), 4);
+    // A plain click selects one again.
+    click(form, 2);
+    QCOMPARE(form.ListBox3->selectedRows(), (std::vector<int>{2}));
+    QCOMPARE(form.document().eventSelection(), 2);
+  }
+
+  void shiftTimesMovesTheChosenEventsAsOneStep_data() {
+    QTest::addColumn<QString>("scope");
+    QTest::addColumn<QString>("times");
+    QTest::addColumn<bool>("back");
+    QTest::addColumn<QList<int>>("expected");  // start, end of events 1-4
+    QTest::newRow("selected, both, forward")
+        << "ShiftSelectedEvents"
+        << "ShiftStartAndEnd" << false << QList<int>{100, 200, 450, 550, 500, 600, 850, 950};
+    QTest::newRow("all, start only, back")
+        << "ShiftAllEvents"
+        << "ShiftStartOnly" << true << QList<int>{100, 200, 300, 400, 500, 600, 700, 800};
+    QTest::newRow("from current, end only")
+        << "ShiftFromCurrent"
+        << "ShiftEndOnly" << false << QList<int>{100, 200, 300, 400, 500, 600, 700, 950};
+  }
+
+  void shiftTimesMovesTheChosenEventsAsOneStep() {
+    QFETCH(QString, scope);
+    QFETCH(QString, times);
+    QFETCH(bool, back);
+    QFETCH(QList<int>, expected);
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    const Lines before{timedEvent(100, 200), timedEvent(300, 400), timedEvent(500, 600),
+                       timedEvent(700, 800)};
+    form.openScript(fixture::writeScript(folder.filePath("s.ssa"), before));
+    click(form, 1);
+    click(form, 3, Qt::ControlModifier);
+    // Selected: events 2 and 4; current: event 4.
+    window.dialogs->modalAnswers.push_back([&](QDialog* dialog) {
+      auto* shift = qobject_cast<ShiftTimesDialog*>(dialog);
+      if (!shift || shift->objectName() != "ShiftTimesDialog") return int(QDialog::Rejected);
+      shift->time->setText("0:00:01.50");
+      shift->findChild<QRadioButton*>(scope)->setChecked(true);
+      shift->findChild<QRadioButton*>(times)->setChecked(true);
+      (back ? shift->back : shift->forward)->setChecked(true);
+      return int(QDialog::Accepted);
+    });
+    if (back) {
+      // Back by 1.50 s would take event 1's start below zero: refused whole.
+      form.ShiftTimes1->trigger();
+      QCOMPARE(window.dialogs->messages.size(), std::size_t(1));
+      QVERIFY(window.dialogs->messages.front().text.startsWith("Event 1 would move before"));
+      QCOMPARE(form.document().events(), before);
+      QVERIFY(!form.document().canUndo());
+      return;
+    }
+    form.ShiftTimes1->trigger();
+    QVERIFY(window.dialogs->messages.empty());
+    QList<int> after;
+    for (int i = 0; i < 4; ++i) after << timesOf(form, i).first << timesOf(form, i).second;
+    QCOMPARE(after, expected);
+    QCOMPARE(form.Undo1->text(), "Undo Shift times");
+    form.Undo1->trigger();
+    QCOMPARE(form.document().events(), before);
+  }
+
+  void syncAndFrameRateMapEveryTime() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    const Lines before{timedEvent(100, 300), timedEvent(1000, 1200)};
+    form.openScript(fixture::writeScript(folder.filePath("s.ssa"), before));
+    window.dialogs->modalAnswers.push_back([](QDialog* dialog) {
+      auto* sync = qobject_cast<SyncTwoPointsDialog*>(dialog);
+      if (!sync) return int(QDialog::Rejected);
+      // The times start as the events' own.
+      if (sync->firstTime->text() != "0:00:01.00" || sync->secondTime->text() != "0:00:10.00")
+        return int(QDialog::Rejected);
+      sync->firstTime->setText("0:00:02.00");
+      sync->secondTime->setText("0:00:20.00");
+      return int(QDialog::Accepted);
+    });
+    form.SyncTwoPoints1->trigger();
+    QCOMPARE(timesOf(form, 0), std::make_pair(200, 600));
+    QCOMPARE(timesOf(form, 1), std::make_pair(2000, 2400));
+    QCOMPARE(form.Undo1->text(), "Undo Synchronize by two events");
+
+    window.dialogs->modalAnswers.push_back([](QDialog* dialog) {
+      auto* rate = qobject_cast<ChangeFrameRateDialog*>(dialog);
+      if (!rate) return int(QDialog::Rejected);
+      rate->from->setCurrentText("25");
+      rate->to->setCurrentText("23.976");
+      return int(QDialog::Accepted);
+    });
+    form.ChangeFrameRate1->trigger();
+    QCOMPARE(timesOf(form, 0), std::make_pair(209, 626));
+    form.Undo1->trigger();
+    form.Undo1->trigger();
+    QCOMPARE(form.document().events(), before);
+  }
+};
+
+QTEST_MAIN(ChecksAndTimingTest)
+#include "tst_checks_and_timing.moc"
