@@ -97,29 +97,29 @@ void FindingsModel::rebuild() {
 
 ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
   ScriptDocument& document = form.document();
-  connect(&document, &ScriptDocument::rowChanged, this, [this](int row) {
-    pending_.push_back(row);
-    scheduleFlush();
+  // Rows waiting to be checked are counted before an insertion or removal
+  // moves them.
+  connect(&document, &ScriptDocument::aboutToChange, this, [this](Change kind, int, int) {
+    if (kind == Change::Inserted || kind == Change::Removed) flush();
   });
-  connect(&document, &ScriptDocument::rowsAboutToBeInserted, this, [this](int first, int last) {
-    flush();
-    insertFirst_ = first;
-    insertCount_ = last - first + 1;
-  });
-  connect(&document, &ScriptDocument::rowsInserted, this, [this] {
-    afterUpdate(checker_.inserted(form_.document().events(), insertFirst_, insertCount_));
-  });
-  connect(&document, &ScriptDocument::rowsAboutToBeRemoved, this, [this](int first, int last) {
-    flush();
-    removeFirst_ = first;
-    removeCount_ = last - first + 1;
-  });
-  connect(&document, &ScriptDocument::rowsRemoved, this, [this] {
-    afterUpdate(checker_.removed(form_.document().events(), removeFirst_, removeCount_));
-  });
-  connect(&document, &ScriptDocument::resetDone, this, [this] {
-    pending_.clear();
-    fullCheck();
+  connect(&document, &ScriptDocument::changed, this, [this](Change kind, int first, int last) {
+    switch (kind) {
+      case Change::Lines:
+        for (int row = first; row <= last; ++row) pending_.push_back(row);
+        scheduleFlush();
+        break;
+      case Change::Inserted:
+        afterUpdate(checker_.inserted(form_.document().events(), first, last - first + 1));
+        break;
+      case Change::Removed:
+        afterUpdate(checker_.removed(form_.document().events(), first, last - first + 1));
+        break;
+      case Change::Header:
+      case Change::Replaced:
+        pending_.clear();
+        fullCheck();
+        break;
+    }
   });
   connect(&form, &TForm1::handlerFinished, this, &ChecksLink::flush);
 

@@ -79,8 +79,6 @@ class ChecksLink : public QObject {
   CheckContext context_;
   std::vector<int> pending_;
   bool flushScheduled_ = false;
-  int insertFirst_ = -1, insertCount_ = 0;
-  int removeFirst_ = -1, removeCount_ = 0;
   QDockWidget* dock_ = nullptr;
   QLabel* summary_ = nullptr;
   QComboBox* profileBox_ = nullptr;
