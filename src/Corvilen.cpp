@@ -8,6 +8,7 @@
 
 #include "CommandLine.h"
 #include "ProductInfo.h"
+#include "SpellingCheckCommand.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -49,6 +50,10 @@ int main(int argc, char* argv[]) {
     nameTheProgram();
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // "check --spelling LANG FILE" before the window's own arguments.
+    if (const std::optional<int> checked =
+            corvilen::runSpellingCheck(QCoreApplication::arguments(), out, err))
+      return *checked;
     request = corvilen::parseCommandLine(QCoreApplication::arguments(), out, err);
     if (request.kind == CommandLineRequest::Kind::Exit) return request.exitCode;
     if (request.kind == CommandLineRequest::Kind::Export)

@@ -89,6 +89,10 @@ QString stepText(StepName name) {
       return "Set time as previous ending time";
     case StepName::GeneralFont:
       return "General font";
+    case StepName::Replace:
+      return "Replace";
+    case StepName::CorrectSpelling:
+      return "Correct spelling";
   }
   return {};
 }

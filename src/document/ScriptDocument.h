@@ -38,6 +38,9 @@ enum class StepName {
   DuplicateEvent,
   SetTimeAsPreviousEnd,
   GeneralFont,
+  // Find and replace, and the spelling dialog's corrections.
+  Replace,
+  CorrectSpelling,
 };
 QString stepText(StepName name);
 

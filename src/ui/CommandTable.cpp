@@ -63,6 +63,19 @@ std::vector<CommandRow> buildTable() {
       // Both keys that people know for Redo, on every platform.
       {.objectName = "Redo1", .caption = "Redo", .menu = "Edit5", .handler = &F::Redo1Click,
        .keys = {.fallback = "Ctrl+Shift+Z; Ctrl+Y"}, .locked = true, .action = &F::Redo1},
+      // Find, replace and spelling.
+      {.kind = K::Separator, .objectName = "N3", .menu = "Edit5", .action = &F::N3},
+      {.objectName = "Find1", .caption = "Find...", .menu = "Edit5", .handler = &F::Find1Click,
+       .keys = {.fallback = "Ctrl+F"}, .locked = true, .action = &F::Find1},
+      {.objectName = "Replace1", .caption = "Replace...", .menu = "Edit5", .handler = &F::Replace1Click,
+       .keys = {.fallback = "Ctrl+H"}, .locked = true, .action = &F::Replace1},
+      {.objectName = "FindNext1", .caption = "Find next", .menu = "Edit5", .handler = &F::FindNext1Click,
+       .keys = {.fallback = "F3"}, .locked = true, .action = &F::FindNext1},
+      {.objectName = "FindPrevious1", .caption = "Find previous", .menu = "Edit5", .handler = &F::FindPrevious1Click,
+       .keys = {.fallback = "Shift+F3"}, .locked = true, .action = &F::FindPrevious1},
+      {.kind = K::Submenu, .objectName = "SpellLanguage1", .caption = "Spelling language", .menu = "Edit5", .menuMember = &F::SpellLanguage1},
+      {.objectName = "CheckSpelling1", .caption = "Check spelling", .menu = "Edit5", .handler = &F::CheckSpelling1Click,
+       .keys = {.fallback = "F7"}, .locked = true, .action = &F::CheckSpelling1},
 
       {.kind = K::TopMenu, .objectName = "Insert1", .caption = "Insert", .mnemonic = 'I', .menuMember = &F::Insert1},
       {.kind = K::Submenu, .objectName = "Fondcolor2", .caption = "Fond color", .menu = "Insert1", .menuMember = &F::Fondcolor2},

@@ -61,6 +61,7 @@ void TForm1::scriptOpened(const QString& path) {
   showScriptTitle();
   showUnappliedChanges(hasUnappliedChanges());
   rememberRecentFile(*openSettings(), openPath_);
+  spellingScriptOpened();
   // Opened from the keyboard, the next step is choosing an event; the lock
   // left the focus nowhere useful.
   const QWidget* focus = focusWidget();
