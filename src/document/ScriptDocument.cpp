@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "Errors.h"
 #include "EventLine.h"
@@ -187,24 +188,31 @@ class ScriptDocument::Step : public QUndoCommand {
 
   // A change of a line or an entry joins an earlier change of the same one,
   // so that a step holds each at most once however often it changed.
-  void add(const Edit& edit) {
+  void add(Edit edit) {
     // Undo shows the event the step changed: the one it removed, or the
     // first one it edited; a step that only adds events shows the event that
     // was current before it.
     if (edit.kind == Edit::Kind::Remove ||
         (edits_.empty() && (edit.kind == Edit::Kind::Line || edit.kind == Edit::Kind::Entry)))
       focusAfterUndo_ = edit.index;
-    if (edit.kind != Edit::Kind::Insert && edit.kind != Edit::Kind::Remove) {
-      for (auto earlier = edits_.rbegin(); earlier != edits_.rend(); ++earlier) {
-        if (earlier->kind == Edit::Kind::Insert || earlier->kind == Edit::Kind::Remove) break;
-        if (earlier->kind == edit.kind && earlier->index == edit.index) {
-          earlier->after = edit.after;
-          earlier->entryAfter = edit.entryAfter;
-          return;
-        }
-      }
+    if (edit.kind == Edit::Kind::Insert || edit.kind == Edit::Kind::Remove) {
+      // Indexes before an insert or a removal name other events after it.
+      sinceMove_.clear();
+      edits_.push_back(std::move(edit));
+      return;
     }
-    edits_.push_back(edit);
+    // Found by a look-up, so that a step changing every event of a large
+    // script (Replace all) grows in linear time.
+    const std::int64_t key =
+        static_cast<std::int64_t>(edit.kind) << 32 | static_cast<std::uint32_t>(edit.index);
+    const auto [earlier, isNew] = sinceMove_.try_emplace(key, edits_.size());
+    if (!isNew) {
+      Edit& same = edits_[earlier->second];
+      same.after = std::move(edit.after);
+      same.entryAfter = std::move(edit.entryAfter);
+      return;
+    }
+    edits_.push_back(std::move(edit));
   }
 
   bool empty() const {
@@ -223,6 +231,8 @@ class ScriptDocument::Step : public QUndoCommand {
   ScriptDocument& document_;
   std::int64_t mergeKey_;
   std::vector<Edit> edits_;
+  // Where each line and entry changed since the last insert or removal stands in edits_.
+  std::unordered_map<std::int64_t, std::size_t> sinceMove_;
   int focusAfterUndo_;
   int focusAfterRedo_ = -1;
   bool done_ = true;
@@ -287,6 +297,7 @@ std::vector<EntryPrefix> ScriptDocument::numberedEntries() {
 }
 
 void ScriptDocument::replaceAll(Lines header, Lines events, std::vector<EntryPrefix> entries) {
+  flushChangedRows();
   emit aboutToReset();
   header_ = std::move(header);
   events_ = std::move(events);
@@ -297,6 +308,7 @@ void ScriptDocument::replaceAll(Lines header, Lines events, std::vector<EntryPre
 
 void ScriptDocument::load(Lines lines) {
   SplitScript split = splitScript(std::move(lines));
+  flushChangedRows();
   emit aboutToReset();
   // The old script goes before the new entries are made, so that a large
   // script is never held twice over.
@@ -406,19 +418,21 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
   switch (edit.kind) {
     case Edit::Kind::Line:
       events_[row] = forwards ? edit.after : edit.before;
-      emit rowChanged(edit.index);
+      rowTouched(edit.index);
       return;
     case Edit::Kind::Header:
       header_[row] = forwards ? edit.after : edit.before;
       return;
     case Edit::Kind::Entry:
       entries_[row] = forwards ? edit.entryAfter : edit.entryBefore;
-      emit rowChanged(edit.index);
+      rowTouched(edit.index);
       return;
     case Edit::Kind::Insert:
     case Edit::Kind::Remove:
       break;
   }
+  // Rows told later must still be where they were.
+  flushChangedRows();
   if (inserting) {
     const bool insert = edit.kind == Edit::Kind::Insert;
     emit rowsAboutToBeInserted(edit.index, edit.index);
@@ -444,7 +458,7 @@ void ScriptDocument::record(Edit edit) {
     own.emplace(*this, name);
   }
   apply(edit, true);
-  openStep_->add(edit);
+  openStep_->add(std::move(edit));
 }
 
 // --- steps ------------------------------------------------------------------
@@ -462,11 +476,15 @@ std::int64_t ScriptDocument::mergeKey(StepName name, int event, int control) {
 }
 
 void ScriptDocument::beginStep(StepName name, std::int64_t mergeKey) {
-  if (stepDepth_++ == 0) openStep_ = std::make_unique<Step>(*this, name, mergeKey);
+  if (stepDepth_++ == 0) {
+    openStep_ = std::make_unique<Step>(*this, name, mergeKey);
+    beginRowBatch();
+  }
 }
 
 void ScriptDocument::endStep() {
   if (--stepDepth_ > 0) return;
+  endRowBatch();
   std::unique_ptr<Step> step = std::move(openStep_);
   if (!step || step->empty()) return;
   step->finish(eventSelection_);
@@ -478,15 +496,49 @@ void ScriptDocument::endStep() {
 int ScriptDocument::undo() {
   if (stepDepth_ > 0 || !undoStack_.canUndo()) return -1;
   replayFocus_ = -1;
+  beginRowBatch();
   undoStack_.undo();
+  endRowBatch();
   return settleAfterReplay();
 }
 
 int ScriptDocument::redo() {
   if (stepDepth_ > 0 || !undoStack_.canRedo()) return -1;
   replayFocus_ = -1;
+  beginRowBatch();
   undoStack_.redo();
+  endRowBatch();
   return settleAfterReplay();
+}
+
+void ScriptDocument::beginRowBatch() { ++rowBatchDepth_; }
+
+void ScriptDocument::endRowBatch() {
+  if (--rowBatchDepth_ == 0) flushChangedRows();
+}
+
+void ScriptDocument::rowTouched(int row) {
+  if (rowBatchDepth_ == 0) {
+    emit rowChanged(row);
+    return;
+  }
+  if (changedFirst_ < 0) {
+    changedFirst_ = changedLast_ = row;
+    return;
+  }
+  changedFirst_ = std::min(changedFirst_, row);
+  changedLast_ = std::max(changedLast_, row);
+}
+
+void ScriptDocument::flushChangedRows() {
+  if (changedFirst_ < 0) return;
+  const int first = changedFirst_;
+  const int last = changedLast_;
+  changedFirst_ = changedLast_ = -1;
+  if (first == last)
+    emit rowChanged(first);
+  else
+    emit rowsChanged(first, last);
 }
 
 int ScriptDocument::settleAfterReplay() {

@@ -164,6 +164,9 @@ class ScriptDocument : public QObject {
   void aboutToReset();
   void resetDone();
   void rowChanged(int row);
+  // Several rows changed in one step, its undo or its redo: sent once when
+  // the step ends, in place of a rowChanged for each.
+  void rowsChanged(int first, int last);
   void displaySelectionChanged(int index);
 
  private:
@@ -181,6 +184,14 @@ class ScriptDocument : public QObject {
   // carried from line to line.
   std::vector<EntryPrefix> numberedEntries();
   void checkIndex(int index) const;
+  // Row changes made inside a step, undo or redo are told once at its end.
+  void beginRowBatch();
+  void endRowBatch();
+  void flushChangedRows();
+  void rowTouched(int row);
+  int rowBatchDepth_ = 0;
+  int changedFirst_ = -1;
+  int changedLast_ = -1;
   void forgetHistory();
   // Both selections onto the event the replayed step changed.
   int settleAfterReplay();

@@ -23,6 +23,10 @@ DisplayListModel::DisplayListModel(const ScriptDocument& document, QObject* pare
     const QModelIndex changed = index(row);
     emit dataChanged(changed, changed, {Qt::DisplayRole});
   });
+  // A step that changed many rows (Replace all) is one repaint of the view.
+  connect(&document, &ScriptDocument::rowsChanged, this, [this](int first, int last) {
+    emit dataChanged(index(first), index(last), {Qt::DisplayRole});
+  });
 }
 
 QModelIndex DisplayListModel::index(int row, int column, const QModelIndex& parent) const {

@@ -167,17 +167,26 @@ std::optional<std::string> TForm1::encodedReplacement(const QString& replacement
   return fromDisplay(replacement);
 }
 
-std::string TForm1::lineWithEditorText(int event, const QString& text) const {
+namespace {
+
+std::string lineWithEditorBytes(const std::string& line, const std::string& bytes) {
   // The editor text's line breaks become "\N" one for one, so that a text
   // ending with "\N" keeps it.
   std::string field;
-  for (const char byte : fromDisplay(text).value_or(std::string())) {
+  field.reserve(bytes.size() + 8);
+  for (const char byte : bytes) {
     if (byte == '\n')
       field += "\\N";
     else
       field += byte;
   }
-  return replaceText(document_.line(event), field);
+  return replaceText(line, field);
+}
+
+}  // namespace
+
+std::string TForm1::lineWithEditorText(int event, const QString& text) const {
+  return lineWithEditorBytes(document_.line(event), fromDisplay(text).value_or(std::string()));
 }
 
 void TForm1::replaceOne() {
@@ -231,12 +240,13 @@ void TForm1::replaceAll() {
     }
     if (count == 0) continue;
     // A group may repeat text of the event, which the code page holds.
-    if (!fromDisplay(replaced)) {
+    const std::optional<std::string> bytes = fromDisplay(replaced);
+    if (!bytes) {
       encodedReplacement(replaced);
       return;
     }
     replacements += count;
-    changed.emplace_back(event, lineWithEditorText(event, replaced));
+    changed.emplace_back(event, lineWithEditorBytes(document_.line(event), *bytes));
   }
   if (changed.empty()) {
     statusBar()->showMessage(
