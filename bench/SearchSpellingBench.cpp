@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTextCursor>
+#include <ctime>
 #include <future>
 #include <random>
 
