@@ -144,6 +144,11 @@ void TListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
     update(topLeft);
     return;
   }
+  // Many rows of one step (Replace all): the rows on screen are repainted.
+  if (topLeft.isValid() && bottomRight.isValid()) {
+    viewport()->update();
+    return;
+  }
   QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
