@@ -103,13 +103,21 @@ class MainWindowTest : public QObject {
                                                     "Export for players...",
                                                     "Open video...",
                                                     "Exit"};
-    QTest::newRow("Edit") << "Edit5" << QStringList{"Delete event",
-                                                    "Duplicate event",
-                                                    "New evente",
-                                                    "Set time as previous ending time",
-                                                    "-",
-                                                    "Undo",
-                                                    "Redo"};
+    QTest::newRow("Edit") << "Edit5"
+                          << QStringList{"Delete event",
+                                         "Duplicate event",
+                                         "New evente",
+                                         "Set time as previous ending time",
+                                         "-",
+                                         "Undo",
+                                         "Redo",
+                                         "-",
+                                         "Find...",
+                                         "Replace...",
+                                         "Find next",
+                                         "Find previous",
+                                         "Spelling language",
+                                         "Check spelling"};
     QTest::newRow("Insert") << "Insert1"
                             << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics",
                                            "Bold"};
