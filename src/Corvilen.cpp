@@ -10,6 +10,7 @@
 #include "CommandLine.h"
 #include "ProductInfo.h"
 #include "Subcommands.h"
+#include "SpellingCheckCommand.h"
 #include "Unit1.h"
 #include "Unit2.h"
 
@@ -51,7 +52,13 @@ int main(int argc, char* argv[]) {
     nameTheProgram();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    // check, shift, sync and fps
+    // "check --spelling LANG FILE" reads the spelling; check, shift, sync and
+    // fps otherwise.
+    if (QCoreApplication::arguments().contains("--spelling")) {
+      if (const std::optional<int> checked =
+              corvilen::runSpellingCheck(QCoreApplication::arguments(), out, err))
+        return *checked;
+    }
     if (const std::optional<int> code =
             corvilen::runSubcommand(QCoreApplication::arguments(), out, err))
       return *code;

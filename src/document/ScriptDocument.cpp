@@ -6,6 +6,7 @@
 #include <charconv>
 #include <stdexcept>
 #include <utility>
+#include <unordered_map>
 
 #include "Errors.h"
 #include "EventLine.h"
@@ -96,6 +97,10 @@ QString stepText(StepName name) {
       return "Synchronize by two events";
     case StepName::ChangeFrameRate:
       return "Change frame rate";
+    case StepName::Replace:
+      return "Replace";
+    case StepName::CorrectSpelling:
+      return "Correct spelling";
   }
   return {};
 }
@@ -192,24 +197,31 @@ class ScriptDocument::Step : public QUndoCommand {
 
   // A change of a line or an entry joins an earlier change of the same one,
   // so that a step holds each at most once however often it changed.
-  void add(const Edit& edit) {
+  void add(Edit edit) {
     // Undo shows the event the step changed: the one it removed, or the
     // first one it edited; a step that only adds events shows the event that
     // was current before it.
     if (edit.kind == Edit::Kind::Remove ||
         (edits_.empty() && (edit.kind == Edit::Kind::Line || edit.kind == Edit::Kind::Entry)))
       focusAfterUndo_ = edit.index;
-    if (edit.kind != Edit::Kind::Insert && edit.kind != Edit::Kind::Remove) {
-      for (auto earlier = edits_.rbegin(); earlier != edits_.rend(); ++earlier) {
-        if (earlier->kind == Edit::Kind::Insert || earlier->kind == Edit::Kind::Remove) break;
-        if (earlier->kind == edit.kind && earlier->index == edit.index) {
-          earlier->after = edit.after;
-          earlier->entryAfter = edit.entryAfter;
-          return;
-        }
-      }
+    if (edit.kind == Edit::Kind::Insert || edit.kind == Edit::Kind::Remove) {
+      // Indexes before an insert or a removal name other events after it.
+      sinceMove_.clear();
+      edits_.push_back(std::move(edit));
+      return;
     }
-    edits_.push_back(edit);
+    // Found by a look-up, so that a step changing every event of a large
+    // script (Replace all) grows in linear time.
+    const std::int64_t key =
+        static_cast<std::int64_t>(edit.kind) << 32 | static_cast<std::uint32_t>(edit.index);
+    const auto [earlier, isNew] = sinceMove_.try_emplace(key, edits_.size());
+    if (!isNew) {
+      Edit& same = edits_[earlier->second];
+      same.after = std::move(edit.after);
+      same.entryAfter = std::move(edit.entryAfter);
+      return;
+    }
+    edits_.push_back(std::move(edit));
   }
 
   bool empty() const {
@@ -228,6 +240,8 @@ class ScriptDocument::Step : public QUndoCommand {
   ScriptDocument& document_;
   std::int64_t mergeKey_;
   std::vector<Edit> edits_;
+  // Where each line and entry changed since the last insert or removal stands in edits_.
+  std::unordered_map<std::int64_t, std::size_t> sinceMove_;
   int focusAfterUndo_;
   int focusAfterRedo_ = -1;
   bool done_ = true;
@@ -485,7 +499,7 @@ void ScriptDocument::record(Edit edit) {
     own.emplace(*this, name);
   }
   apply(edit, true);
-  openStep_->add(edit);
+  openStep_->add(std::move(edit));
 }
 
 // --- steps ------------------------------------------------------------------

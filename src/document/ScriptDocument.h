@@ -43,6 +43,9 @@ enum class StepName {
   ShiftTimes,
   SyncTimes,
   ChangeFrameRate,
+  // Find and replace, and the spelling dialog's corrections.
+  Replace,
+  CorrectSpelling,
 };
 QString stepText(StepName name);
 

@@ -36,6 +36,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   bindEvents();
   createPreviewCommands();
   createCheckCommands();
+  createSpellingCommands();
   setUpDesktop();
   updateUndoActions();
   resize(sizeHint());
@@ -129,9 +130,8 @@ void TForm1::bindEvents() {
   connect(RichEdit1, &TRichEdit::keyUp, this, run(&TForm1::RichEdit1KeyUp));
   connect(RichEdit1, &TRichEdit::refused, this,
           [this](QChar character) { showRefusedCharacter(character); });
-  connect(RichEdit1, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
-    PopupMenu2->popup(RichEdit1->viewport()->mapToGlobal(position));
-  });
+  connect(RichEdit1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& position) { showTextMenu(position); });
 
   // The document's display list selection follows the list view, and the
   // view follows the document when an undo step moves it.

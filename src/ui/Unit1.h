@@ -46,13 +46,18 @@
 #include "Retiming.h"
 #include "Script.h"
 #include "ScriptDocument.h"
+#include "SpellChecker.h"
 #include "TagExamples.h"
+#include "TextSearch.h"
 #include "VclControls.h"
 
 class TForm2;
 namespace corvilen {
 class PreviewLink;
 class ChecksLink;
+class FindReplaceDialog;
+class SpellCheckDialog;
+class SpellHighlighter;
 }  // namespace corvilen
 
 class TForm1 : public QMainWindow {
@@ -196,6 +201,25 @@ class TForm1 : public QMainWindow {
   corvilen::ChecksLink& checks() { return *checksLink_; }
   // Selects an event in the list and loads it, as a click on it does.
   void selectEvent(int index);
+
+  // --- Find, replace and spelling (FindReplace.cpp, SpellingCommands.cpp) ---
+  void Find1Click();
+  void Replace1Click();
+  void FindNext1Click();
+  void FindPrevious1Click();
+  void CheckSpelling1Click();
+  // The find and replace window, made at its first use.
+  corvilen::FindReplaceDialog* findDialog();
+  corvilen::SpellCheckDialog* spellDialog() const { return spellDialog_; }
+  corvilen::SpellChecker* spellChecker() const { return spellChecker_.get(); }
+  corvilen::SpellHighlighter* spellHighlighter() const { return spellHighlighter_; }
+  // The open script's spelling language; empty when spelling is off.
+  QString spellingLanguage() const;
+  // Chooses the language for the open script and remembers it ("" for none).
+  void chooseSpellingLanguage(const QString& language);
+  // The text box's context menu at a point of its viewport, with the
+  // suggestions for a misspelled word there on top.
+  void showTextMenu(const QPoint& position);
 
   // --- shared state -------------------------------------------------------
   // Header block, event list, display list and both selections are the
@@ -358,6 +382,14 @@ class TForm1 : public QMainWindow {
   QAction* ShiftTimes1 = nullptr;
   QAction* SyncTwoPoints1 = nullptr;
   QAction* ChangeFrameRate1 = nullptr;
+  // Find, replace and spelling.
+  QAction* N3 = nullptr;  // separator
+  QAction* Find1 = nullptr;
+  QAction* Replace1 = nullptr;
+  QAction* FindNext1 = nullptr;
+  QAction* FindPrevious1 = nullptr;
+  QMenu* SpellLanguage1 = nullptr;
+  QAction* CheckSpelling1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;  // context menu of ListBox3
   QAction* NewEvent1 = nullptr;
@@ -441,6 +473,44 @@ class TForm1 : public QMainWindow {
   // the events named) when a time would leave the time code's range.
   void retimeEvents(corvilen::StepName name, const std::vector<int>& chosen,
                     const corvilen::TimeMap& map, corvilen::TimesToMove which);
+
+  // Find, replace and spelling.
+  void createSpellingCommands();
+  bool findMatch(bool forward);
+  void showMatch(int event, corvilen::TextRange match);
+  void replaceOne();
+  void replaceAll();
+  std::vector<int> searchedEvents() const;
+  std::optional<corvilen::TextSearch> currentSearch();
+  void searchStopped(const QString& why);
+  std::optional<std::string> encodedReplacement(const QString& replacement);
+  std::string lineWithEditorText(int event, const QString& text) const;
+  void useSpellingLanguage(const QString& language);
+  void showSpellingLanguage();
+  void spellingScriptOpened();
+  void ignoreWordInScript(const QString& word);
+  void addWordToDictionary(const QString& word);
+  void correctWord(int event, const corvilen::SpellingWord& word, const QString& replacement);
+  void showNextMisspelling();
+  void spellReplace();
+  void spellReplaceAll();
+  void spellIgnore();
+  void spellIgnoreAll();
+  void spellAdd();
+  corvilen::FindReplaceDialog* findDialog_ = nullptr;
+  struct FoundMatch {
+    int event;
+    corvilen::TextRange range;
+  };
+  std::optional<FoundMatch> lastMatch_;
+  std::vector<corvilen::Dictionary> dictionaries_;
+  std::unique_ptr<corvilen::SpellChecker> spellChecker_;
+  corvilen::SpellHighlighter* spellHighlighter_ = nullptr;
+  corvilen::SpellCheckDialog* spellDialog_ = nullptr;
+  int spellStart_ = 0;
+  std::pair<int, int> spellAt_{0, 0};  // event and offset where the walk goes on
+  bool spellWrapped_ = false;
+  std::optional<std::pair<int, corvilen::SpellingWord>> spellShown_;
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return document_.line(document_.eventSelection()); }

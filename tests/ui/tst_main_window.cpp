@@ -114,7 +114,14 @@ class MainWindowTest : public QObject {
                                                     "-",
                                                     "Shift times...",
                                                     "Synchronize by two events...",
-                                                    "Change frame rate..."};
+                                                    "Change frame rate...",
+                                                    "-",
+                                                    "Find...",
+                                                    "Replace...",
+                                                    "Find next",
+                                                    "Find previous",
+                                                    "Spelling language",
+                                                    "Check spelling"};
     QTest::newRow("Insert") << "Insert1"
                             << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics",
                                            "Bold"};

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QStandardPaths>
+#include <string>
+#include <vector>
+
+#include "CaseName.h"
+#include "SpellChecker.h"
+
+namespace corvilen {
+namespace {
+
+using testing_support::CaseName;
+
+const QString kFolder = CORVILEN_TEST_DATA "/dictionaries";
+
+class Checker : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(SpellChecker::userDictionaryPath("xx_TEST"));
+    const std::optional<Dictionary> dictionary =
+        findDictionary(installedDictionaries({kFolder}), "xx_TEST");
+    ASSERT_TRUE(dictionary);
+    checker = SpellChecker::open(*dictionary);
+    ASSERT_NE(checker, nullptr);
+  }
+  void TearDown() override { QFile::remove(SpellChecker::userDictionaryPath("xx_TEST")); }
+
+  std::vector<std::string> wrongWords(const QString& text) {
+    std::vector<std::string> words;
+    for (const SpellingWord& word : checker->misspellings(text))
+      words.push_back(word.text.toStdString());
+    return words;
+  }
+
+  std::unique_ptr<SpellChecker> checker;
+};
+
+TEST(Dictionaries, OnlyThoseThatOpenAreOffered) {
+  std::vector<std::string> languages;
+  for (const Dictionary& dictionary : installedDictionaries({kFolder, "/no/such/folder"}))
+    languages.push_back(dictionary.language.toStdString());
+  // yy_BROKEN has no word count, zz_NOWORDS no word file, ww_ODD an encoding we do not read.
+  EXPECT_EQ(languages, std::vector<std::string>{"xx_TEST"});
+}
+
+TEST(Dictionaries, ABrokenDictionaryIsOneSentenceNotACrash) {
+  QString error;
+  EXPECT_EQ(SpellChecker::open(
+                {"yy_BROKEN", kFolder + "/yy_BROKEN.aff", kFolder + "/yy_BROKEN.dic"}, &error),
+            nullptr);
+  EXPECT_EQ(error, "The dictionary for yy_BROKEN cannot be read.");
+  EXPECT_EQ(SpellChecker::open(
+                {"zz_NOWORDS", kFolder + "/zz_NOWORDS.aff", kFolder + "/zz_NOWORDS.dic"}, &error),
+            nullptr);
+}
+
+struct LocaleRow {
+  const char* name;
+  const char* locale;
+  const char* language;
+};
+CORVILEN_PRINT_ROW_NAME(LocaleRow)
+
+class LocaleTable : public ::testing::TestWithParam<LocaleRow> {};
+
+TEST_P(LocaleTable, DefaultLanguage) {
+  const std::vector<Dictionary> installed{
+      {"de_DE", {}, {}}, {"en_GB", {}, {}}, {"en_US", {}, {}}, {"fr", {}, {}}};
+  EXPECT_EQ(languageForLocale(installed, QLocale(GetParam().locale)).toStdString(),
+            GetParam().language);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dictionaries, LocaleTable,
+                         ::testing::Values(LocaleRow{"Exact", "en_US", "en_US"},
+                                           LocaleRow{"SameLanguage", "de_AT", "de_DE"},
+                                           LocaleRow{"LanguageOnly", "fr_CA", "fr"},
+                                           LocaleRow{"NoneInstalled", "ja_JP", ""}),
+                         CaseName{});
+
+TEST_F(Checker, SeesOnlyTheWordsTheViewerReads) {
+  EXPECT_EQ(wrongWords("{\\i1}Hello wrod{\\i0}\nthe {\\k20}wo{\\k30}rd 1999 caf\u00e9\\hwrld"),
+            (std::vector<std::string>{"wrod", "wrld"}));
+}
+
+TEST_F(Checker, Suggestions) {
+  const QStringList suggestions = checker->suggestions("wrod");
+  EXPECT_TRUE(suggestions.contains("word")) << suggestions.join(", ").toStdString();
+  EXPECT_LE(checker->suggestions("wrod", 1).size(), 1);
+}
+
+TEST_F(Checker, AddedWordsAreKeptInTheUserDictionary) {
+  EXPECT_FALSE(checker->isCorrect("Corvilen"));
+  ASSERT_TRUE(checker->addToUserDictionary("Corvilen"));
+  ASSERT_TRUE(checker->addToUserDictionary("na\u00efve"));
+  EXPECT_TRUE(checker->isCorrect("Corvilen"));
+
+  QFile file(SpellChecker::userDictionaryPath("xx_TEST"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(file.readAll()), "Corvilen\nna\u00efve\n");
+
+  const auto reopened =
+      SpellChecker::open(*findDictionary(installedDictionaries({kFolder}), "xx_TEST"));
+  EXPECT_TRUE(reopened->isCorrect("Corvilen"));
+  EXPECT_TRUE(reopened->isCorrect("na\u00efve"));
+}
+
+TEST_F(Checker, IgnoredWordsBelongToTheChecker) {
+  checker->ignoreAll("wrod");
+  EXPECT_TRUE(wrongWords("wrod wrld").size() == 1);
+  EXPECT_EQ(checker->ignoredWords(), QStringList{"wrod"});
+  checker->setIgnoredWords({});
+  EXPECT_FALSE(checker->isCorrect("wrod"));
+}
+
+}  // namespace
+}  // namespace corvilen

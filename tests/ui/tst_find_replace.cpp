@@ -1,0 +1,207 @@
+// Find and replace through the window: Find next and previous with each
+// option across events, Replace and Replace all through the undo history,
+// and the refusals.
+#include <QApplication>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "FakeDialogs.h"
+#include "FindReplaceDialog.h"
+#include "ScriptFixture.h"
+
+using namespace corvilen;
+using fixture::eventLine;
+using fixture::writeScript;
+
+namespace {
+
+struct SearchWindow {
+  QTemporaryDir dir;
+  TestWindow window;
+  TForm1& form = window.form;
+  FindReplaceDialog* dialog = nullptr;
+
+  explicit SearchWindow(const Lines& events) {
+    window.dialogs->openAnswers.push_back(writeScript(dir.filePath("a.ssa"), events));
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    form.Find1->trigger();
+    dialog = form.findChild<FindReplaceDialog*>("FindReplaceDialog");
+  }
+
+  void ask(const QString& pattern, const QString& options = {}, const QString& replacement = {}) {
+    dialog->FindText->setText(pattern);
+    dialog->ReplaceText->setText(replacement);
+    dialog->MatchCase->setChecked(options.contains('c'));
+    dialog->WholeWord->setChecked(options.contains('w'));
+    dialog->RegularExpression->setChecked(options.contains('r'));
+    dialog->SkipTags->setChecked(!options.contains('t'));
+  }
+
+  // "event:start:selected text" of what the text box shows selected.
+  QString shown() const {
+    const QTextCursor cursor = form.RichEdit1->textCursor();
+    return QString("%1:%2:%3")
+        .arg(form.document().eventSelection())
+        .arg(cursor.selectionStart())
+        .arg(cursor.selectedText());
+  }
+};
+
+}  // namespace
+
+class FindReplaceTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void commandsOpenTheDialogWithItsControls() {
+    SearchWindow search({eventLine("a")});
+    QVERIFY(search.dialog != nullptr);
+    QVERIFY(search.dialog->isVisible());
+    QVERIFY(search.dialog->SkipTags->isChecked());
+    QVERIFY(search.dialog->AllEvents->isChecked());
+    for (const char* name :
+         {"FindText", "ReplaceText", "MatchCase", "WholeWord", "RegularExpression", "SkipTags",
+          "FindNext", "ReplaceOne", "ReplaceAll"})
+      QVERIFY2(search.dialog->findChild<QWidget*>(name) != nullptr, name);
+    // The keys, through the command table.
+    const std::pair<QAction*, const char*> keys[] = {{search.form.Find1, "Ctrl+F"},
+                                                     {search.form.Replace1, "Ctrl+H"},
+                                                     {search.form.FindNext1, "F3"},
+                                                     {search.form.FindPrevious1, "Shift+F3"},
+                                                     {search.form.CheckSpelling1, "F7"}};
+    for (const auto& [entry, key] : keys)
+      QCOMPARE(entry->property("keyHint").toString(),
+               QKeySequence(key).toString(QKeySequence::NativeText));
+    search.dialog->close();
+    QTest::keyClick(&search.form, Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(search.dialog->isVisible());
+  }
+
+  void findWalksTheEvents_data() {
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("options");  // c case, w whole word, r expression, t tags too
+    QTest::addColumn<bool>("forward");
+    QTest::addColumn<QStringList>("shown");  // after each Find next / previous
+    QTest::addRow("wraps round the events")
+        << "cat"
+        << "" << true << QStringList{"0:4:cat", "0:8:cat", "2:0:Cat", "2:4:cat", "0:4:cat"};
+    QTest::addRow("previous goes back")
+        << "cat"
+        << "" << false << QStringList{"2:4:cat", "2:0:Cat", "0:8:cat", "0:4:cat", "2:4:cat"};
+    QTest::addRow("match case") << "cat"
+                                << "c" << true
+                                << QStringList{"0:4:cat", "0:8:cat", "2:4:cat", "0:4:cat"};
+    QTest::addRow("whole word") << "cat"
+                                << "w" << true
+                                << QStringList{"0:4:cat", "2:0:Cat", "2:4:cat", "0:4:cat"};
+    QTest::addRow("whole word skips catalog") << "catalo"
+                                              << "w" << true << QStringList{"0:0:"};
+    QTest::addRow("skips override blocks") << "i1"
+                                           << "" << true << QStringList{"1:5:i1", "1:5:i1"};
+    QTest::addRow("tags when asked") << "i1"
+                                     << "t" << true << QStringList{"1:2:i1", "1:5:i1"};
+    QTest::addRow("expression over a line break")
+        << "dog\\nand"
+        << "rt" << true << QStringList{"1:7:dog\u2029and"};
+    QTest::addRow("expression stops at a line break") << "dog\\nand"
+                                                      << "r" << true << QStringList{"0:0:"};
+  }
+
+  void findWalksTheEvents() {
+    QFETCH(QString, pattern);
+    QFETCH(QString, options);
+    QFETCH(bool, forward);
+    QFETCH(QStringList, shown);
+    SearchWindow search(
+        {eventLine("the cat catalog"), eventLine("{\\i1}i1dog\\Nand"), eventLine("Cat cat")});
+    search.ask(pattern, options);
+    QStringList seen;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+      QTest::keyClick(&search.form, Qt::Key_F3, forward ? Qt::NoModifier : Qt::ShiftModifier);
+      seen << search.shown();
+    }
+    QCOMPARE(seen, shown);
+  }
+
+  void replaceAllIsOneUndoStep() {
+    const Lines events{eventLine("cat {\\i1}cat"), eventLine("dog"), eventLine("Cat\\Ncat cat")};
+    SearchWindow search(events);
+    search.ask("cat", "w", "lion");
+    QTest::mouseClick(search.dialog->ReplaceAll, Qt::LeftButton);
+    QCOMPARE(search.form.document().events(), (Lines{eventLine("lion {\\i1}lion"), eventLine("dog"),
+                                                     eventLine("lion\\Nlion lion")}));
+    QCOMPARE(search.form.statusBar()->currentMessage(), QString("5 replacements in 2 events."));
+    QCOMPARE(search.form.Undo1->text(), QString("Undo Replace"));
+    QCOMPARE(search.form.RichEdit1->editorText(), QString("lion {\\i1}lion"));
+    QCOMPARE(fixture::entry(search.form, 2).substr(fixture::entry(search.form, 2).find('>')),
+             std::string("> lion // lion lion"));
+
+    search.form.Undo1->trigger();
+    QCOMPARE(search.form.document().events(), events);
+    QVERIFY(!search.form.document().canUndo());
+  }
+
+  void replaceAllWithGroupsInTheSelectedEventOnly() {
+    SearchWindow search({eventLine("one two"), eventLine("three four")});
+    fixture::selectEvent(search.form, 1);
+    search.ask("(\\w+) (\\w+)", "r", "\\2 \\1");
+    search.dialog->SelectedEvents->setChecked(true);
+    QTest::mouseClick(search.dialog->ReplaceAll, Qt::LeftButton);
+    QCOMPARE(search.form.document().events(),
+             (Lines{eventLine("one two"), eventLine("four three")}));
+  }
+
+  void replaceOneReplacesTheShownMatchThenFindsTheNext() {
+    SearchWindow search({eventLine("a cat"), eventLine("cat")});
+    search.ask("cat", "", "dog");
+    QTest::mouseClick(search.dialog->ReplaceOne, Qt::LeftButton);  // finds the first
+    QCOMPARE(search.shown(), QString("0:2:cat"));
+    QCOMPARE(search.form.document().line(0), eventLine("a cat"));
+    QTest::mouseClick(search.dialog->ReplaceOne, Qt::LeftButton);
+    QCOMPARE(search.form.document().line(0), eventLine("a dog"));
+    QCOMPARE(search.shown(), QString("1:0:cat"));
+    QTest::mouseClick(search.dialog->ReplaceOne, Qt::LeftButton);
+    QCOMPARE(search.form.document().line(1), eventLine("dog"));
+    QCOMPARE(search.form.Undo1->text(), QString("Undo Replace"));
+  }
+
+  void aReplacementTheCodePageCannotHoldChangesNothing() {
+    const Lines events{eventLine("cat")};
+    SearchWindow search(events);
+    search.ask("cat", "", "\u732b");
+    QTest::mouseClick(search.dialog->ReplaceAll, Qt::LeftButton);
+    QCOMPARE(search.form.document().events(), events);
+    QVERIFY(!search.form.document().canUndo());
+    QCOMPARE(search.window.dialogs->messages.size(), std::size_t{1});
+    QVERIFY(search.window.dialogs->messages.front().text.startsWith(
+        "The replacement holds \u201C\u732b\u201D, which the script's code page cannot store."));
+  }
+
+  void aBrokenExpressionIsShownBesideTheFieldAndNothingIsSearched() {
+    SearchWindow search({eventLine("a (b"), eventLine("(b")});
+    search.ask("(b", "r");
+    QTest::keyClick(&search.form, Qt::Key_F3);
+    QVERIFY(search.dialog->FindError->isVisibleTo(search.dialog));
+    QVERIFY(search.dialog->FindError->text().startsWith(
+        "The expression does not compile at character 3"));
+    QCOMPARE(search.shown(), QString("0:0:"));
+    search.dialog->FindText->setText("\\(b");
+    QVERIFY(!search.dialog->FindError->isVisibleTo(search.dialog));
+  }
+
+  void aCatastrophicExpressionStopsTheSearch() {
+    const std::string costly(60, 'a');
+    SearchWindow search({eventLine(costly + "!"), eventLine(costly + "!"), eventLine("aa")});
+    search.ask("^(a|a?)+$", "r", "b");
+    QTest::keyClick(&search.form, Qt::Key_F3);
+    QCOMPARE(search.dialog->FindError->text(),
+             QString("The expression is too costly to search with; simplify it."));
+    QCOMPARE(search.shown(), QString("0:0:"));
+    QTest::mouseClick(search.dialog->ReplaceAll, Qt::LeftButton);
+    QVERIFY(!search.form.document().canUndo());
+  }
+};
+
+QTEST_MAIN(FindReplaceTest)
+#include "tst_find_replace.moc"

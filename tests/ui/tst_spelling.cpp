@@ -1,0 +1,208 @@
+// Spelling through the window: the language per script, the underline beside
+// the tag colouring, the text box's suggestions, "Check spelling" and its
+// dialog.
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "AppSettings.h"
+#include "FakeDialogs.h"
+#include "ScriptFixture.h"
+#include "SpellCheckDialog.h"
+#include "SpellChecker.h"
+#include "SpellHighlighter.h"
+
+using namespace corvilen;
+using fixture::eventLine;
+using fixture::writeScript;
+
+namespace {
+
+// The test dictionary under a language of this program's own, so that its
+// user dictionary is not the one another test program writes.
+const QString kLanguage = "xx_WINDOW";
+
+struct SpellingWindow {
+  QTemporaryDir dir;
+  TestWindow window;
+  TForm1& form = window.form;
+  QString path;
+
+  explicit SpellingWindow(const Lines& events, bool chooseLanguage = true) {
+    path = writeScript(dir.filePath("a.ssa"), events);
+    open();
+    if (chooseLanguage) form.findChild<QAction*>("SpellLanguage_" + kLanguage)->trigger();
+  }
+
+  void open() {
+    window.dialogs->openAnswers.push_back(path);
+    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+  }
+
+  // The words of the text box underlined in red, as "start+length".
+  QStringList underlined() const {
+    QStringList spans;
+    const QTextBlock block = form.RichEdit1->document()->firstBlock();
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+      if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline &&
+          range.format.underlineColor() == QColor(Qt::red))
+        spans << QString("%1+%2").arg(range.start).arg(range.length);
+    }
+    return spans;
+  }
+
+  QPoint pointAt(int position) const {
+    QTextCursor cursor(form.RichEdit1->document());
+    cursor.setPosition(position);
+    return form.RichEdit1->cursorRect(cursor).center() + QPoint(1, 0);
+  }
+};
+
+}  // namespace
+
+class SpellingTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dictionaries_;
+
+ private slots:
+  void initTestCase() {
+    for (const char* extension : {".aff", ".dic"}) {
+      QVERIFY(QFile::copy(QString(CORVILEN_TEST_DATA "/dictionaries/xx_TEST") + extension,
+                          dictionaries_.filePath(kLanguage + extension)));
+    }
+    qputenv("CORVILEN_DICTIONARIES", QFile::encodeName(dictionaries_.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    QFile::remove(SpellChecker::userDictionaryPath(kLanguage));
+  }
+  void cleanupTestCase() { QFile::remove(SpellChecker::userDictionaryPath(kLanguage)); }
+
+  void onlyInstalledLanguagesAreOfferedAndTheChoiceIsKeptPerScript() {
+    SpellingWindow spelling({eventLine("hello")}, false);
+    TForm1& form = spelling.form;
+    QStringList offered;
+    for (QAction* entry : form.SpellLanguage1->actions())
+      if (!entry->isSeparator()) offered << entry->objectName();
+    QCOMPARE(offered, (QStringList{"SpellLanguageNone", "SpellLanguage_" + kLanguage}));
+    QCOMPARE(form.SpellLanguage1->title(), QString("Spelling language"));
+    QCOMPARE(form.spellingLanguage(), QString());  // the test locale has no dictionary
+
+    form.findChild<QAction*>("SpellLanguage_" + kLanguage)->trigger();
+    QCOMPARE(form.spellingLanguage(), kLanguage);
+    form.findChild<QAction*>("SpellLanguageNone")->trigger();
+    form.findChild<QAction*>("SpellLanguage_" + kLanguage)->trigger();
+    spelling.open();
+    QCOMPARE(form.spellingLanguage(), kLanguage);
+    QVERIFY(form.findChild<QAction*>("SpellLanguage_" + kLanguage)->isChecked());
+  }
+
+  void misspelledWordsAreUnderlinedBesideTheTagColours() {
+    SpellingWindow spelling({eventLine("{\\i1}wrod hello {\\k9}wo{\\k9}rld 1999")});
+    // "wrod" at 5, and "world" typed in two karaoke syllables is a word.
+    QCOMPARE(spelling.underlined(), QStringList{"5+4"});
+    QCOMPARE(spelling.form.RichEdit1->document()
+                 ->firstBlock()
+                 .begin()
+                 .fragment()
+                 .charFormat()
+                 .foreground()
+                 .color(),
+             QColor(0, 0, 255));
+
+    QTest::keyClick(spelling.form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(spelling.form.RichEdit1, " wrld");
+    QCOMPARE(spelling.underlined(), (QStringList{"5+4", "37+4"}));
+  }
+
+  void theContextMenuOffersSuggestionsThenAddAndIgnore() {
+    SpellingWindow spelling({eventLine("wrod here")});
+    TForm1& form = spelling.form;
+    form.showTextMenu(spelling.pointAt(2));
+    const QList<QAction*> entries = form.PopupMenu2->actions();
+    QVERIFY(entries.size() > 3);
+    QCOMPARE(entries.at(0)->objectName(), QString("SpellSuggestion"));
+    QStringList suggestions;
+    for (QAction* entry : entries)
+      if (entry->objectName() == "SpellSuggestion") suggestions << entry->text();
+    QVERIFY(suggestions.contains("word"));
+    QVERIFY(suggestions.size() <= 8);
+    const int add = suggestions.size();
+    QCOMPARE(entries.at(add)->text(), QString("Add to dictionary"));
+    QCOMPARE(entries.at(add + 1)->text(), QString("Ignore all"));
+    QVERIFY(entries.at(add + 2)->isSeparator());
+    QCOMPARE(entries.at(add + 3)->objectName(), QString("Fondcolor1"));
+
+    entries.at(suggestions.indexOf("word"))->trigger();
+    form.PopupMenu2->hide();
+    QCOMPARE(form.document().line(0), eventLine("word here"));
+    QCOMPARE(form.Undo1->text(), QString("Undo Correct spelling"));
+    QTRY_COMPARE(form.PopupMenu2->actions().at(0)->objectName(), QString("Fondcolor1"));
+    QCOMPARE(spelling.underlined(), QStringList{"5+4"});  // "here" is not in the test dictionary
+
+    form.showTextMenu(spelling.pointAt(6));
+    form.findChild<QAction*>("AddToDictionary")->trigger();
+    form.PopupMenu2->hide();
+    QCOMPARE(spelling.underlined(), QStringList{});
+    QFile user(SpellChecker::userDictionaryPath(kLanguage));
+    QVERIFY(user.open(QIODevice::ReadOnly));
+    QVERIFY(user.readAll().contains("here\n"));
+  }
+
+  void ignoreAllIsKeptForTheScript() {
+    SpellingWindow spelling({eventLine("Zorg zorg")});
+    TForm1& form = spelling.form;
+    form.showTextMenu(spelling.pointAt(1));
+    form.findChild<QAction*>("IgnoreAll")->trigger();
+    form.PopupMenu2->hide();
+    QCOMPARE(spelling.underlined(), QStringList{"5+4"});  // only that spelling of it
+
+    spelling.open();
+    QCOMPARE(spelling.underlined(), QStringList{"5+4"});
+    QVERIFY(form.spellChecker()->isCorrect("Zorg"));
+  }
+
+  void checkSpellingWalksTheMisspellings() {
+    SpellingWindow spelling({eventLine("wrod hello"), eventLine("world"), eventLine("wrld wrod")});
+    TForm1& form = spelling.form;
+    QTest::keyClick(&form, Qt::Key_F7);
+    auto* dialog = form.findChild<SpellCheckDialog*>("SpellCheckDialog");
+    QVERIFY(dialog != nullptr && dialog->isVisible());
+    QCOMPARE(dialog->SpellEvent->text(), QString("Event 1: \u201Cwrod\u201D"));
+    QCOMPARE(dialog->SpellContext->toPlainText(), QString("wrod hello"));
+    QCOMPARE(form.RichEdit1->textCursor().selectedText(), QString("wrod"));
+
+    QTest::mouseClick(dialog->SpellIgnore, Qt::LeftButton);
+    QCOMPARE(dialog->SpellEvent->text(), QString("Event 3: \u201Cwrld\u201D"));
+    QCOMPARE(form.document().eventSelection(), 2);
+    dialog->SpellReplacement->setText("world");
+    QTest::mouseClick(dialog->SpellReplace, Qt::LeftButton);
+    QCOMPARE(form.document().line(2), eventLine("world wrod"));
+    QCOMPARE(dialog->SpellEvent->text(), QString("Event 3: \u201Cwrod\u201D"));
+
+    dialog->SpellReplacement->setText("word");
+    QTest::mouseClick(dialog->SpellReplaceAll, Qt::LeftButton);
+    QCOMPARE(form.document().events(),
+             (Lines{eventLine("word hello"), eventLine("world"), eventLine("world word")}));
+    QCOMPARE(dialog->SpellEvent->text(), QString("The spelling check is complete."));
+    QVERIFY(!dialog->SpellReplace->isEnabled());
+    form.Undo1->trigger();
+    QCOMPARE(form.document().line(0), eventLine("wrod hello"));
+    QCOMPARE(form.document().line(2), eventLine("world wrod"));
+  }
+
+  void checkSpellingWithoutALanguageSaysSo() {
+    SpellingWindow spelling({eventLine("wrod")}, false);
+    spelling.form.CheckSpelling1->trigger();
+    QCOMPARE(spelling.window.dialogs->messages.back().text,
+             QString("Choose a language under Edit, Spelling language first."));
+  }
+};
+
+QTEST_MAIN(SpellingTest)
+#include "tst_spelling.moc"
