@@ -85,10 +85,10 @@ void TForm1::useSpellingLanguage(const QString& language) {
       error = QString("No dictionary for %1 is installed.").arg(language);
     if (!spellChecker_) dialogs().warning(this, error, "Caution!");
   }
-  if (spellChecker_ && !openPath_.isEmpty()) {
+  if (spellChecker_ && !document_.path().isEmpty()) {
     spellChecker_->setIgnoredWords(
         openSettings()
-            ->value(QString("%1/%2").arg(kIgnoredGroup, scriptKey(openPath_)))
+            ->value(QString("%1/%2").arg(kIgnoredGroup, scriptKey(document_.path())))
             .toStringList());
   }
   spellHighlighter_->setChecker(spellChecker_.get());
@@ -97,15 +97,15 @@ void TForm1::useSpellingLanguage(const QString& language) {
 
 void TForm1::chooseSpellingLanguage(const QString& language) {
   useSpellingLanguage(language);
-  if (!openPath_.isEmpty()) {
-    openSettings()->setValue(QString("%1/%2").arg(kLanguageGroup, scriptKey(openPath_)),
+  if (!document_.path().isEmpty()) {
+    openSettings()->setValue(QString("%1/%2").arg(kLanguageGroup, scriptKey(document_.path())),
                              language.isEmpty() ? QString(kNoLanguage) : language);
   }
 }
 
 void TForm1::spellingScriptOpened() {
   const QString stored =
-      openSettings()->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(openPath_))).toString();
+      openSettings()->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(document_.path()))).toString();
   QString language;
   if (stored == kNoLanguage)
     language.clear();
@@ -119,8 +119,8 @@ void TForm1::spellingScriptOpened() {
 
 void TForm1::ignoreWordInScript(const QString& word) {
   spellChecker_->ignoreAll(word);
-  if (!openPath_.isEmpty()) {
-    openSettings()->setValue(QString("%1/%2").arg(kIgnoredGroup, scriptKey(openPath_)),
+  if (!document_.path().isEmpty()) {
+    openSettings()->setValue(QString("%1/%2").arg(kIgnoredGroup, scriptKey(document_.path())),
                              spellChecker_->ignoredWords());
   }
   spellHighlighter_->rehighlight();
