@@ -9,8 +9,8 @@
 
 #include "CommandLine.h"
 #include "ProductInfo.h"
-#include "Subcommands.h"
 #include "SpellingCheckCommand.h"
+#include "Subcommands.h"
 #include "Unit1.h"
 #include "Unit2.h"
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <charconv>
 #include <stdexcept>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "Errors.h"
 #include "EventLine.h"

@@ -11,7 +11,6 @@
 
 #include "CodePage.h"
 #include "DialogueFields.h"
-#include "DialogueFields.h"
 #include "Parameters.h"
 
 namespace corvilen {
@@ -167,11 +166,12 @@ std::optional<Style> convertStyle(std::string_view definition, ExportWarnings* w
     alignment = 2;
   }
   style.look = {bold != "0", italic != "0", primary & 0xFFFFFF};
-  style.line = "Style: " + utf8FromBytes(name, page) + "," + utf8FromBytes(field(1), page) + "," + number(2) +
-               "," + assColour(primary) + "," + assColour(colour(4)) + "," + assColour(colour(5)) +
-               "," + assColour(colour(6)) + "," + bold + "," + italic + ",0,0,100,100,0,0," +
-               number(9) + "," + number(10) + "," + number(11) + "," + std::to_string(*alignment) +
-               "," + number(13) + "," + number(14) + "," + number(15) + "," + number(17);
+  style.line = "Style: " + utf8FromBytes(name, page) + "," + utf8FromBytes(field(1), page) + "," +
+               number(2) + "," + assColour(primary) + "," + assColour(colour(4)) + "," +
+               assColour(colour(5)) + "," + assColour(colour(6)) + "," + bold + "," + italic +
+               ",0,0,100,100,0,0," + number(9) + "," + number(10) + "," + number(11) + "," +
+               std::to_string(*alignment) + "," + number(13) + "," + number(14) + "," + number(15) +
+               "," + number(17);
   return style;
 }
 

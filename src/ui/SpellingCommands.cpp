@@ -105,7 +105,9 @@ void TForm1::chooseSpellingLanguage(const QString& language) {
 
 void TForm1::spellingScriptOpened() {
   const QString stored =
-      openSettings()->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(document_.path()))).toString();
+      openSettings()
+          ->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(document_.path())))
+          .toString();
   QString language;
   if (stored == kNoLanguage)
     language.clear();
