@@ -478,7 +478,9 @@ TEST(RoundTrip, GeneratedScripts) {
     Lines events;
     for (int e = 0; e < 60; ++e) {
       std::string line = templateLine(TemplateEnd::TenSeconds);
-      const long long start = random() % 3'600'000, end = start + random() % 100'000;
+      // Ends after starts, inside the time code's range: the export warns of
+      // nothing else.
+      const long long start = random() % 3'499'999, end = start + 1 + random() % 100'000;
       auto code = [](long long cs) {
         char buffer[32];
         std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld.%02lld", cs / 360000 % 10,
