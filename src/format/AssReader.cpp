@@ -44,15 +44,6 @@ std::vector<std::string_view> fieldsOf(std::string_view rest, std::size_t count)
   return fields;
 }
 
-std::optional<double> numberOf(std::string_view text) {
-  text = trimmedText(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 // Numpad alignment (ASS) to SSA's numbers.
 int ssaOfNumpad(long long numpad) {
   if (numpad < 1 || numpad > 9) return 2;
@@ -130,8 +121,8 @@ ReadCues readAss(std::string_view utf8) {
     const std::string_view value = untrimmedEnd.substr(colon + 1);
     switch (section) {
       case Section::Info:
-        if (equalNoCase(key, "PlayResX")) playResX = numberOf(value);
-        if (equalNoCase(key, "PlayResY")) playResY = numberOf(value);
+        if (equalNoCase(key, "PlayResX")) playResX = decimal(value);
+        if (equalNoCase(key, "PlayResY")) playResY = decimal(value);
         return;
       case Section::Styles: {
         if (equalNoCase(key, "Format")) {
@@ -149,16 +140,16 @@ ReadCues readAss(std::string_view utf8) {
         std::string name(field("name").value_or(""));
         while (!name.empty() && name.front() == '*') name.erase(0, 1);
         if (const auto font = field("fontname"); font && !font->empty()) look.font = *font;
-        if (const auto size = field("fontsize")) look.size = numberOf(*size).value_or(look.size);
+        if (const auto size = field("fontsize")) look.size = decimal(*size).value_or(look.size);
         if (const auto colour = field("primarycolour"))
           look.colour = readSsaColour(*colour).value_or(look.colour);
         if (const auto bold = field("bold")) {
-          const long long value = static_cast<long long>(numberOf(*bold).value_or(0));
+          const long long value = static_cast<long long>(decimal(*bold).value_or(0));
           look.bold = value == -1 ? 1 : value;
         }
-        if (const auto italic = field("italic")) look.italic = numberOf(*italic).value_or(0) != 0;
+        if (const auto italic = field("italic")) look.italic = decimal(*italic).value_or(0) != 0;
         if (const auto alignment = field("alignment")) {
-          const long long value = static_cast<long long>(numberOf(*alignment).value_or(2));
+          const long long value = static_cast<long long>(decimal(*alignment).value_or(2));
           look.alignment = numpadStyles ? ssaOfNumpad(value) : validSsaAlignment(value);
         }
         if (name == "MainB") mainB = std::make_pair(look.font, look.colour);

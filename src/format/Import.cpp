@@ -34,15 +34,6 @@ std::string number(double value) {
   return text;
 }
 
-std::optional<double> decimal(std::string_view text) {
-  text = trimmedText(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end == text.data() || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 // ---------------------------------------------------------------- tags
 
 // A tag of an override block, split into its name and its argument:

@@ -76,6 +76,9 @@ std::optional<double> declaredFrameRate(std::string_view utf8);
 // ---- shared by the readers
 
 std::string_view trimmedText(std::string_view text);
+// A decimal number between blanks, a leading "+" allowed; nullopt for
+// anything else, infinities and NaN included.
+std::optional<double> decimal(std::string_view text);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 bool equalNoCase(std::string_view a, std::string_view b);
 // Calls visit(line) for each line; CR LF, LF and CR end a line.
