@@ -3,6 +3,7 @@
 #include <QUndoCommand>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <stdexcept>
 #include <unordered_map>
@@ -105,6 +106,23 @@ QString stepText(StepName name) {
   return {};
 }
 
+struct SharedText::Block {
+  std::atomic<int> uses{1};
+  std::string text;
+};
+
+SharedText::SharedText(std::string text) : block_(new Block{{1}, std::move(text)}) {}
+
+SharedText::SharedText(const SharedText& other) noexcept : block_(other.block_) {
+  if (block_) block_->uses.fetch_add(1, std::memory_order_relaxed);
+}
+
+SharedText::~SharedText() {
+  if (block_ && block_->uses.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+}
+
+const std::string& SharedText::operator*() const { return block_->text; }
+
 bool EntryPrefix::operator==(const EntryPrefix& other) const {
   if (verbatim || other.verbatim) return verbatim && other.verbatim && *verbatim == *other.verbatim;
   return number == other.number && tag == other.tag;
@@ -128,7 +146,7 @@ EntryPrefix prefixOf(std::string_view entry, std::string_view line) {
     const auto [end, error] = std::from_chars(first, last, prefix.number);
     if (error == std::errc() && end != first && entryText(prefix, line) == entry) return prefix;
   }
-  return {0, 0, std::make_shared<const std::string>(entry)};
+  return {0, 0, SharedText(std::string(entry))};
 }
 
 // One change of the lists, kept so that it can be made backwards and
@@ -264,7 +282,7 @@ void ScriptDocument::checkIndex(int index) const {
   if (index < 0 || index >= eventCount()) throw ListIndexError(index);
 }
 
-const std::string& ScriptDocument::line(int index) const {
+std::string_view ScriptDocument::line(int index) const {
   checkIndex(index);
   return events_[static_cast<std::size_t>(index)];
 }
@@ -308,7 +326,7 @@ std::vector<EntryPrefix> ScriptDocument::numberedEntries() {
   return entries;
 }
 
-void ScriptDocument::replaceAll(Lines header, Lines events, std::vector<EntryPrefix> entries) {
+void ScriptDocument::replaceAll(Lines header, EventLines events, std::vector<EntryPrefix> entries) {
   sendGathered();
   emit aboutToChange(Change::Replaced, 0, static_cast<int>(events.size()) - 1);
   header_ = std::move(header);
@@ -318,14 +336,17 @@ void ScriptDocument::replaceAll(Lines header, Lines events, std::vector<EntryPre
   emit changed(Change::Replaced, 0, eventCount() - 1);
 }
 
-void ScriptDocument::load(Lines lines) {
-  SplitScript split = splitScript(std::move(lines));
+void ScriptDocument::load(EventLines lines) {
+  // The first 17 lines are the header block, the rest the events.
+  const std::size_t headerCount = std::min(kHeaderLineCount, lines.size());
+  Lines header(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(headerCount));
+  lines.eraseFront(headerCount);
   sendGathered();
-  emit aboutToChange(Change::Replaced, 0, static_cast<int>(split.events.size()) - 1);
+  emit aboutToChange(Change::Replaced, 0, static_cast<int>(lines.size()) - 1);
   // The old script goes before the new entries are made, so that a large
   // script is never held twice over.
-  header_ = std::move(split.header);
-  events_ = std::move(split.events);
+  header_ = std::move(header);
+  events_ = std::move(lines);
   entries_ = {};
   entries_ = numberedEntries();
   displaySelection_ = -1;
@@ -390,10 +411,10 @@ void ScriptDocument::setLine(int index, std::string line) {
   // An entry shows the times and text it was built from until it is rebuilt.
   const EntryPrefix& entry = entries_[row];
   if (!entry.verbatim && !sameEntryBody(events_[row], line)) {
-    EntryPrefix frozen{0, 0, std::make_shared<const std::string>(entryText(entry, events_[row]))};
+    EntryPrefix frozen{0, 0, SharedText(entryText(entry, events_[row]))};
     record({Edit::Kind::Entry, index, {}, {}, entry, std::move(frozen)});
   }
-  record({Edit::Kind::Line, index, events_[row], std::move(line), {}, {}});
+  record({Edit::Kind::Line, index, std::string(events_[row]), std::move(line), {}, {}});
 }
 
 void ScriptDocument::setHeaderLine(int index, std::string line) {
@@ -428,13 +449,13 @@ void ScriptDocument::copyEvent(int source, int index) {
   checkIndex(source);
   if (index < 0 || index > eventCount()) throw ListIndexError(index);
   const auto row = static_cast<std::size_t>(source);
-  record({Edit::Kind::Insert, index, {}, events_[row], {}, entries_[row]});
+  record({Edit::Kind::Insert, index, {}, std::string(events_[row]), {}, entries_[row]});
 }
 
 void ScriptDocument::removeEvent(int index) {
   checkIndex(index);
   const auto row = static_cast<std::size_t>(index);
-  record({Edit::Kind::Remove, index, events_[row], {}, entries_[row], {}});
+  record({Edit::Kind::Remove, index, std::string(events_[row]), {}, entries_[row], {}});
 }
 
 void ScriptDocument::apply(const Edit& edit, bool forwards) {
@@ -442,7 +463,7 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
   const bool inserting = (edit.kind == Edit::Kind::Insert) == forwards;
   switch (edit.kind) {
     case Edit::Kind::Line:
-      events_[row] = forwards ? edit.after : edit.before;
+      events_.set(row, forwards ? edit.after : edit.before);
       gather(Change::Lines, edit.index);
       return;
     case Edit::Kind::Header:
@@ -462,12 +483,12 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
   if (inserting) {
     const bool insert = edit.kind == Edit::Kind::Insert;
     emit aboutToChange(Change::Inserted, edit.index, edit.index);
-    events_.insert(events_.begin() + edit.index, insert ? edit.after : edit.before);
+    events_.insert(row, insert ? edit.after : edit.before);
     entries_.insert(entries_.begin() + edit.index, insert ? edit.entryAfter : edit.entryBefore);
     emit changed(Change::Inserted, edit.index, edit.index);
   } else {
     emit aboutToChange(Change::Removed, edit.index, edit.index);
-    events_.erase(events_.begin() + edit.index);
+    events_.erase(row);
     entries_.erase(entries_.begin() + edit.index);
     emit changed(Change::Removed, edit.index, edit.index);
   }

@@ -47,7 +47,7 @@ Outcome attempt(const std::function<void(Outcome&)>& body) {
 
 Outcome EventEditor::lineHolds(Field field, const QString& fieldName) const {
   return attempt([&](Outcome& outcome) {
-    const std::string& line = document_.line(current());
+    const std::string_view line = document_.line(current());
     if (holdsField(line, field)) return;
     outcome = Outcome::refused(QString("Event %1 has no %2: its line ends at column %3, before "
                                        "columns %4-%5. Nothing was changed.")
@@ -83,7 +83,7 @@ Outcome EventEditor::putTimeDigits(TimeOf which, const TimeDigits& digits) {
       outcome = Outcome::unchanged();
       return;
     }
-    std::string line = document_.line(event);
+    std::string line(document_.line(event));
     for (int digit = 0; digit < kTimeDigitCount; ++digit)
       line =
           replaceColumn(line, digitColumn(which, digit),
@@ -430,7 +430,7 @@ Outcome EventEditor::apply(const QString& path, const WorkRunner& run) {
   };
   const std::filesystem::path file(QFile::encodeName(path).toStdString());
   const Lines& header = document_.header();
-  const Lines& events = document_.events();
+  const EventLines& events = document_.events();
   // The script's size, near enough to choose whether it is large.
   const std::uint64_t bytes = static_cast<std::uint64_t>(events.size()) * 160;
   Outcome outcome;
