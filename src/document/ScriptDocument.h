@@ -86,13 +86,37 @@ class SharedText {
 // before the times. The times and the text are read from the line whenever
 // the entry is shown, so a large script keeps no second copy of its text.
 // An entry that no longer follows its line (a chained malformed line) keeps
-// its whole text instead. Sixteen bytes an event.
+// its whole text instead.
 struct EntryPrefix {
   std::int32_t number = 0;
   std::uint8_t tag = 0;  // 0 none, 1 "[T]", 2 "[S]", 3 "[B]"
   SharedText verbatim;
 
   bool operator==(const EntryPrefix& other) const;
+};
+
+// The display entries of a script, four bytes each: the number and the type
+// tag packed into one word, or, for the rare entry that does not fit (its
+// own text, a number beyond 2^29), the place of its whole prefix in a side
+// table whose places are reused.
+class PackedEntries {
+ public:
+  std::size_t size() const { return words_.size(); }
+  EntryPrefix operator[](std::size_t row) const;
+  void set(std::size_t row, EntryPrefix prefix);
+  void insert(std::size_t row, EntryPrefix prefix);
+  void erase(std::size_t row);
+  void reserve(std::size_t count) { words_.reserve(count); }
+  void push_back(EntryPrefix prefix) { insert(size(), std::move(prefix)); }
+
+ private:
+  static constexpr std::uint32_t kSpilled = 0x8000'0000u;
+  std::uint32_t pack(EntryPrefix prefix);
+  void release(std::uint32_t word);
+
+  std::vector<std::uint32_t> words_;
+  std::vector<EntryPrefix> spilled_;
+  std::vector<std::uint32_t> freeSpilled_;
 };
 
 // The entry shown for line with this prefix.
@@ -231,10 +255,10 @@ class ScriptDocument : public QObject {
   void record(Edit edit);
   // Applies an edit forwards or backwards, with the row signals.
   void apply(const Edit& edit, bool forwards);
-  void replaceAll(Lines header, EventLines events, std::vector<EntryPrefix> entries);
+  void replaceAll(Lines header, EventLines events, PackedEntries entries);
   // The entries of a whole event list, numbered by position, the type tag
   // carried from line to line.
-  std::vector<EntryPrefix> numberedEntries();
+  PackedEntries numberedEntries();
   void checkIndex(int index) const;
   void forgetHistory();
   // Both selections onto the event the replayed step changed.
@@ -248,7 +272,7 @@ class ScriptDocument : public QObject {
   Lines header_;
   EventLines events_;
   corvilen::CodePage codePage_ = corvilen::kDefaultCodePage;
-  std::vector<EntryPrefix> entries_;
+  PackedEntries entries_;
   std::string carriedTypeTag_;
   int eventSelection_ = -1;
   int displaySelection_ = -1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -165,7 +166,9 @@ class EventLines {
 };
 
 // A list of lines to read, whichever way they are held: what writing,
-// checking and exporting a script take.
+// checking and exporting a script take. A view: it must not outlive the
+// lines it was made from (a braced list lasts as long as the call it is
+// passed to).
 class LineList {
  public:
   using value_type = std::string_view;
@@ -173,15 +176,26 @@ class LineList {
   using iterator = const_iterator;
 
   LineList() = default;
-  LineList(const Lines& lines) : lines_(&lines) {}        // NOLINT(google-explicit-constructor)
-  LineList(const EventLines& lines) : events_(&lines) {}  // NOLINT(google-explicit-constructor)
+  // NOLINTBEGIN(google-explicit-constructor): any list of lines is one
+  LineList(const Lines& lines) : strings_(lines.data()), count_(lines.size()) {}
+  // The braced list's lines live until the end of the call it is passed to,
+  // which is as long as a LineList is meant to.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winit-list-lifetime"
+#endif
+  LineList(std::initializer_list<std::string> lines)
+      : strings_(lines.begin()), count_(lines.size()) {}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+  LineList(const EventLines& lines) : events_(&lines), count_(lines.size()) {}
+  // NOLINTEND(google-explicit-constructor)
 
-  std::size_t size() const {
-    return lines_ ? lines_->size() : events_ ? events_->size() : 0;
-  }
-  bool empty() const { return size() == 0; }
+  std::size_t size() const { return count_; }
+  bool empty() const { return count_ == 0; }
   std::string_view operator[](std::size_t index) const {
-    return lines_ ? std::string_view((*lines_)[index]) : (*events_)[index];
+    return events_ ? (*events_)[index] : std::string_view(strings_[index]);
   }
   std::string_view front() const { return (*this)[0]; }
   std::string_view back() const { return (*this)[size() - 1]; }
@@ -189,8 +203,9 @@ class LineList {
   const_iterator end() const { return {this, size()}; }
 
  private:
-  const Lines* lines_ = nullptr;
+  const std::string* strings_ = nullptr;
   const EventLines* events_ = nullptr;
+  std::size_t count_ = 0;
 };
 
 }  // namespace corvilen

@@ -219,7 +219,7 @@ void ChecksLink::flush() {
   std::sort(pending_.begin(), pending_.end());
   pending_.erase(std::unique(pending_.begin(), pending_.end()), pending_.end());
   while (!pending_.empty() && pending_.back() >= checker_.eventCount()) pending_.pop_back();
-  const Lines& events = form_.document().events();
+  const EventLines& events = form_.document().events();
   std::vector<int> changed;
   if (static_cast<int>(pending_.size()) > std::max(64, checker_.eventCount() / 8)) {
     changed = checker_.changed(events, pending_.front(), pending_.back());

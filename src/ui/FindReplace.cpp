@@ -169,7 +169,7 @@ std::optional<std::string> TForm1::encodedReplacement(const QString& replacement
 
 namespace {
 
-std::string lineWithEditorBytes(const std::string& line, const std::string& bytes) {
+std::string lineWithEditorBytes(std::string_view line, const std::string& bytes) {
   // The editor text's line breaks become "\N" one for one, so that a text
   // ending with "\N" keeps it.
   std::string field;

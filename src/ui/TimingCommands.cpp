@@ -23,7 +23,7 @@ std::vector<int> eventsFrom(int first, int count) {
   return events;
 }
 
-std::optional<int> startOf(const std::string& line) {
+std::optional<int> startOf(std::string_view line) {
   return centisecondsOf(readField(line, columns::kStartTime));
 }
 

@@ -601,7 +601,7 @@ class EventListTest : public QObject {
     TForm1& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::copyFixture(folder, "event_list.ssa"));
-    const std::string before = form.document().events()[10];
+    const std::string before(form.document().events()[10]);
     clickEntry(form, 10);
 
     form.Settimeasp1->trigger();

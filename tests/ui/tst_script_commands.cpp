@@ -147,7 +147,7 @@ void ScriptCommandsTest::openRefusesUnsignedFile() {
   TestWindow window;
   TForm1& form = window.form;
   clickOpen(window, good);
-  const Lines events = form.document().events();
+  const Lines events = form.document().events().toLines();
   const std::vector<std::string> entries = form.ListBox3->items().entries();
 
   clickOpen(window, refused);
@@ -401,7 +401,7 @@ void ScriptCommandsTest::applyFailureKeepsEverything() {
   form.ListBox3Click();
   typeAtEnd(form, QString(400, 'x'));
   const Lines header = form.document().header();
-  const Lines events = form.document().events();
+  const Lines events = form.document().events().toLines();
   const std::vector<std::string> entries = form.ListBox3->items().entries();
   QCOMPARE(header.size(), kHeaderLineCount);
 
@@ -461,7 +461,7 @@ void ScriptCommandsTest::unappliedChangesPrompt() {
   clickOpen(window, path);
   typeAtEnd(form, "!");
   QVERIFY(form.hasUnappliedChanges());
-  const Lines changed = form.document().events();
+  const Lines changed = form.document().events().toLines();
   window.dialogs->applyAnswers.push_back(answer);
   window.dialogs->fileDialogFilters.clear();
 
@@ -520,7 +520,7 @@ void ScriptCommandsTest::failedApplyInPromptDiscardsNothing() {
   TForm1& form = window.form;
   clickOpen(window, path);
   typeAtEnd(form, "!");
-  const Lines changed = form.document().events();
+  const Lines changed = form.document().events().toLines();
   QVERIFY(QFile::remove(path));
   QVERIFY(QDir().mkdir(path));
   window.dialogs->applyAnswers.push_back(UnappliedChoice::Apply);
@@ -543,7 +543,7 @@ void ScriptCommandsTest::roundTripKeepsEveryOtherByte() {
   TForm1& form = window.form;
   clickOpen(window, path);
   QVERIFY(window.dialogs->messages.empty());
-  const Lines events = form.document().events();
+  const Lines events = form.document().events().toLines();
   QVERIFY(events.size() >= 2);
 
   // Every event passes through the editor; only the second one is typed into.
