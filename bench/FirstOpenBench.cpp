@@ -12,6 +12,7 @@
 // both sides alike: it was just written, and both read it in turn.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern "C" {
@@ -31,6 +32,7 @@ extern "C" {
 
 #include "BenchSupport.h"
 #include "Script.h"
+#include "ScriptDocument.h"
 
 using namespace corvilen;
 
@@ -44,20 +46,47 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// CPU time of the whole process (all its threads), in milliseconds: on a
+// shared machine the wall time also holds the waits for a core.
+double cpuMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The helper's side: opens the file one way and prints "milliseconds
-// added-resident-megabytes painted-milliseconds".
+// added-resident-megabytes painted-milliseconds cpu-milliseconds".
 int openInThisProcess(const std::string& how, const QString& path) {
   if (how == "libass") {
     ASS_Library* library = ass_library_init();
     const double before = bench::residentMegabytes();
+    const double cpu = cpuMilliseconds();
     const Clock::time_point start = Clock::now();
     ASS_Track* track = ass_read_file(library, QFile::encodeName(path).data(), nullptr);
     const double milliseconds = millisecondsSince(start);
+    const double cpuUsed = cpuMilliseconds() - cpu;
     const double added = bench::residentMegabytes() - before;
     if (!track) return 2;
-    std::printf("%f %f %f\n", milliseconds, added, milliseconds);
+    std::printf("%f %f %f %f\n", milliseconds, added, milliseconds, cpuUsed);
     ass_free_track(track);
     ass_library_done(library);
+    return 0;
+  }
+  if (how == "document") {
+    // The storage alone: the file read as Open reads it and handed to the
+    // document, without the window and what listens to it.
+    ScriptDocument document;
+    const double before = bench::residentMegabytes();
+    const double cpu = cpuMilliseconds();
+    const Clock::time_point start = Clock::now();
+    document.load(readScriptLines(QFile::encodeName(path).toStdString()));
+    document.setEventSelection(0);
+    const bool loaded = !document.line(0).empty();
+    const double milliseconds = millisecondsSince(start);
+    const double cpuUsed = cpuMilliseconds() - cpu;
+    const double added = bench::residentMegabytes() - before;
+    if (!loaded) return 2;
+    std::printf("%f %f %f %f\n", milliseconds, added, milliseconds, cpuUsed);
     return 0;
   }
   QTemporaryDir settingsFolder;
@@ -65,15 +94,17 @@ int openInThisProcess(const std::string& how, const QString& path) {
   auto form = bench::shownWindow(bench::OnMessage::Abort);
   QApplication::processEvents();
   const double before = bench::residentMegabytes();
+  const double cpu = cpuMilliseconds();
   const Clock::time_point start = Clock::now();
   form->openScript(path);
   const bool loaded = form->document().eventSelection() == 0;
   const double milliseconds = millisecondsSince(start);
+  const double cpuUsed = cpuMilliseconds() - cpu;
   QApplication::processEvents();
   const double painted = millisecondsSince(start);
   const double added = bench::residentMegabytes() - before;
   if (!loaded) return 2;
-  std::printf("%f %f %f\n", milliseconds, added, painted);
+  std::printf("%f %f %f %f\n", milliseconds, added, painted, cpuUsed);
   return 0;
 }
 
@@ -81,6 +112,7 @@ struct Figure {
   double milliseconds = 0;  // until the first event is loaded
   double addedMegabytes = 0;
   double paintedMilliseconds = 0;  // until the window has painted it
+  double cpuMilliseconds = 0;
 };
 
 // Runs this program again as a helper and reads back its figure.
@@ -107,8 +139,9 @@ bool openInFreshProcess(const char* how, const QString& path, Figure& figure) {
   int status = 0;
   ::waitpid(child, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-  return std::sscanf(output.c_str(), "%lf %lf %lf", &figure.milliseconds, &figure.addedMegabytes,
-                     &figure.paintedMilliseconds) == 3;
+  return std::sscanf(output.c_str(), "%lf %lf %lf %lf", &figure.milliseconds,
+                     &figure.addedMegabytes, &figure.paintedMilliseconds,
+                     &figure.cpuMilliseconds) == 4;
 }
 
 QString generatedScript(int eventCount) {
@@ -128,41 +161,46 @@ QString generatedScript(int eventCount) {
   return path;
 }
 
-// Each iteration: one fresh process opening the script in the window, one
-// fresh process reading it with libass. Time is ours; the counters give
-// libass's time and the ratio, and the resident memory the open added to
-// the empty window as a multiple of the file's size.
+// Each iteration: one fresh process opening the script (how:0 in the shown
+// window, as Open does; how:1 the document alone: read and load, the part
+// this storage is), one fresh process reading it with libass. Time is ours;
+// the counters give libass's time, the ratio by wall time and by CPU time,
+// and the resident memory the open added (to the empty window) as a
+// multiple of the file's size.
 void FirstOpenFreshProcess(benchmark::State& state) {
-  const QString path = generatedScript(static_cast<int>(state.range(0)));
+  const QString path = generatedScript(100000);
+  const char* how = state.range(0) == 0 ? "corvilen" : "document";
   const double fileMegabytes = static_cast<double>(QFileInfo(path).size()) / (1024.0 * 1024.0);
-  double ours = 0;
-  double libass = 0;
+  Figure ours;
+  Figure libass;
   double added = 0;
-  double libassAdded = 0;
-  double painted = 0;
   for (auto _ : state) {
-    Figure corvilen;
+    Figure one;
     Figure reference;
-    if (!openInFreshProcess("corvilen", path, corvilen) ||
-        !openInFreshProcess("libass", path, reference)) {
+    if (!openInFreshProcess(how, path, one) || !openInFreshProcess("libass", path, reference)) {
       state.SkipWithError("a helper process failed");
       return;
     }
-    state.SetIterationTime(corvilen.milliseconds / 1000.0);
-    ours += corvilen.milliseconds;
-    painted += corvilen.paintedMilliseconds;
-    libass += reference.milliseconds;
-    added = std::max(added, corvilen.addedMegabytes);
-    libassAdded = std::max(libassAdded, reference.addedMegabytes);
+    state.SetIterationTime(one.milliseconds / 1000.0);
+    ours.milliseconds += one.milliseconds;
+    ours.cpuMilliseconds += one.cpuMilliseconds;
+    ours.paintedMilliseconds += one.paintedMilliseconds;
+    libass.milliseconds += reference.milliseconds;
+    libass.cpuMilliseconds += reference.cpuMilliseconds;
+    added = std::max(added, one.addedMegabytes);
+    libass.addedMegabytes = std::max(libass.addedMegabytes, reference.addedMegabytes);
   }
   const auto runs = static_cast<double>(state.iterations());
   state.counters["file_MB"] = fileMegabytes;
-  state.counters["libass_ms"] = libass / runs;
-  state.counters["x_libass"] = ours / libass;
-  state.counters["painted_ms"] = painted / runs;
+  state.counters["libass_ms"] = libass.milliseconds / runs;
+  state.counters["x_libass"] = ours.milliseconds / libass.milliseconds;
+  state.counters["cpu_ms"] = ours.cpuMilliseconds / runs;
+  state.counters["libass_cpu_ms"] = libass.cpuMilliseconds / runs;
+  state.counters["cpu_x_libass"] = ours.cpuMilliseconds / libass.cpuMilliseconds;
+  state.counters["painted_ms"] = ours.paintedMilliseconds / runs;
   state.counters["added_MB"] = added;
   state.counters["x_file"] = added / fileMegabytes;
-  state.counters["libass_added_MB"] = libassAdded;
+  state.counters["libass_added_MB"] = libass.addedMegabytes;
 }
 
 }  // namespace
@@ -173,7 +211,9 @@ int corvilen::bench::runFreshProcessHelper(int argc, char** argv) {
 }
 
 BENCHMARK(FirstOpenFreshProcess)
-    ->Arg(100000)
+    ->ArgName("how")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);

@@ -70,7 +70,7 @@ QList<int> entryNumbers(const TForm1& form) {
 
 QStringList lineTexts(const TForm1& form) {
   QStringList texts;
-  for (const std::string& line : form.document().events())
+  for (const std::string_view line : form.document().events())
     texts << QString::fromStdString(readText(line));
   return texts;
 }

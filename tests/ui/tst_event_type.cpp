@@ -32,7 +32,7 @@ QString position(std::string_view line) {
 }
 
 // Everything a type may not change: the line without its effect and position fields.
-std::string untouchedPart(const std::string& line) {
+std::string untouchedPart(std::string_view line) {
   const std::string noEffect = replaceField(line, columns::kEffect, std::string(21, '_'));
   return replaceField(noEffect, fieldOf(Vocabulary::Position), std::string(6, '_'));
 }

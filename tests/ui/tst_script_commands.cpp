@@ -117,7 +117,8 @@ void ScriptCommandsTest::openLoadsScriptAndFirstEvent() {
   QVERIFY(!form.hasUnappliedChanges());
 
   // The example holds only codes the editor knows.
-  for (const std::string& event : form.document().events()) {
+  for (const std::string_view line : form.document().events()) {
+    const std::string event(line);
     EventType type{};
     QVERIFY2(detectEventType(event, type), event.c_str());
     for (Vocabulary vocabulary : {Vocabulary::Position, Vocabulary::Color, Vocabulary::Size,
