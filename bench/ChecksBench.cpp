@@ -3,9 +3,12 @@
 // every event with its undo in the window's document.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "BenchSupport.h"
 #include "Checks.h"
 #include "ChecksLink.h"
+#include "EventEditor.h"
 #include "EventLine.h"
 #include "Retiming.h"
 #include "TimeCode.h"
@@ -75,19 +78,12 @@ void FindingsMemory(benchmark::State& state) {
 BENCHMARK(FindingsMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void shiftAll(TForm1& form, long long by) {
-  ScriptDocument& document = form.document();
-  std::vector<int> all(static_cast<std::size_t>(document.eventCount()));
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-  const Retimed retimed = retime(document.events(), all, shiftBy(by));
-  const auto scope = document.step(StepName::ShiftTimes);
-  for (const auto& [index, line] : retimed.lines) {
-    document.setLine(index, line);
-    document.rebuildDisplayEntry(index);
-  }
+  EventEditor& editing = form.editing();
+  if (!editing.shiftTimes(editing.eventsFrom(0), by).done()) std::abort();
 }
 
-// The shift of every event as the window's command makes it (one step), and
-// the checks brought up to date after it.
+// The shift of every event through the window's operation (one step), and
+// the checks, marks and panel brought up to date after it.
 void ShiftTimes(benchmark::State& state) {
   const auto form = bench::windowWithEvents(static_cast<int>(state.range(0)));
   for (auto _ : state) {
