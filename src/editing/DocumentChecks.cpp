@@ -39,7 +39,8 @@ void DocumentChecks::follow(Change kind, int first, int last) {
       break;
     }
     case Change::Inserted: {
-      const std::vector<int> events = checker_.inserted(document_.events(), first, last - first + 1);
+      const std::vector<int> events =
+          checker_.inserted(document_.events(), first, last - first + 1);
       if (!events.empty()) emit updated(events);
       break;
     }

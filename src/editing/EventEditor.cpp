@@ -472,8 +472,8 @@ std::vector<int> EventEditor::eventsFrom(int first) const {
   return events;
 }
 
-Outcome EventEditor::retimeEvents(StepName name, const std::vector<int>& chosen,
-                                  const TimeMap& map, TimesToMove which) {
+Outcome EventEditor::retimeEvents(StepName name, const std::vector<int>& chosen, const TimeMap& map,
+                                  TimesToMove which) {
   return attempt([&](Outcome& outcome) {
     Retimed retimed = retime(document_.events(), chosen, map, which);
     if (!retimed.outOfRange.empty()) {
@@ -488,8 +488,7 @@ Outcome EventEditor::retimeEvents(StepName name, const std::vector<int>& chosen,
   });
 }
 
-Outcome EventEditor::shiftTimes(const std::vector<int>& chosen, long long by,
-                                TimesToMove which) {
+Outcome EventEditor::shiftTimes(const std::vector<int>& chosen, long long by, TimesToMove which) {
   return retimeEvents(StepName::ShiftTimes, chosen, shiftBy(by), which);
 }
 
@@ -512,8 +511,8 @@ Outcome EventEditor::syncTwoPoints(int first, long long time1, int second, long 
     if (!start) return refuse(QString("Event %1 has no start time.").arg(event + 1));
     starts[static_cast<std::size_t>(i)] = *start;
   }
-  const std::optional<TimeMap> map = syncThrough(starts[0], static_cast<int>(time1), starts[1],
-                                                 static_cast<int>(time2));
+  const std::optional<TimeMap> map =
+      syncThrough(starts[0], static_cast<int>(time1), starts[1], static_cast<int>(time2));
   if (!map)
     return refuse(
         QString("Events %1 and %2 start at the same time; choose two that start at different "
@@ -526,8 +525,7 @@ Outcome EventEditor::syncTwoPoints(int first, long long time1, int second, long 
 Outcome EventEditor::changeFrameRate(double from, double to) {
   const std::optional<TimeMap> map = corvilen::changeFrameRate(from, to);
   if (!map)
-    return Outcome::refused("Frame rates must be above 0.\n\nNothing was changed.",
-                            "Caution!");
+    return Outcome::refused("Frame rates must be above 0.\n\nNothing was changed.", "Caution!");
   return retimeEvents(StepName::ChangeFrameRate, eventsFrom(0), *map);
 }
 
@@ -564,8 +562,8 @@ Outcome EventEditor::replaceAll(const TextSearch& search, const std::vector<int>
       int count = 0;
       const QString replaced = search.replaceAll(text, replacement, &count);
       if (search.failure() == SearchFailure::TooCostly || clock.elapsed() > budgetMs) {
-        outcome = statusNote(Outcome::Kind::Refused,
-                             QString(kTooCostly) + " Nothing was replaced.");
+        outcome =
+            statusNote(Outcome::Kind::Refused, QString(kTooCostly) + " Nothing was replaced.");
         return;
       }
       if (count == 0) continue;
@@ -580,8 +578,8 @@ Outcome EventEditor::replaceAll(const TextSearch& search, const std::vector<int>
       changed.emplace_back(event, lineWithEditorBytes(line, *bytes));
     }
     if (changed.empty()) {
-      outcome = statusNote(Outcome::Kind::Unchanged, QString("\u201C%1\u201D was not found.")
-                                                          .arg(search.pattern()));
+      outcome = statusNote(Outcome::Kind::Unchanged,
+                           QString("\u201C%1\u201D was not found.").arg(search.pattern()));
       return;
     }
     const auto edited = static_cast<qsizetype>(changed.size());
@@ -607,8 +605,7 @@ Outcome EventEditor::replaceRange(int event, TextRange range, const QString& rep
   });
 }
 
-Outcome EventEditor::correctWord(int event, const SpellingWord& word,
-                                 const QString& replacement) {
+Outcome EventEditor::correctWord(int event, const SpellingWord& word, const QString& replacement) {
   if (Outcome refused = storable(replacement); !refused.done()) return refused;
   return attempt([&](Outcome&) {
     const QString text = withWordReplaced(editorText(event), word, replacement);

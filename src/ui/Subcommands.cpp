@@ -10,8 +10,8 @@
 #include "CheckProfiles.h"
 #include "Checks.h"
 #include "Errors.h"
-#include "OutputPath.h"
 #include "EventEditor.h"
+#include "OutputPath.h"
 #include "Retiming.h"
 #include "Script.h"
 #include "ScriptCodePages.h"
@@ -161,8 +161,8 @@ int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     // Misspellings are warnings beside the checks' findings, after them
     // within an event.
     for (const SpellingFinding& word : misspelledWords(*speller, script->events, page))
-      findings.push_back({word.event + 1, "spelling", ("\"" + word.word + "\"").toStdString(),
-                          Severity::Warning});
+      findings.push_back(
+          {word.event + 1, "spelling", ("\"" + word.word + "\"").toStdString(), Severity::Warning});
     sortByEvent(findings);
   }
   bool error = false;
@@ -273,9 +273,8 @@ int runFps(const QStringList& arguments, QTextStream& err) {
   const std::optional<double> to = parseFrameRate(args.one("to").toStdString());
   if (!from || !to)
     return badArguments(err, "--from and --to need frame rates such as 23.976 and 25", kFpsUsage);
-  return retimeFile(args, err, [&](EventEditor& editor, QString*) {
-    return editor.changeFrameRate(*from, *to);
-  });
+  return retimeFile(
+      args, err, [&](EventEditor& editor, QString*) { return editor.changeFrameRate(*from, *to); });
 }
 
 }  // namespace

@@ -89,8 +89,7 @@ TEST(SpellingCheck, MisspellingsJoinTheChecksInEventOrder) {
 TEST(SpellingCheck, ReadsTheScriptsCodePage) {
   QTemporaryDir folder;
   const QString path = script(folder, {"hello \xEC\xE8\xF0"});
-  const Outcome outcome =
-      corvilen({"check", "--spelling", "xx_TEST", "--code-page", "1251", path});
+  const Outcome outcome = corvilen({"check", "--spelling", "xx_TEST", "--code-page", "1251", path});
   EXPECT_EQ(outcome.out, QString::fromUtf8("event 1: spelling: \"мир\"\n"));
   EXPECT_EQ(corvilen({"check", "--spelling", "xx_TEST", path}).out,
             QString::fromUtf8("event 1: spelling: \"ìèð\"\n"));

@@ -56,30 +56,53 @@ CORVILEN_PRINT_ROW_NAME(RetimeCase)
 
 // Events at 1.00-3.00, 10.00-12.00 and 20.00-25.00.
 const RetimeCase kRetimes[] = {
-    {"ShiftAllForward", [](EventEditor& e) { return e.shiftTimes(e.eventsFrom(0), 150); },
-     {250, 450, 1150, 1350, 2150, 2650}, "Shift times"},
+    {"ShiftAllForward",
+     [](EventEditor& e) { return e.shiftTimes(e.eventsFrom(0), 150); },
+     {250, 450, 1150, 1350, 2150, 2650},
+     "Shift times"},
     {"ShiftChosenStartsBack",
-     [](EventEditor& e) { return e.shiftTimes({0, 2}, -100, TimesToMove::StartOnly); },
-     {0, 300, 1000, 1200, 1900, 2500}, "Shift times"},
+     [](EventEditor& e) {
+       return e.shiftTimes({0, 2}, -100, TimesToMove::StartOnly);
+     },
+     {0, 300, 1000, 1200, 1900, 2500},
+     "Shift times"},
     {"ShiftFromTheSecondEndsOnly",
      [](EventEditor& e) { return e.shiftTimes(e.eventsFrom(1), 5, TimesToMove::EndOnly); },
-     {100, 300, 1000, 1205, 2000, 2505}, "Shift times"},
-    {"ShiftBelowZeroRefused", [](EventEditor& e) { return e.shiftTimes(e.eventsFrom(0), -101); },
-     {}, "Event 1 would move before 0:00:00.00"},
+     {100, 300, 1000, 1205, 2000, 2505},
+     "Shift times"},
+    {"ShiftBelowZeroRefused",
+     [](EventEditor& e) { return e.shiftTimes(e.eventsFrom(0), -101); },
+     {},
+     "Event 1 would move before 0:00:00.00"},
     {"ShiftPastTheLastTimeRefused",
-     [](EventEditor& e) { return e.shiftTimes({1, 2}, kLastCentisecond - 2400); },
-     {}, "Event 3 would move"},
-    {"SyncThroughTwoStarts", [](EventEditor& e) { return e.syncTwoPoints(0, 200, 1, 2000); },
-     {200, 600, 2000, 2400, 4000, 5000}, "Synchronize by two events"},
-    {"SyncOneEventTwiceRefused", [](EventEditor& e) { return e.syncTwoPoints(1, 200, 1, 900); },
-     {}, "Choose two different events."},
-    {"SyncNoSuchEventRefused", [](EventEditor& e) { return e.syncTwoPoints(0, 200, 3, 900); },
-     {}, "The script has no event 4."},
-    {"SyncBelowZeroRefused", [](EventEditor& e) { return e.syncTwoPoints(1, 0, 2, 100); },
-     {}, "Event 1 would move before"},
-    {"FrameRate25To23976", [](EventEditor& e) { return e.changeFrameRate(25, 23.976); },
-     {104, 313, 1043, 1251, 2085, 2607}, "Change frame rate"},
-    {"FrameRateZeroRefused", [](EventEditor& e) { return e.changeFrameRate(25, 0); }, {},
+     [](EventEditor& e) {
+       return e.shiftTimes({1, 2}, kLastCentisecond - 2400);
+     },
+     {},
+     "Event 3 would move"},
+    {"SyncThroughTwoStarts",
+     [](EventEditor& e) { return e.syncTwoPoints(0, 200, 1, 2000); },
+     {200, 600, 2000, 2400, 4000, 5000},
+     "Synchronize by two events"},
+    {"SyncOneEventTwiceRefused",
+     [](EventEditor& e) { return e.syncTwoPoints(1, 200, 1, 900); },
+     {},
+     "Choose two different events."},
+    {"SyncNoSuchEventRefused",
+     [](EventEditor& e) { return e.syncTwoPoints(0, 200, 3, 900); },
+     {},
+     "The script has no event 4."},
+    {"SyncBelowZeroRefused",
+     [](EventEditor& e) { return e.syncTwoPoints(1, 0, 2, 100); },
+     {},
+     "Event 1 would move before"},
+    {"FrameRate25To23976",
+     [](EventEditor& e) { return e.changeFrameRate(25, 23.976); },
+     {104, 313, 1043, 1251, 2085, 2607},
+     "Change frame rate"},
+    {"FrameRateZeroRefused",
+     [](EventEditor& e) { return e.changeFrameRate(25, 0); },
+     {},
      "Frame rates must be above 0"},
 };
 
@@ -121,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Batch, RetimeTest, testing::ValuesIn(kRetimes), CaseNam
 
 TEST(RetimeTest, FrameRateThereAndBackDriftsAtMostOneCentisecond) {
   Lines events;
-  for (int i = 0; i < 200; ++i) events.push_back(timed(i * 17'917 % 3'500'000, i * 17'917 % 3'500'000 + 3));
+  for (int i = 0; i < 200; ++i)
+    events.push_back(timed(i * 17'917 % 3'500'000, i * 17'917 % 3'500'000 + 3));
   ScriptDocument document;
   document.load(withHeader(events));
   EventEditor editor(document);
@@ -140,8 +164,8 @@ const char* const kWorlds = "\xEC\xE8\xF0, \xEC\xE8\xF0 {\\i1}\xEC\xE8\xF0{\\i0}
 
 struct Cyrillic {
   Cyrillic() {
-    document.load(withHeader({timed(0, 100, kHello), timed(200, 300, kWorlds),
-                              timed(400, 500, "plain\\Nmir")}));
+    document.load(withHeader(
+        {timed(0, 100, kHello), timed(200, 300, kWorlds), timed(400, 500, "plain\\Nmir")}));
     document.setCodePage(CodePage::Cp1251);
   }
   ScriptDocument document;
@@ -195,8 +219,8 @@ TEST(ReplaceTest, WhatTheCodePageCannotStoreIsRefusedAndNothingChanges) {
 
 TEST(ReplaceTest, NothingFoundOrTooCostlyChangesNothing) {
   Cyrillic script;
-  const Outcome missing = script.editor.replaceAll(TextSearch("absent", {}),
-                                                   script.editor.eventsFrom(0), "x");
+  const Outcome missing =
+      script.editor.replaceAll(TextSearch("absent", {}), script.editor.eventsFrom(0), "x");
   EXPECT_EQ(missing.kind, Outcome::Kind::Unchanged);
   EXPECT_EQ(missing.messages.front().text, QString::fromUtf8("“absent” was not found."));
   const Outcome costly =
@@ -233,7 +257,7 @@ TEST(DocumentChecksTest, FollowRandomOperationsAsAFullCheckWould) {
   };
   const auto text = [&] {
     static const char* const pieces[] = {"Hi", "{\\i1}", "a long stretch of words", "\\N",
-                                         "x",  " ",     "{\\pos(10,10)}",           "0123456789"};
+                                         "x",  " ",      "{\\pos(10,10)}",          "0123456789"};
     std::string result;
     for (int i = number(0, 6); i > 0; --i) result += pieces[number(0, 7)];
     return result;

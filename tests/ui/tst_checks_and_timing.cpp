@@ -227,8 +227,7 @@ class ChecksAndTimingTest : public QObject {
         folder.filePath("harbour.ssa"),
         {timedEvent(100, 350, "The harbour lights are on."),
          timedEvent(300, 500, "{\\i1}Overlapping{\\i0} the first one"),
-         timedEvent(700, 720, "Too short"),
-         timedEvent(900, 850, "Ends before it starts"),
+         timedEvent(700, 720, "Too short"), timedEvent(900, 850, "Ends before it starts"),
          timedEvent(1000, 1300,
                     "A line far too long for anyone to read in the time it is on the screen"),
          timedEvent(1400, 1800, "The harbour is quiet tonight.")}));
