@@ -64,11 +64,17 @@ void CheckAfterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(CheckAfterKeystroke)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Every event too long (8 s), so each has exactly one finding.
+// Every event too short (0.20 s, one every 0.30 s, so no overlap and no
+// short gap), so each has exactly one finding.
 void FindingsMemory(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  Lines events = timedEvents(count, 800);
-  for (std::string& line : events) line = replaceText(line, "Short");
+  Lines events;
+  events.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    std::string line = replaceText(templateLine(TemplateEnd::FiveSeconds), "Hi");
+    line = replaceField(line, columns::kStartTime, timeCodeOf(i * 30));
+    events.push_back(replaceField(line, columns::kEndTime, timeCodeOf(i * 30 + 20)));
+  }
   ScriptChecker checker;
   for (auto _ : state) checker.reset(headerTemplate(), events, contextOf());
   if (checker.findingCount() != count) state.SkipWithError("not one finding per event");
