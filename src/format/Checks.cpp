@@ -163,8 +163,8 @@ CheckKinds ownKindsOf(std::string_view line, const CheckContext& context) {
   return ownKindsOfMeasures(measure(line, context), context.profile);
 }
 
-std::vector<Finding> checkScript(const Lines& header, LineList events,
-                                 const CheckProfile& profile, double framesPerSecond) {
+std::vector<Finding> checkScript(const Lines& header, LineList events, const CheckProfile& profile,
+                                 double framesPerSecond) {
   CheckContext context{profile, framesPerSecond, exportContextOf(header)};
   ScriptChecker checker;
   checker.reset(header, events, context);

@@ -87,8 +87,7 @@ std::vector<int> visibleLineLengths(std::string_view textField);
 CheckKinds ownKindsOf(std::string_view line, const CheckContext& context);
 
 // All findings of a whole script, in event order.
-std::vector<Finding> checkScript(const Lines& header, LineList events,
-                                 const CheckProfile& profile,
+std::vector<Finding> checkScript(const Lines& header, LineList events, const CheckProfile& profile,
                                  double framesPerSecond = kDefaultFrameRate);
 
 // Keeps the findings of a script and follows its changes. Per event it

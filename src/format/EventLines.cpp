@@ -30,8 +30,8 @@ FileBuffer::FileBuffer(std::size_t capacity) {
   // A large block is mapped with room to start it on a large-page boundary;
   // what lies before and after is given back at once.
   mapped_ = large ? wanted + kLargePage : wanted;
-  void* mapping = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                         -1, 0);
+  void* mapping =
+      ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) {
     mapped_ = 0;
     throw std::bad_alloc();
@@ -39,8 +39,8 @@ FileBuffer::FileBuffer(std::size_t capacity) {
   mapping_ = mapping;
   auto* start = static_cast<char*>(mapping);
   if (large) {
-    auto* aligned = reinterpret_cast<char*>(
-        roundUp(reinterpret_cast<std::uintptr_t>(start), kLargePage));
+    auto* aligned =
+        reinterpret_cast<char*>(roundUp(reinterpret_cast<std::uintptr_t>(start), kLargePage));
     const auto head = static_cast<std::size_t>(aligned - start);
     const std::size_t tail = mapped_ - head - wanted;
     if (head > 0) ::munmap(start, head);
@@ -106,8 +106,8 @@ EventLines::EventLines(std::shared_ptr<const FileBuffer> bytes, std::size_t line
   slots_.reserve(lineEnds + 1);
   const char* const first = text.data();
   forEachLine(text, [&](std::string_view line) {
-    slots_.push_back({static_cast<std::uint32_t>(line.data() - first),
-                      static_cast<std::uint32_t>(line.size())});
+    slots_.push_back(
+        {static_cast<std::uint32_t>(line.data() - first), static_cast<std::uint32_t>(line.size())});
   });
 }
 

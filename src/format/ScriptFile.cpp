@@ -265,8 +265,6 @@ std::string readRegularFile(const std::filesystem::path& path, ByteProgress* pro
   return std::string(readWhole<StringBytes>(path, progress, progressScale));
 }
 
-
-
 Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
   const std::string bytes = readRegularFile(path, progress, 2);
   const std::string_view text = checkedText(path, bytes).first;
