@@ -688,8 +688,9 @@ class FileInPieces {
   bool ok() const { return ok_; }
   std::uint64_t size() const { return size_; }
 
-  // Calls visit(part) for each part, from the file's start; the last part
-  // is what follows the last line end. Returns the bytes read, or nullopt.
+  // Calls visit(part) for each part, from the file's start, until visit
+  // returns false; the last part is what follows the last line end. Returns
+  // the bytes read, or nullopt.
   template <typename Visit>
   std::optional<std::uint64_t> forEachPart(Visit&& visit, ByteProgress* progress) {
     if (::lseek(descriptor_, 0, SEEK_SET) != 0) return std::nullopt;
@@ -717,7 +718,7 @@ class FileInPieces {
         cut = carry.size() > 1 ? carry.rfind('\r', carry.size() - 2) : std::string::npos;
       }
       if (cut == std::string::npos) continue;
-      visit(std::string_view(carry).substr(0, cut + 1));
+      if (!visit(std::string_view(carry).substr(0, cut + 1))) return total;
       carry.erase(0, cut + 1);
     }
     if (!carry.empty()) visit(std::string_view(carry));
@@ -754,92 +755,91 @@ void countControls(std::string_view text, std::size_t& nuls, std::size_t& contro
   }
 }
 
-// The facts of the text of a file, or why it is not the usual case.
-struct ScannedFile {
-  bool usual = true;  // valid UTF-8 text, no other mark
-  std::uint64_t bytes = 0;
-  std::size_t textSize = 0;  // without the mark
-  std::size_t nuls = 0, controls = 0;
-  std::string head;  // the text's first lines, for telling the format
-};
-
-// Files in UTF-8, the usual case, are never held whole: a first pass checks
-// the bytes, finds the format and the canvas, a second reads the cues, each
-// in pieces of a megabyte, so the import holds little more than the lines
-// it makes. nullopt leaves the file to be read whole: another encoding, a
-// mark, a file that is odd in any way or that changed between the passes.
-// What it returns is what importSubtitles gives for the file's bytes.
+// Files in UTF-8, the usual case, are never held whole: the first piece
+// tells the format, and one pass over the pieces reads the cues, checking
+// the bytes as it goes (ASS reads its canvas in a pass before). So the
+// import holds little more than the lines it makes. nullopt leaves the file
+// to be read whole: another encoding, a mark, a file that is odd in any way
+// (binary, too large, the format not told by its first megabyte) or that
+// changed between the passes. What it returns is what importSubtitles gives
+// for the file's bytes.
 std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& path,
                                                    const ImportOptions& options,
                                                    ByteProgress* progress) {
   FileInPieces file(path);
   if (!file.ok()) return std::nullopt;
-  if (progress) progress->total = 2 * file.size();
-  constexpr std::size_t kHead = 1 << 20;
-  ScannedFile scanned;
-  AssCanvas canvas;
-  bool maybeAss = true;
   bool first = true;
   auto textOf = [&first](std::string_view part) {
     if (first && part.starts_with(kUtf8Mark)) part.remove_prefix(kUtf8Mark.size());
     first = false;
     return part;
   };
-  const std::optional<std::uint64_t> read = file.forEachPart(
-      [&](std::string_view part) {
-        if (first && (part.starts_with("\xFF\xFE") || part.starts_with("\xFE\xFF")))
-          scanned.usual = false;
-        part = textOf(part);
-        if (!scanned.usual || !isValidUtf8(part)) {
-          scanned.usual = false;
-          return;
-        }
-        scanned.textSize += part.size();
-        countControls(part, scanned.nuls, scanned.controls);
-        if (scanned.head.size() < kHead) {
-          scanned.head += part;
-          // Only ASS has a canvas; the first lines mostly tell.
-          const std::optional<SubtitleFormat> format = detectSubtitleFormat(scanned.head);
-          maybeAss = !format || *format == SubtitleFormat::Ass;
-        }
-        if (maybeAss) forEachTextLine(part, [&](std::string_view line) { canvas.line(line); });
-      },
-      progress);
-  if (!read || *read == 0 || !scanned.usual || scanned.textSize == 0 || scanned.nuls > 0 ||
-      scanned.controls * 100 > scanned.textSize)
-    return std::nullopt;
-  scanned.bytes = *read;
 
+  std::string head;
+  file.forEachPart(
+      [&](std::string_view part) {
+        head.assign(part);
+        return false;
+      },
+      nullptr);
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return std::nullopt;
+  const bool whole = head.size() == file.size();
+  const std::string_view text = textOf(head);
+  if (text.empty() || !isValidUtf8(text)) return std::nullopt;
   TextFacts facts;
   facts.encoding = "UTF-8";
-  const bool whole = scanned.head.size() == scanned.textSize;
   if (whole) {
-    facts.format = formatOrRefuse(scanned.head);
+    std::size_t nuls = 0, controls = 0;
+    countControls(text, nuls, controls);
+    if (nuls > 0 || controls * 100 > text.size()) return std::nullopt;
+    facts.format = formatOrRefuse(text);
   } else {
-    const std::string_view firstLine =
-        std::string_view(scanned.head).substr(0, scanned.head.find_first_of("\r\n"));
-    if (firstLine == signatureLine()) formatOrRefuse(scanned.head);  // refuses it
-    const std::optional<SubtitleFormat> format = detectSubtitleFormat(scanned.head);
+    if (text.substr(0, text.find_first_of("\r\n")) == signatureLine()) return std::nullopt;
+    const std::optional<SubtitleFormat> format = detectSubtitleFormat(text);
     if (!format) return std::nullopt;
     facts.format = *format;
   }
-  if (facts.format == SubtitleFormat::Ass) facts.scale = canvas.scale();
-  if (facts.format == SubtitleFormat::MicroDvd)
-    facts.declaredRate = declaredFrameRate(scanned.head);
-  scanned.head = std::string();
+  if (facts.format == SubtitleFormat::MicroDvd) facts.declaredRate = declaredFrameRate(text);
+  head = std::string();
+
+  const int passes = facts.format == SubtitleFormat::Ass ? 2 : 1;
+  if (progress) progress->total = static_cast<std::uint64_t>(passes) * file.size();
+  std::optional<std::uint64_t> canvasBytes;
+  if (facts.format == SubtitleFormat::Ass) {
+    AssCanvas canvas;
+    first = true;
+    canvasBytes = file.forEachPart(
+        [&](std::string_view part) {
+          forEachTextLine(textOf(part), [&](std::string_view line) { canvas.line(line); });
+          return true;
+        },
+        progress);
+    if (!canvasBytes) return std::nullopt;
+    facts.scale = canvas.scale();
+  }
 
   struct Changed {};
   try {
-    first = true;
     return importCues(facts, options, [&](SubtitleReader& reader) {
-      const std::optional<std::uint64_t> again = file.forEachPart(
+      first = true;
+      bool valid = true;
+      std::size_t textSize = 0, nuls = 0, controls = 0;
+      const std::optional<std::uint64_t> read = file.forEachPart(
           [&](std::string_view part) {
             part = textOf(part);
-            if (!isValidUtf8(part)) throw Changed();
+            if (!isValidUtf8(part)) {
+              valid = false;
+              return false;
+            }
+            textSize += part.size();
+            countControls(part, nuls, controls);
             forEachTextLine(part, [&](std::string_view line) { reader.line(line); });
+            return true;
           },
           progress);
-      if (again != scanned.bytes) throw Changed();
+      if (!read || !valid || (canvasBytes && read != canvasBytes) || textSize == 0 || nuls > 0 ||
+          controls * 100 > textSize)
+        throw Changed();
       reader.finish();
     });
   } catch (const Changed&) {

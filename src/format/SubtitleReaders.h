@@ -1,7 +1,8 @@
-// The readers of subtitle files from other programs. Each turns UTF-8 text
-// into cues: times in milliseconds, the look its style gives, and the text
-// in SSA form (override tags in braces, "\N" for a line break). Mapping the
-// cues onto the fixed fields of a script is Import's work.
+// The readers of subtitle files from other programs. Each turns UTF-8 text,
+// given one line at a time, into cues handed on as they are read: times in
+// milliseconds, the look its style gives, and the text in SSA form
+// (override tags in braces, "\N" for a line break). Mapping the cues onto
+// the fixed fields of a script is Import's work.
 #pragma once
 
 #include <cstdint>
