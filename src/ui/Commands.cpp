@@ -123,6 +123,7 @@ bool TForm1::coveredByLock(const QAction* entry) const {
 }
 
 void TForm1::updateCommandStates() {
+  updatePlayerCommands();
   const bool locked = LockFlag != 0;
   for (QAction* entry : lockedEntries_) entry->setEnabled(!locked);
   for (const KeyBinding& binding : keys_) {

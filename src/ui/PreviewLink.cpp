@@ -35,6 +35,10 @@ PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
   form.addDockWidget(Qt::RightDockWidgetArea, dock_);
   dock_->hide();
   panel_->setSource(this);
+  // What the player has to say (no sound device, a device lost) is a note in
+  // the status bar; playing goes on.
+  connect(panel_, &preview::PreviewPanel::note, this,
+          [this](const QString& sentence) { form_.statusBar()->showMessage(sentence, 8000); });
 
   const DisplayListModel& rows = form.ListBox3->items();
   connect(&rows, &QAbstractItemModel::modelReset, this, [this] { resetPending_ = true; });
@@ -106,11 +110,13 @@ void PreviewLink::scriptSwitched(const QString& path) {
   scriptPath_ = path;
   panel_->closeVideo();
   const QString video = rememberedVideo(path);
-  if (video.isEmpty()) return;
-  QString error;
-  // A remembered video that has gone is said in the status bar: the script
-  // itself opened fine.
-  if (!panel_->openVideo(video, &error)) form_.statusBar()->showMessage(error, 8000);
+  if (!video.isEmpty()) {
+    QString error;
+    // A remembered video that has gone is said in the status bar: the script
+    // itself opened fine.
+    if (!panel_->openVideo(video, &error)) form_.statusBar()->showMessage(error, 8000);
+  }
+  form_.updatePlayerCommands();
 }
 
 void PreviewLink::setOpen(bool open) {
@@ -130,6 +136,7 @@ void PreviewLink::setOpen(bool open) {
 
 bool PreviewLink::openVideo(const QString& path, QString* errorText) {
   if (!panel_->openVideo(path, errorText)) return false;
+  form_.updatePlayerCommands();
   if (!scriptPath_.isEmpty()) {
     auto store = settings();
     store->beginGroup(kVideosGroup);
