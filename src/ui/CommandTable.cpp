@@ -99,9 +99,9 @@ std::vector<CommandRow> buildTable() {
        .keys = {.fallback = "Alt+Shift+Left"}, .action = &F::SeekBack1},
       {.kind = K::Separator, .objectName = "N3", .menu = "Video1"},
       {.objectName = "SetStartFromVideo1", .caption = "Set start to video position", .menu = "Video1",
-       .handler = &F::SetStartFromVideo1Click, .keys = {.fallback = "Ctrl+3"}, .action = &F::SetStartFromVideo1},
+       .handler = &F::SetStartFromVideo1Click, .keys = {.fallback = "Ctrl+3"}, .locked = true, .action = &F::SetStartFromVideo1},
       {.objectName = "SetEndFromVideo1", .caption = "Set end to video position", .menu = "Video1",
-       .handler = &F::SetEndFromVideo1Click, .keys = {.fallback = "Ctrl+4"}, .action = &F::SetEndFromVideo1},
+       .handler = &F::SetEndFromVideo1Click, .keys = {.fallback = "Ctrl+4"}, .locked = true, .action = &F::SetEndFromVideo1},
 
       {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &F::Help1},
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,

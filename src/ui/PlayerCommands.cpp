@@ -47,10 +47,9 @@ void TForm1::SetEndFromVideo1Click() {
   putTime(false, typedTimeOfCentiseconds(endCentisecondsForFrame(std::max(0LL, span.nextUs))));
 }
 
-void TForm1::updatePlayerCommands() {
-  if (!SetStartFromVideo1 || !SetEndFromVideo1) return;
-  const bool video = previewLink_ && previewLink_->panel()->player().hasVideo();
-  const bool enabled = video && LockFlag == 0;
-  SetStartFromVideo1->setEnabled(enabled);
-  SetEndFromVideo1->setEnabled(enabled);
+bool TForm1::playerCommandAllowed(const QAction* entry) const {
+  if (entry != SetStartFromVideo1 && entry != SetEndFromVideo1) return true;
+  return previewLink_ && previewLink_->panel()->player().hasVideo();
 }
+
+void TForm1::updatePlayerCommands() { updateCommandStates(); }

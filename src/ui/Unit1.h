@@ -186,6 +186,8 @@ class TForm1 : public QMainWindow {
   // Enables the set-from-video entries while a video is open and the window
   // is unlocked.
   void updatePlayerCommands();
+  // False for a set-from-video entry while no video is open.
+  bool playerCommandAllowed(const QAction* entry) const;
 
   // --- shared state -------------------------------------------------------
   // Header block, event list, display list and both selections are the
