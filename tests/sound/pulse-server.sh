@@ -35,6 +35,14 @@ start)
   PULSE_SERVER="unix:$dir/native" setsid pacat --playback --raw --latency-msec=10 \
     --stream-name=keep-running /dev/zero >/dev/null 2>&1 &
   echo $! >"$dir/keep-running.pid"
+  tries=0
+  until PULSE_SERVER="unix:$dir/native" pactl list short sink-inputs 2>/dev/null | grep -q .; do
+    tries=$((tries + 1))
+    [ $tries -lt 50 ] || { echo "the stream of silence did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  # Let the sink wake from its idle block and take the stream's latency.
+  sleep 2.5
   ;;
 stop)
   if [ -f "$dir/keep-running.pid" ]; then
