@@ -112,6 +112,27 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "Settings1", .caption = "Settings...", .menu = "View1", .handler = &F::Settings1Click,
        .action = &F::Settings1},
 
+      // The player: playing, stepping, and times taken from the picture. No key
+      // here is one the text box needs for typing.
+      {.kind = K::TopMenu, .objectName = "Video1", .caption = "Video", .mnemonic = 'd', .menuMember = &F::Video1},
+      {.objectName = "PlayPause1", .caption = "Play / pause", .menu = "Video1", .handler = &F::PlayPause1Click,
+       .keys = {.fallback = "Ctrl+P; Media Play"}, .action = &F::PlayPause1},
+      {.objectName = "PlayEvent1", .caption = "Play event", .menu = "Video1", .handler = &F::PlayEvent1Click,
+       .keys = {.fallback = "Ctrl+Shift+P"}, .action = &F::PlayEvent1},
+      {.objectName = "FrameForward1", .caption = "Next frame", .menu = "Video1", .handler = &F::FrameForward1Click,
+       .keys = {.fallback = "Alt+Right"}, .action = &F::FrameForward1},
+      {.objectName = "FrameBack1", .caption = "Previous frame", .menu = "Video1", .handler = &F::FrameBack1Click,
+       .keys = {.fallback = "Alt+Left"}, .action = &F::FrameBack1},
+      {.objectName = "SeekForward1", .caption = "Forward one second", .menu = "Video1", .handler = &F::SeekForward1Click,
+       .keys = {.fallback = "Alt+Shift+Right"}, .action = &F::SeekForward1},
+      {.objectName = "SeekBack1", .caption = "Back one second", .menu = "Video1", .handler = &F::SeekBack1Click,
+       .keys = {.fallback = "Alt+Shift+Left"}, .action = &F::SeekBack1},
+      {.kind = K::Separator, .objectName = "N3", .menu = "Video1"},
+      {.objectName = "SetStartFromVideo1", .caption = "Set start to video position", .menu = "Video1",
+       .handler = &F::SetStartFromVideo1Click, .keys = {.fallback = "Ctrl+3"}, .locked = true, .action = &F::SetStartFromVideo1},
+      {.objectName = "SetEndFromVideo1", .caption = "Set end to video position", .menu = "Video1",
+       .handler = &F::SetEndFromVideo1Click, .keys = {.fallback = "Ctrl+4"}, .locked = true, .action = &F::SetEndFromVideo1},
+
       {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &F::Help1},
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,
        .keys = {.standard = QKeySequence::HelpContents, .fallback = "F1"}, .action = &F::About1},

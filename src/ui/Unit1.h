@@ -8,6 +8,7 @@
 //   Desktop.cpp          title, unapplied-changes marker, recent scripts,
 //                        dropped files, the window's size and place
 //   TypedTimes.cpp       typing a start or end time into an inline field
+//   PlayerCommands.cpp   playing, stepping and times taken from the video
 //   LockState.cpp        start-up, lock flag, always on top, exit, about
 //   ScriptCommands.cpp   Open, New script, Apply to script, unapplied changes
 //   EventSelection.cpp   loading the current event into the controls
@@ -49,6 +50,7 @@
 #include "SpellChecker.h"
 #include "TagExamples.h"
 #include "TextSearch.h"
+#include "TypedTime.h"
 #include "VclControls.h"
 
 class TForm2;
@@ -182,6 +184,10 @@ class TForm1 : public QMainWindow {
   // false (with a short message, nothing written) when it is refused.
   bool commitTypedTime();
   void cancelTypedTime();
+  // Writes a whole time into the start or end time through the spinners'
+  // path (carry, digit writes, display entry, undo step); a time past
+  // 9:59:59.99 is refused with a status-bar message and nothing written.
+  bool putTime(bool startTime, const corvilen::TypedTime& typed);
   QLineEdit* typedTimeField() const { return timeField_; }
 
   // --- preview (View menu, File's Open video...) ----------------------------
@@ -220,6 +226,21 @@ class TForm1 : public QMainWindow {
   // The text box's context menu at a point of its viewport, with the
   // suggestions for a misspelled word there on top.
   void showTextMenu(const QPoint& position);
+
+  // --- player (Video menu) --------------------------------------------------
+  void PlayPause1Click();
+  void PlayEvent1Click();
+  void FrameForward1Click();
+  void FrameBack1Click();
+  void SeekForward1Click();
+  void SeekBack1Click();
+  void SetStartFromVideo1Click();
+  void SetEndFromVideo1Click();
+  // Enables the set-from-video entries while a video is open and the window
+  // is unlocked.
+  void updatePlayerCommands();
+  // False for a set-from-video entry while no video is open.
+  bool playerCommandAllowed(const QAction* entry) const;
 
   // --- shared state -------------------------------------------------------
   // Header block, event list, display list and both selections are the
@@ -390,6 +411,16 @@ class TForm1 : public QMainWindow {
   QAction* FindPrevious1 = nullptr;
   QMenu* SpellLanguage1 = nullptr;
   QAction* CheckSpelling1 = nullptr;
+  // The player's commands.
+  QMenu* Video1 = nullptr;
+  QAction* PlayPause1 = nullptr;
+  QAction* PlayEvent1 = nullptr;
+  QAction* FrameForward1 = nullptr;
+  QAction* FrameBack1 = nullptr;
+  QAction* SeekForward1 = nullptr;
+  QAction* SeekBack1 = nullptr;
+  QAction* SetStartFromVideo1 = nullptr;
+  QAction* SetEndFromVideo1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;  // context menu of ListBox3
   QAction* NewEvent1 = nullptr;
