@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "AudioDecoder.h"
+#include "TrackDecoder.h"
 
 namespace corvilen::audio {
 

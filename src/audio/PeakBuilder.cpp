@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "AudioDecoder.h"
 #include "PeakCache.h"
+#include "TrackDecoder.h"
 
 namespace corvilen::audio {
 
@@ -88,7 +88,7 @@ void PeakBuilder::run() {
       return;
     }
   }
-  AudioDecoder decoder;
+  TrackDecoder decoder;
   if (!decoder.open(path_)) {
     {
       std::lock_guard lock(errorMutex_);
@@ -105,7 +105,7 @@ void PeakBuilder::run() {
   finish(State::Done);
 }
 
-void PeakBuilder::build(AudioDecoder& decoder) {
+void PeakBuilder::build(TrackDecoder& decoder) {
   const std::int64_t rate = decoder.sampleRate();
   const std::int64_t statedMs = std::min<std::int64_t>(
       decoder.durationMs(), AudioPeaks::bucketMs(AudioPeaks::kMaximumBuckets));

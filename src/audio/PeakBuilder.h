@@ -49,7 +49,7 @@ class PeakBuilder {
 
  private:
   void run();
-  void build(class AudioDecoder& decoder);
+  void build(class TrackDecoder& decoder);
   void finish(State state);
 
   QString path_;

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "AudioDecoder.h"
+#include "TrackDecoder.h"
 
 namespace corvilen::audio {
 
@@ -94,7 +94,7 @@ namespace {
 
 // Samples [from, from + out.size()) mixed to one channel; what the file does
 // not hold stays silent.
-void readMono(AudioDecoder& decoder, std::int64_t from, std::vector<float>& out) {
+void readMono(TrackDecoder& decoder, std::int64_t from, std::vector<float>& out) {
   std::fill(out.begin(), out.end(), 0.0f);
   const std::int64_t rate = decoder.sampleRate();
   const std::int64_t to = from + static_cast<std::int64_t>(out.size());
@@ -217,7 +217,7 @@ void Spectrogram::evictOver(const TileKey& keep) {
 }
 
 void Spectrogram::run() {
-  AudioDecoder decoder;
+  TrackDecoder decoder;
   const bool opened = decoder.open(path_);
   if (opened) topHz_ = decoder.sampleRate() / 2.0;
   Transform transform;
@@ -254,7 +254,7 @@ void Spectrogram::run() {
   }
 }
 
-std::vector<std::uint8_t> Spectrogram::compute(const TileKey& key, AudioDecoder& decoder,
+std::vector<std::uint8_t> Spectrogram::compute(const TileKey& key, TrackDecoder& decoder,
                                                Transform& transform) {
   std::vector<std::uint8_t> bins(static_cast<std::size_t>(kTileColumns) * kBins, 0);
   const double rate = decoder.sampleRate();

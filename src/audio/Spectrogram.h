@@ -70,7 +70,7 @@ class Spectrogram {
   void run();
   // Drops tiles until the cache is under its cap again; needs the lock.
   void evictOver(const TileKey& keep);
-  std::vector<std::uint8_t> compute(const TileKey& key, class AudioDecoder& decoder,
+  std::vector<std::uint8_t> compute(const TileKey& key, class TrackDecoder& decoder,
                                     struct Transform& transform);
 
   QString path_;

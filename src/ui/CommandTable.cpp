@@ -82,6 +82,12 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "Preview1", .caption = "Preview", .menu = "View1", .handler = &F::Preview1Click,
        .keys = {.fallback = "F5"}, .checkable = true, .action = &F::Preview1},
 
+      // The audio timing panel and its spectrogram.
+      {.objectName = "Audio1", .caption = "Audio", .menu = "View1", .handler = &F::Audio1Click,
+       .keys = {.fallback = "F4"}, .checkable = true, .action = &F::Audio1},
+      {.objectName = "Spectrogram1", .caption = "Spectrogram", .menu = "View1", .handler = &F::Spectrogram1Click,
+       .checkable = true, .action = &F::Spectrogram1},
+
       {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &F::Help1},
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,
        .keys = {.standard = QKeySequence::HelpContents, .fallback = "F1"}, .action = &F::About1},
@@ -127,6 +133,10 @@ std::vector<CommandRow> buildTable() {
        .handler = &F::typeStartTime, .keys = {.fallback = "F2"}, .locked = true},
       {.kind = K::KeyOnly, .objectName = "TypeEndTime1", .caption = "Type ending time",
        .handler = &F::typeEndTime, .keys = {.fallback = "Shift+F2"}, .locked = true},
+
+      // Timing with the audio: on to the next event (a new one after the last).
+      {.kind = K::KeyOnly, .objectName = "NextEvent1", .caption = "Commit and go to next event",
+       .handler = &F::NextEvent1Click, .keys = {.fallback = "Ctrl+Shift+Return; Ctrl+Shift+Enter"}, .locked = true},
       // clang-format on
   };
 }

@@ -106,6 +106,7 @@ void PreviewLink::scriptSwitched(const QString& path) {
   scriptPath_ = path;
   panel_->closeVideo();
   const QString video = rememberedVideo(path);
+  emit mediaChanged(video);
   if (video.isEmpty()) return;
   QString error;
   // A remembered video that has gone is said in the status bar: the script
@@ -130,6 +131,7 @@ void PreviewLink::setOpen(bool open) {
 
 bool PreviewLink::openVideo(const QString& path, QString* errorText) {
   if (!panel_->openVideo(path, errorText)) return false;
+  emit mediaChanged(path);
   if (!scriptPath_.isEmpty()) {
     auto store = settings();
     store->beginGroup(kVideosGroup);

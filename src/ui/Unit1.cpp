@@ -34,6 +34,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   buildCommands();
   bindEvents();
   createPreviewCommands();
+  createAudioCommands();
   setUpDesktop();
   updateUndoActions();
   resize(sizeHint());

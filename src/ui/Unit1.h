@@ -50,6 +50,7 @@
 class TForm2;
 namespace corvilen {
 class PreviewLink;
+class AudioLink;
 }
 
 class TForm1 : public QMainWindow {
@@ -167,6 +168,19 @@ class TForm1 : public QMainWindow {
   void Preview1Click();
   void OpenVideo1Click();
   corvilen::PreviewLink& preview() { return *previewLink_; }
+
+  // --- audio timing panel (View menu, timing with the mouse, NextEvent1) ----
+  void Audio1Click();
+  void Spectrogram1Click();
+  // "Commit and go to next event": the next event, or a new one after the last.
+  void NextEvent1Click();
+  // Sets the current event's start or end to a time chosen on the waveform,
+  // through the time editors' own path: carry, display entry, refusals and
+  // the undo step "Start time" / "End time".
+  void setTimeFromAudio(bool startTime, int centiseconds);
+  corvilen::AudioLink& audio() { return *audioLink_; }
+  QAction* Audio1 = nullptr;
+  QAction* Spectrogram1 = nullptr;
 
   // --- shared state -------------------------------------------------------
   // Header block, event list, display list and both selections are the
@@ -385,6 +399,9 @@ class TForm1 : public QMainWindow {
   void typeTime(bool startTime);
 
   void createPreviewCommands();
+  // The audio timing panel.
+  void createAudioCommands();
+  corvilen::AudioLink* audioLink_ = nullptr;
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return document_.line(document_.eventSelection()); }

@@ -28,12 +28,12 @@ struct Gap {
   bool operator==(const Gap&) const = default;
 };
 
-class AudioDecoder {
+class TrackDecoder {
  public:
-  AudioDecoder();
-  ~AudioDecoder();
-  AudioDecoder(const AudioDecoder&) = delete;
-  AudioDecoder& operator=(const AudioDecoder&) = delete;
+  TrackDecoder();
+  ~TrackDecoder();
+  TrackDecoder(const TrackDecoder&) = delete;
+  TrackDecoder& operator=(const TrackDecoder&) = delete;
 
   // Opens the file's best audio stream; false with errorText() set when it
   // cannot, and hasNoAudio() when the file reads but holds no audio.

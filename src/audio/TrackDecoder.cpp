@@ -1,4 +1,4 @@
-#include "AudioDecoder.h"
+#include "TrackDecoder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,7 +48,7 @@ float toFloat(double value) {
 
 }  // namespace
 
-struct AudioDecoder::State {
+struct TrackDecoder::State {
   AVFormatContext* format = nullptr;
   AVCodecContext* codec = nullptr;
   AVFrame* frame = nullptr;
@@ -142,10 +142,10 @@ struct AudioDecoder::State {
   }
 };
 
-AudioDecoder::AudioDecoder() = default;
-AudioDecoder::~AudioDecoder() = default;
+TrackDecoder::TrackDecoder() = default;
+TrackDecoder::~TrackDecoder() = default;
 
-bool AudioDecoder::open(const QString& path) {
+bool TrackDecoder::open(const QString& path) {
   av_log_set_level(AV_LOG_QUIET);
   state_.reset();
   error_.clear();
@@ -208,11 +208,11 @@ bool AudioDecoder::open(const QString& path) {
   return true;
 }
 
-int AudioDecoder::sampleRate() const { return state_ ? state_->codec->sample_rate : 0; }
+int TrackDecoder::sampleRate() const { return state_ ? state_->codec->sample_rate : 0; }
 
-int AudioDecoder::channels() const { return state_ ? state_->codec->ch_layout.nb_channels : 0; }
+int TrackDecoder::channels() const { return state_ ? state_->codec->ch_layout.nb_channels : 0; }
 
-std::int64_t AudioDecoder::durationMs() const {
+std::int64_t TrackDecoder::durationMs() const {
   if (!state_) return 0;
   const AVStream* stream = state_->format->streams[state_->stream];
   if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
@@ -222,13 +222,13 @@ std::int64_t AudioDecoder::durationMs() const {
   return 0;
 }
 
-double AudioDecoder::bytesRead() const {
+double TrackDecoder::bytesRead() const {
   if (!state_ || state_->fileBytes <= 0 || !state_->format->pb) return 0;
   const std::int64_t at = avio_tell(state_->format->pb);
   return std::clamp(static_cast<double>(at) / static_cast<double>(state_->fileBytes), 0.0, 1.0);
 }
 
-void AudioDecoder::seek(std::int64_t ms) {
+void TrackDecoder::seek(std::int64_t ms) {
   if (!state_) return;
   State& s = *state_;
   const std::int64_t pts =
@@ -241,7 +241,7 @@ void AudioDecoder::seek(std::int64_t ms) {
   s.nextSample = av_rescale(std::max<std::int64_t>(0, ms), s.codec->sample_rate, 1000);
 }
 
-bool AudioDecoder::next(SampleBlock& block) {
+bool TrackDecoder::next(SampleBlock& block) {
   if (!state_) return false;
   State& s = *state_;
   while (!s.atEnd) {
@@ -291,7 +291,7 @@ bool AudioDecoder::next(SampleBlock& block) {
   return false;
 }
 
-std::vector<Gap> AudioDecoder::takeGaps() {
+std::vector<Gap> TrackDecoder::takeGaps() {
   if (!state_) return {};
   std::vector<Gap> gaps;
   gaps.swap(state_->gaps);
