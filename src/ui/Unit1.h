@@ -51,7 +51,7 @@ class TForm2;
 namespace corvilen {
 class PreviewLink;
 class AudioLink;
-}
+}  // namespace corvilen
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
