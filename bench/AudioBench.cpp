@@ -9,6 +9,7 @@
 // encoding again, so that making it takes seconds.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>

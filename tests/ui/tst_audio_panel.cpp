@@ -9,6 +9,7 @@
 #include "AudioLink.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
+#include "Spectrogram.h"
 #include "TestAudio.h"
 
 using corvilen::AudioLink;
@@ -255,6 +256,37 @@ class AudioPanelTest : public QObject {
     QCOMPARE(form.Undo1->text(), QString("Undo New event"));
     form.Undo1->trigger();
     QCOMPARE(form.document().eventCount(), 3);
+  }
+
+  void spectrogramShowsTheToneAtItsFrequency() {
+    auto window = openWithTone();
+    TForm1& form = window->form;
+    Waveform* waveform = form.audio().panel()->waveform();
+    waveform->setZoomStep(6);
+    waveform->setVisibleStart(0);
+    form.Spectrogram1->trigger();
+    QVERIFY(form.Spectrogram1->isChecked());
+    QVERIFY(form.audio().panel()->scaleBox()->isVisible());
+    corvilen::audio::Spectrogram* spectrogram = form.audio().panel()->spectrogram();
+    QVERIFY(spectrogram);
+    waveform->grab();  // the view asks for its tiles
+    spectrogram->waitIdle();
+    const QImage image = waveform->grab().toImage();
+    const int height = image.height() - Waveform::kRulerHeight;
+    const int toneRow =
+        Waveform::kRulerHeight + static_cast<int>((1 - 1000 / spectrogram->topHz()) * height);
+    const auto brightest = [&](double ms) {
+      int level = 0;
+      const int x = static_cast<int>(waveform->xAt(ms));
+      for (int y = toneRow - 2; y <= toneRow + 2; ++y)
+        level = std::max(level, qRed(image.pixel(x, std::min(y, image.height() - 1))));
+      return level;
+    };
+    QVERIFY2(brightest(5500) > 150, "the tone at 1 kHz");  // under the shaded range
+    QVERIFY2(brightest(3000) < 60, "silence");
+    // Back to the waveform, remembered either way.
+    form.Spectrogram1->trigger();
+    QVERIFY(!waveform->spectrogramShown());
   }
 
   void fileWithoutAudioSaysSo() {
