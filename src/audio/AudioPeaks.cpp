@@ -32,8 +32,21 @@ void AudioPeaks::grow(std::int64_t buckets) {
   buckets = std::min(buckets, kMaximumBuckets);
   std::lock_guard lock(mutex_);
   if (buckets <= static_cast<std::int64_t>(levels_[0].size())) return;
-  for (int level = 0; level < kLevels; ++level)
-    levels_[level].resize(static_cast<std::size_t>(levelSize(buckets, level)));
+  for (int level = 0; level < kLevels; ++level) {
+    auto& peaks = levels_[level];
+    const auto size = static_cast<std::size_t>(levelSize(buckets, level));
+    // An eighth more at a time, not the vector's double: a track read
+    // without a stated length grows in small pieces, and compact() trims
+    // the rest once it is whole.
+    if (size > peaks.capacity()) peaks.reserve(std::max(size, peaks.size() + peaks.size() / 8));
+    peaks.resize(size);
+  }
+}
+
+void AudioPeaks::compact() {
+  std::lock_guard lock(mutex_);
+  for (auto& peaks : levels_) peaks.shrink_to_fit();
+  gaps_.shrink_to_fit();
 }
 
 void AudioPeaks::publish(std::int64_t first, std::span<const Peak> peaks) {

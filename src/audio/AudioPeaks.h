@@ -50,6 +50,8 @@ class AudioPeaks {
   double durationMs() const { return bucketMs(bucketCount()); }
   // Grows the track (new buckets unknown), up to kMaximumBuckets.
   void grow(std::int64_t buckets);
+  // Gives back memory held for growing; once the track is whole.
+  void compact();
 
   // Writes finest buckets from first on and brings the coarser levels above
   // them up to date.

@@ -99,6 +99,7 @@ void PeakBuilder::run() {
   }
   build(decoder);
   if (stop_) return;
+  peaks_->compact();
   progress_ = 1;
   // Only a whole track is kept; a failed write costs only the next wait.
   if (!cacheFile.isEmpty()) writePeakCache(cacheFile, *key, {peaks_->finest(), peaks_->gaps()});
