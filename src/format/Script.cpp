@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "EventLine.h"
+#include "OutputPath.h"
 
 namespace corvilen {
 
@@ -318,6 +319,9 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
     failWrite(path, where + " holds " + byteName(broken->second) +
                         ", which would split it in the file; nothing was written");
   }
+  // The rename at the end would put a regular file in place of a FIFO or a
+  // device, the one behind a link included.
+  if (const auto refusal = outputRefusal(path)) failWrite(path, refusal->reason);
   QSaveFile file(toQString(path));
   if (!file.open(QIODevice::WriteOnly)) {
     // The safe save writes a temporary file beside the script first; a folder

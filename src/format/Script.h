@@ -86,8 +86,10 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes);
 // gives what was read, up to the limit.
 Lines readLines(const std::filesystem::path& path, ByteProgress* progress = nullptr);
 // Replaces the file atomically: a failed or interrupted write leaves the
-// previous file whole. Throws FileError, also before writing anything when a
-// line holds a CR, LF or NUL byte, which could not be read back as one line.
+// previous file whole. A symbolic link is followed and the file it names is
+// replaced; the link stays. Throws FileError, also before writing anything
+// when a line holds a CR, LF or NUL byte, which could not be read back as one
+// line, or when the path reaches anything but a regular file (outputRefusal).
 void writeLines(const std::filesystem::path& path, const Lines& lines);
 // The same for a script held as its header block and its events.
 void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,

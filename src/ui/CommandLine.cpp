@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "Export.h"
+#include "OutputPath.h"
 #include "Script.h"
 #include "Unit1.h"
 
@@ -107,8 +108,12 @@ int runExport(const QString& input, const QString& output, QTextStream& err) {
   const std::optional<PlayerFormat> format = playerFormatOfPath(filePath(output));
   if (!format)
     return fail(err, output + ": unknown extension; the output must end in .ass or .srt");
-  if (QFileInfo(input).absoluteFilePath() == QFileInfo(output).absoluteFilePath())
-    return fail(err, output + ": the export cannot replace its input");
+  if (const auto refusal = outputRefusal(filePath(output), {filePath(input)})) {
+    if (refusal->kind == OutputRefusal::Kind::SameAsInput)
+      return fail(err, output + ": the export cannot replace its input");
+    return fail(err,
+                output + ": " + QString::fromStdString(refusal->reason) + "; nothing was written");
+  }
   if (const QString reason = unreadableReason(input); !reason.isEmpty())
     return fail(err, "cannot read " + input + ": " + reason);
 

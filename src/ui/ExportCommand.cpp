@@ -6,6 +6,7 @@
 #include <QStatusBar>
 
 #include "Export.h"
+#include "OutputPath.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -41,8 +42,14 @@ void TForm1::Export1Click() {
   const PlayerFormat format = choice.filter == kSrtFilter ? PlayerFormat::Srt : PlayerFormat::Ass;
   const QString path = withExtension(choice.path, format);
 
-  if (QFileInfo(path).absoluteFilePath() == script.absoluteFilePath()) {
-    dialogs().warning(this, "The export cannot replace the script itself.", "Error!");
+  if (const auto refusal = outputRefusal(filePath(path), {filePath(script.absoluteFilePath())})) {
+    dialogs().warning(
+        this,
+        refusal->kind == OutputRefusal::Kind::SameAsInput
+            ? QString("The export cannot replace the script itself.")
+            : QString("Cannot export to \"%1\": %2.")
+                  .arg(QDir::toNativeSeparators(path), QString::fromStdString(refusal->reason)),
+        "Error!");
     return;
   }
   const ExportResult result = exportScript(document_.header(), document_.events(), format);

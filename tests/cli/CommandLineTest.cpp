@@ -1,12 +1,18 @@
 // The built program on the command line, run as a user would, with no
 // display at all.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -79,6 +85,126 @@ TEST(CommandLine, RefusesWhatItCannotExportAndLeavesNoOutput) {
     EXPECT_EQ(reasons.size(), 1);
   }
   EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"notes.ssa"});
+}
+
+namespace fs = std::filesystem;
+
+// A character device of our own (the null device's numbers) where we may make
+// one; /dev/null otherwise, which a wrong rename could not replace without
+// that right either.
+fs::path deviceIn(const fs::path& folder) {
+  const fs::path node = folder / "device";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return node;
+  return "/dev/null";
+}
+
+// The folder holds film.ssa, a copy of the demo script; each row makes the
+// output the export is asked to write.
+struct RefusedOutput {
+  const char* name;
+  std::function<fs::path(const fs::path& folder)> make;
+  const char* reason;
+};
+
+TEST(CommandLine, RefusesAnOutputThatIsTheInputOrNoRegularFile) {
+  const RefusedOutput cases[] = {
+      {"link to the input",
+       [](const fs::path& f) {
+         fs::create_symlink("film.ssa", f / "film.srt");
+         return f / "film.srt";
+       },
+       "the export cannot replace its input"},
+      {"hard link to the input",
+       [](const fs::path& f) {
+         fs::create_hard_link(f / "film.ssa", f / "film.ass");
+         return f / "film.ass";
+       },
+       "the export cannot replace its input"},
+      {"FIFO",
+       [](const fs::path& f) {
+         ::mkfifo((f / "out.srt").c_str(), 0600);
+         return f / "out.srt";
+       },
+       "it is a FIFO, not a regular file; nothing was written"},
+      {"link to a FIFO",
+       [](const fs::path& f) {
+         ::mkfifo((f / "pipe").c_str(), 0600);
+         fs::create_symlink("pipe", f / "out.ass");
+         return f / "out.ass";
+       },
+       "it is a FIFO, not a regular file"},
+      {"link to a device",
+       [](const fs::path& f) {
+         fs::create_symlink(deviceIn(f), f / "out.ass");
+         return f / "out.ass";
+       },
+       "it is a character device, not a regular file"},
+      {"folder",
+       [](const fs::path& f) {
+         fs::create_directory(f / "out.ass");
+         return f / "out.ass";
+       },
+       "it is a folder"},
+  };
+  for (const RefusedOutput& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    QTemporaryDir folder;
+    const fs::path root = folder.path().toStdString();
+    const fs::path input = root / "film.ssa";
+    ASSERT_TRUE(QFile::copy(CORVILEN_SOURCE_DIR "/examples/demo.ssa", folder.filePath("film.ssa")));
+    const QByteArray script = bytesOf(folder.filePath("film.ssa"));
+    const fs::path output = refused.make(root);
+    const fs::file_type before = fs::status(output).type();
+
+    const Outcome run = corvilen({"export", QString::fromStdString(input.string()),
+                                  QString::fromStdString(output.string())});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.standardError.contains(refused.reason)) << run.standardError.toStdString();
+    EXPECT_EQ(bytesOf(folder.filePath("film.ssa")), script);
+    EXPECT_EQ(fs::status(output).type(), before);
+  }
+}
+
+TEST(CommandLine, ReplacesTheFileALinkNamesAndKeepsTheLink) {
+  QTemporaryDir folder;
+  const QString target = folder.filePath("subtitles/film.srt");
+  ASSERT_TRUE(QDir(folder.path()).mkdir("subtitles"));
+  {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old cues\r\n");
+  }
+  const QString link = folder.filePath("film.srt");
+  ASSERT_TRUE(QFile::link("subtitles/film.srt", link));
+  const Outcome run = corvilen({"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", link});
+  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_EQ(bytesOf(target), bytesOf(CORVILEN_TEST_DATA "/export/demo.srt"));
+}
+
+// A disk that fills up while the export is written: a small memory file
+// system of our own, which needs the right to mount one.
+TEST(CommandLine, FullDiskKeepsThePreviousOutputWhole) {
+  QTemporaryDir folder;
+  const QByteArray disk = folder.filePath("disk").toLocal8Bit();
+  ASSERT_TRUE(QDir(folder.path()).mkdir("disk"));
+  if (::mount("tmpfs", disk.constData(), "tmpfs", 0, "size=4k") != 0)
+    GTEST_SKIP() << "no right to mount a small file system here";
+  const QString output = folder.filePath("disk/film.ass");
+  {
+    QFile old(output);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+  }
+  // The demo's export is larger than what is left of the 4 KiB.
+  const Outcome run = corvilen({"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", output});
+  const QStringList left = QDir(folder.filePath("disk")).entryList(QDir::Files);
+  const QByteArray kept = bytesOf(output);
+  ::umount(disk.constData());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_TRUE(run.standardError.contains("Cannot write")) << run.standardError.toStdString();
+  EXPECT_EQ(kept, "old");
+  EXPECT_EQ(left, QStringList{"film.ass"});
 }
 
 TEST(CommandLine, HelpListsTheExport) {

@@ -1,4 +1,7 @@
 // File, "Export for players...", and a script named on the command line.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -112,6 +115,42 @@ class ExportCommandTest : public QObject {
     QCOMPARE(window.dialogs->errorCount(), 1);
     QVERIFY(window.dialogs->messages.back().text.contains("missing/out.ass"));
     QCOMPARE(form.statusBar()->currentMessage(), QString("Export failed."));
+  }
+
+  // The script by another name, or a file that a rename would destroy, is
+  // never written; the script stays as it was.
+  void refusesTheScriptByAnyNameAndNonRegularFiles_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    const QString itself = "The export cannot replace the script itself.";
+    QTest::newRow("link to the script") << "link" << itself;
+    QTest::newRow("hard link to the script") << "hard link" << itself;
+    QTest::newRow("FIFO") << "fifo"
+                          << "it is a FIFO, not a regular file.";
+  }
+
+  void refusesTheScriptByAnyNameAndNonRegularFiles() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    const QString script = fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()});
+    const QString output = folder.filePath("s.ass");
+    if (kind == "link") QVERIFY(QFile::link("s.ssa", output));
+    if (kind == "hard link") QCOMPARE(::link(script.toLocal8Bit(), output.toLocal8Bit()), 0);
+    if (kind == "fifo") QCOMPARE(::mkfifo(output.toLocal8Bit(), 0600), 0);
+    form.openScript(script);
+    const std::string before = fixture::bytesOf(script);
+
+    window.dialogs->filteredSaveAnswers.push_back({output, "ASS (*.ass)"});
+    form.Export1->trigger();
+    QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+    QVERIFY2(window.dialogs->messages.front().text.endsWith(message),
+             qPrintable(window.dialogs->messages.front().text));
+    QCOMPARE(window.dialogs->messages.front().caption, QString("Error!"));
+    QVERIFY(fixture::bytesOf(script) == before);
+    if (kind == "fifo") QVERIFY(QFileInfo(output).isFile() == false && QFileInfo(output).exists());
   }
 
   void missingFileOnTheCommandLineIsNamedWithItsReason() {
