@@ -115,7 +115,7 @@ class MainWindowTest : public QObject {
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
-    QTest::newRow("View") << "View1" << QStringList{"Preview"};
+    QTest::newRow("View") << "View1" << QStringList{"Preview", "Audio", "Spectrogram"};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
                                 << QStringList{"New Event", "Insert event", "Delete event",
