@@ -66,6 +66,12 @@ class EventMix {
   std::string banner_;
 };
 
+// The heap this program has in use, and its peak since the last restart
+// (every allocation is counted, see ExportBench.cpp).
+long long heapBytesInUse();
+long long heapPeakBytes();
+void restartHeapPeak();
+
 // Resident memory of this process.
 long residentKilobytes();
 double residentMegabytes();

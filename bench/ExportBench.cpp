@@ -39,6 +39,10 @@ void uncounted(void* block) {
 }
 }  // namespace
 
+long long corvilen::bench::heapBytesInUse() { return heapInUse.load(); }
+long long corvilen::bench::heapPeakBytes() { return heapPeak.load(); }
+void corvilen::bench::restartHeapPeak() { heapPeak = heapInUse.load(); }
+
 void* operator new(std::size_t size) { return counted(size); }
 void* operator new[](std::size_t size) { return counted(size); }
 void operator delete(void* block) noexcept { uncounted(block); }

@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
   using corvilen::CommandLineRequest;
   CommandLineRequest request;
   {
-    // Help, version and export need no display; the window's application
+    // Help, version, export and import need no display; the window's application
     // is made only when the window is wanted.
     QCoreApplication core(argc, argv);
     nameTheProgram();
@@ -53,6 +53,8 @@ int main(int argc, char* argv[]) {
     if (request.kind == CommandLineRequest::Kind::Exit) return request.exitCode;
     if (request.kind == CommandLineRequest::Kind::Export)
       return corvilen::runExport(request.input, request.output, err);
+    if (request.kind == CommandLineRequest::Kind::Import)
+      return corvilen::runImport(request.input, request.output, request.importOptions, err);
   }
 
   Application application(argc, argv);

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CodePage.h"
 #include "Script.h"
 
 namespace corvilen {
@@ -70,6 +71,11 @@ class ScriptDocument : public QObject {
   const Lines& header() const { return header_; }
   const Lines& events() const { return events_; }
   int eventCount() const { return static_cast<int>(events_.size()); }
+
+  // The code page the script's bytes are shown, typed, exported and checked
+  // in. Choosing one changes no line, no entry and no step of the history.
+  corvilen::CodePage codePage() const { return codePage_; }
+  void setCodePage(corvilen::CodePage page) { codePage_ = page; }
   // These throw ListIndexError for an index outside the list.
   const std::string& line(int index) const;
   const std::string& headerLine(int index) const;
@@ -184,6 +190,7 @@ class ScriptDocument : public QObject {
 
   Lines header_;
   Lines events_;
+  corvilen::CodePage codePage_ = corvilen::kDefaultCodePage;
   std::vector<EntryPrefix> entries_;
   std::string carriedTypeTag_;
   int eventSelection_ = -1;

@@ -1,33 +1,51 @@
-// Windows-1252, the code page of every script. Nothing inside the model is
-// ever decoded: text is converted only where a script's bytes meet a widget or
-// an export, and always through the one table here, so every byte value
-// 0-255 comes back as it went in.
+// The Windows code pages 1250-1258 a script's 8-bit text can be in; 1252 is
+// every script's until the user picks another. Nothing inside the model is
+// ever decoded: text is converted only where a script's bytes meet a widget,
+// an export or an import, and always through the tables here, so every byte
+// value 0-255 comes back as it went in, whichever page is chosen.
 #pragma once
 
 #include <QString>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace corvilen {
 
-// The Unicode character a byte stands for. The five bytes the code page
-// leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the C1 control of
-// the same number, so that they survive a round trip.
-char16_t unicodeOfByte(unsigned char byte);
-// The byte that stands for a character; nullopt when the code page has none.
-std::optional<char> byteOfUnicode(char32_t character);
+enum class CodePage { Cp1250, Cp1251, Cp1252, Cp1253, Cp1254, Cp1255, Cp1256, Cp1257, Cp1258 };
+inline constexpr CodePage kDefaultCodePage = CodePage::Cp1252;
+
+// All nine, in number order.
+std::span<const CodePage> allCodePages();
+// 1250 ... 1258.
+int numberOf(CodePage page);
+std::optional<CodePage> codePageOfNumber(long long number);
+// "Windows-1251 (Cyrillic)".
+std::string_view codePageName(CodePage page);
+
+// The Unicode character a byte stands for. Bytes a page leaves undefined
+// stand for the code point of the same number (the C1 control for
+// 0x80-0x9F), so that they survive a round trip.
+char16_t unicodeOfByte(unsigned char byte, CodePage page = kDefaultCodePage);
+// The byte that stands for a character; nullopt when the page has none.
+std::optional<char> byteOfUnicode(char32_t character, CodePage page = kDefaultCodePage);
 
 // The bytes as UTF-8.
-std::string utf8FromBytes(std::string_view bytes);
-// UTF-8 text back in Windows-1252; nullopt when it is not valid UTF-8 or holds
-// a character the code page cannot hold.
-std::optional<std::string> bytesFromUtf8(std::string_view utf8);
+std::string utf8FromBytes(std::string_view bytes, CodePage page = kDefaultCodePage);
+// UTF-8 text back in the page; nullopt when it is not valid UTF-8 or holds a
+// character the page cannot hold.
+std::optional<std::string> bytesFromUtf8(std::string_view utf8, CodePage page = kDefaultCodePage);
 
-QString toDisplay(std::string_view bytes);
-// The text in Windows-1252; nullopt when a character has no place in it.
-std::optional<std::string> fromDisplay(const QString& text);
-// The first character the code page cannot hold, if any.
-std::optional<QChar> firstUnencodable(const QString& text);
+QString toDisplay(std::string_view bytes, CodePage page = kDefaultCodePage);
+// The text in the page; nullopt when a character has no place in it.
+std::optional<std::string> fromDisplay(const QString& text, CodePage page = kDefaultCodePage);
+// The first character the page cannot hold, if any.
+std::optional<QChar> firstUnencodable(const QString& text, CodePage page = kDefaultCodePage);
+
+// Valid UTF-8 decoded one character at a time; nullopt at the first invalid,
+// overlong or surrogate sequence. position moves past the character.
+std::optional<char32_t> nextUtf8Character(std::string_view utf8, std::size_t& position);
+void appendUtf8(std::string& out, char32_t character);
 
 }  // namespace corvilen

@@ -130,7 +130,8 @@ constexpr std::string_view kSsaStyleDefaults[kSsaStyleFields] = {
     "Default", "Arial", "20", "16777215", "65535", "0",  "0",  "0", "0",
     "1",       "2",     "2",  "2",        "10",    "10", "10", "0", "0"};
 
-std::optional<Style> convertStyle(std::string_view definition, ExportWarnings* warnings) {
+std::optional<Style> convertStyle(std::string_view definition, ExportWarnings* warnings,
+                                  CodePage page) {
   std::vector<std::string_view> fields = splitAt(definition, ',', 64);
   std::string name(trimmed(fields[0]));
   if (name.empty()) {
@@ -180,21 +181,22 @@ std::optional<Style> convertStyle(std::string_view definition, ExportWarnings* w
     alignment = 2;
   }
   style.look = {bold != "0", italic != "0", primary & 0xFFFFFF};
-  style.line = "Style: " + utf8FromBytes(name) + "," + utf8FromBytes(field(1)) + "," + number(2) +
-               "," + assColour(primary) + "," + assColour(colour(4)) + "," + assColour(colour(5)) +
-               "," + assColour(colour(6)) + "," + bold + "," + italic + ",0,0,100,100,0,0," +
-               number(9) + "," + number(10) + "," + number(11) + "," + std::to_string(*alignment) +
-               "," + number(13) + "," + number(14) + "," + number(15) + "," + number(17);
+  style.line = "Style: " + utf8FromBytes(name, page) + "," + utf8FromBytes(field(1), page) + "," +
+               number(2) + "," + assColour(primary) + "," + assColour(colour(4)) + "," +
+               assColour(colour(5)) + "," + assColour(colour(6)) + "," + bold + "," + italic +
+               ",0,0,100,100,0,0," + number(9) + "," + number(10) + "," + number(11) + "," +
+               std::to_string(*alignment) + "," + number(13) + "," + number(14) + "," + number(15) +
+               "," + number(17);
   return style;
 }
 
 // The active style definitions of the header, each name once, its later
 // definition winning, in the order the names first appear.
-std::vector<Style> stylesOf(const Lines& header, ExportWarnings* warnings) {
+std::vector<Style> stylesOf(const Lines& header, ExportWarnings* warnings, CodePage page) {
   std::vector<Style> styles;
   for (const std::string& line : header) {
     if (!line.starts_with("Style:")) continue;
-    std::optional<Style> style = convertStyle(std::string_view(line).substr(6), warnings);
+    std::optional<Style> style = convertStyle(std::string_view(line).substr(6), warnings, page);
     if (!style) continue;
     auto same = std::find_if(styles.begin(), styles.end(),
                              [&](const Style& s) { return s.name == style->name; });
@@ -472,7 +474,7 @@ void applyTags(std::string_view block, Look& look, const Look& base, int& droppe
 
 // Tags nest as font > b > i, and a change closes only what it must, so the
 // markup stays well formed for every reader.
-std::string srtMarkup(const std::vector<Run>& runs) {
+std::string srtMarkup(const std::vector<Run>& runs, CodePage page) {
   std::string out;
   Look open;  // what is open now; no colour means no <font>
   auto closeItalic = [&] {
@@ -506,7 +508,7 @@ std::string srtMarkup(const std::vector<Run>& runs) {
       out += "<i>";
       open.italic = true;
     }
-    out += utf8FromBytes(run.text);
+    out += utf8FromBytes(run.text, page);
   }
   closeFont();
   return out;
@@ -514,8 +516,8 @@ std::string srtMarkup(const std::vector<Run>& runs) {
 
 // The cue's lines: "\N" breaks a line, "\n" is a space (as in SSA's default
 // wrapping), "\h" a no-break space; looks change at tags.
-std::vector<std::string> srtLines(std::string_view text, Look look, const Look& base,
-                                  int& dropped) {
+std::vector<std::string> srtLines(std::string_view text, Look look, const Look& base, int& dropped,
+                                  CodePage page) {
   std::vector<std::string> lines;
   std::vector<Run> runs;
   auto append = [&](char c) {
@@ -535,7 +537,7 @@ std::vector<std::string> srtLines(std::string_view text, Look look, const Look& 
     if (c == '\\' && i + 1 < text.size()) {
       const char next = text[i + 1];
       if (next == 'N') {
-        lines.push_back(srtMarkup(runs));
+        lines.push_back(srtMarkup(runs, page));
         runs.clear();
         ++i;
         continue;
@@ -548,7 +550,7 @@ std::vector<std::string> srtLines(std::string_view text, Look look, const Look& 
     }
     append(c);
   }
-  lines.push_back(srtMarkup(runs));
+  lines.push_back(srtMarkup(runs, page));
   // An empty line would end the cue for every SRT reader.
   for (std::string& line : lines)
     if (line.empty()) line = "\u00A0";
@@ -597,11 +599,11 @@ ExportContext exportContextOf(const Lines& header, ExportWarnings* warnings) {
   return context;
 }
 
-Lines assHeaderLines(const Lines& header, ExportWarnings* warnings) {
+Lines assHeaderLines(const Lines& header, ExportWarnings* warnings, CodePage page) {
   const ExportContext context = exportContextOf(header, warnings);
   Lines lines{"[Script Info]"};
   if (!header.empty() && header.front().starts_with(";"))
-    lines.push_back(utf8FromBytes(header.front()));
+    lines.push_back(utf8FromBytes(header.front(), page));
   lines.push_back("ScriptType: v4.00+");
   lines.push_back("PlayResX: " + std::to_string(kPlayResX));
   lines.push_back("PlayResY: " + std::to_string(context.playResY));
@@ -613,7 +615,7 @@ Lines assHeaderLines(const Lines& header, ExportWarnings* warnings) {
       "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, "
       "BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, "
       "BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding");
-  for (Style& style : stylesOf(header, warnings)) lines.push_back(std::move(style.line));
+  for (Style& style : stylesOf(header, warnings, page)) lines.push_back(std::move(style.line));
   lines.push_back("");
   lines.push_back("[Events]");
   lines.push_back(
@@ -646,14 +648,15 @@ std::optional<std::string> assDialogueLine(std::string_view eventLine, const Exp
       line += '}';
   }
   line += event->text;
-  return utf8FromBytes(lineSafe(std::move(line), eventNumber, warnings));
+  return utf8FromBytes(lineSafe(std::move(line), eventNumber, warnings), context.codePage);
 }
 
-ExportResult exportAss(const Lines& header, const Lines& events) {
+ExportResult exportAss(const Lines& header, const Lines& events, CodePage page) {
   ExportResult result;
-  result.lines = assHeaderLines(header, &result.warnings);
+  result.lines = assHeaderLines(header, &result.warnings, page);
   result.lines.reserve(result.lines.size() + events.size());
-  const ExportContext context = exportContextOf(header);
+  ExportContext context = exportContextOf(header);
+  context.codePage = page;
   for (std::size_t i = 0; i < events.size(); ++i) {
     std::optional<std::string> line =
         assDialogueLine(events[i], context, static_cast<long long>(i + 1), &result.warnings);
@@ -662,14 +665,14 @@ ExportResult exportAss(const Lines& header, const Lines& events) {
   return result;
 }
 
-ExportResult exportSrt(const Lines& header, const Lines& events) {
+ExportResult exportSrt(const Lines& header, const Lines& events, CodePage page) {
   ExportResult result;
   ExportWarnings* warnings = &result.warnings;
   const ExportContext context = exportContextOf(header, warnings);
   std::map<std::string, StyleLook, std::less<>> looks;
   {
     ExportWarnings ignored;  // the ASS styles are not part of an SRT file
-    for (const Style& style : stylesOf(header, &ignored)) looks[style.name] = style.look;
+    for (const Style& style : stylesOf(header, &ignored, page)) looks[style.name] = style.look;
   }
   long long cue = 0;
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -705,7 +708,7 @@ ExportResult exportSrt(const Lines& header, const Lines& events) {
       });
     }
     const std::vector<std::string> lines =
-        srtLines(lineSafe(std::string(event->text), number, warnings), base, base, dropped);
+        srtLines(lineSafe(std::string(event->text), number, warnings), base, base, dropped, page);
     if (dropped > 0)
       warn(
           warnings, number,
@@ -719,8 +722,10 @@ ExportResult exportSrt(const Lines& header, const Lines& events) {
   return result;
 }
 
-ExportResult exportScript(const Lines& header, const Lines& events, PlayerFormat format) {
-  return format == PlayerFormat::Ass ? exportAss(header, events) : exportSrt(header, events);
+ExportResult exportScript(const Lines& header, const Lines& events, PlayerFormat format,
+                          CodePage page) {
+  return format == PlayerFormat::Ass ? exportAss(header, events, page)
+                                     : exportSrt(header, events, page);
 }
 
 }  // namespace corvilen

@@ -1,6 +1,7 @@
-// The export for players: a script (header block and event lines, 8-bit
-// Windows-1252) as a standard ASS (v4.00+) or SRT file in UTF-8, which
-// players, ffmpeg and other editors open. The script itself never changes.
+// The export for players: a script (header block and event lines, 8-bit text
+// in the script's code page) as a standard ASS (v4.00+) or SRT file in UTF-8,
+// which players, ffmpeg and other editors open. The script itself never
+// changes.
 //
 // Every translation choice is made here, and only here:
 //  - Effects: the native speed (1-99) becomes the renderer's delay in
@@ -31,6 +32,7 @@
 #include <string_view>
 #include <vector>
 
+#include "CodePage.h"
 #include "Script.h"
 
 namespace corvilen {
@@ -45,9 +47,11 @@ struct ExportResult {
   ExportWarnings warnings;
 };
 
-ExportResult exportScript(const Lines& header, const Lines& events, PlayerFormat format);
-ExportResult exportAss(const Lines& header, const Lines& events);
-ExportResult exportSrt(const Lines& header, const Lines& events);
+// The script's text is read in its code page.
+ExportResult exportScript(const Lines& header, const Lines& events, PlayerFormat format,
+                          CodePage page = kDefaultCodePage);
+ExportResult exportAss(const Lines& header, const Lines& events, CodePage page = kDefaultCodePage);
+ExportResult exportSrt(const Lines& header, const Lines& events, CodePage page = kDefaultCodePage);
 
 // The format a file name asks for: ".ass" or ".srt" in any letter case.
 std::optional<PlayerFormat> playerFormatOfPath(const std::filesystem::path& path);
@@ -64,13 +68,15 @@ int effectDelayOfSpeed(int speed);
 // What the per-event conversion needs from the header block.
 struct ExportContext {
   int playResY = kDefaultPlayResY;
+  CodePage codePage = kDefaultCodePage;
 };
 ExportContext exportContextOf(const Lines& header, ExportWarnings* warnings = nullptr);
 
 // For rendering a few events at a time: the ASS file up to and including the
 // [Events] Format line, and one event line as its ASS Dialogue line (nullopt
 // when the line is no event a player can show). Both are UTF-8.
-Lines assHeaderLines(const Lines& header, ExportWarnings* warnings = nullptr);
+Lines assHeaderLines(const Lines& header, ExportWarnings* warnings = nullptr,
+                     CodePage page = kDefaultCodePage);
 std::optional<std::string> assDialogueLine(std::string_view eventLine, const ExportContext& context,
                                            long long eventNumber = 0,
                                            ExportWarnings* warnings = nullptr);

@@ -236,7 +236,8 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes) {
   return line;
 }
 
-Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
+std::string readRegularFile(const std::filesystem::path& path, ByteProgress* progress,
+                            std::uint64_t progressScale) {
   const auto cannotRead = [&](const std::string& why) -> FileError {
     return FileError("Cannot read " + path.string() + ": " + why);
   };
@@ -264,7 +265,7 @@ Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
   // happen without growing the buffer.
   std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
   // Reading is the first half of the work, splitting the second.
-  if (progress) progress->total = 2 * static_cast<std::uint64_t>(status.st_size);
+  if (progress) progress->total = progressScale * static_cast<std::uint64_t>(status.st_size);
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() + kReadChunk);
@@ -279,6 +280,14 @@ Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
     if (filled > kMaxScriptBytes) throw tooLarge();
   }
   bytes.resize(filled);
+  return bytes;
+}
+
+Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
+  const auto cannotRead = [&](const std::string& why) -> FileError {
+    return FileError("Cannot read " + path.string() + ": " + why);
+  };
+  const std::string bytes = readRegularFile(path, progress, 2);
   if (const std::optional<std::size_t> line = lineOfEmbeddedNul(bytes)) {
     std::string where = "line " + std::to_string(*line);
     if (*line > kHeaderLineCount)

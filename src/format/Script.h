@@ -85,6 +85,11 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes);
 // data follows a NUL byte. The size is never trusted: a file that shrinks or grows while it is read
 // gives what was read, up to the limit.
 Lines readLines(const std::filesystem::path& path, ByteProgress* progress = nullptr);
+// The bytes of a regular file, under the same checks and limits as
+// readLines; progress->total is progressScale times the file's size, so that
+// a caller can report further work on top of the read.
+std::string readRegularFile(const std::filesystem::path& path, ByteProgress* progress = nullptr,
+                            std::uint64_t progressScale = 1);
 // Replaces the file atomically: a failed or interrupted write leaves the
 // previous file whole. A symbolic link is followed and the file it names is
 // replaced; the link stays. Throws FileError, also before writing anything

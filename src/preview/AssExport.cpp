@@ -34,18 +34,20 @@ bool eventTimes(const std::string& eventLine, long long& start, long long& end) 
          parseTimeCode(readField(eventLine, columns::kEndTime), end);
 }
 
-std::string assHeader(const Lines& header) {
+std::string assHeader(const Lines& header, CodePage page) {
   std::string text;
-  for (const std::string& line : assHeaderLines(header)) {
+  for (const std::string& line : assHeaderLines(header, nullptr, page)) {
     text += line;
     text += '\n';
   }
   return text;
 }
 
-AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber) {
+AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber,
+                  CodePage page) {
   AssEvent event;
-  const ExportContext context = exportContextOf(header);
+  ExportContext context = exportContextOf(header);
+  context.codePage = page;
   if (auto dialogue = assDialogueLine(eventLine, context, eventNumber, &event.notes))
     event.dialogue = std::move(*dialogue);
   return event;

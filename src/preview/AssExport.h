@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
 #include "Script.h"
 
 namespace corvilen::preview {
 
 // [Script Info], the styles and the [Events] Format line.
-std::string assHeader(const Lines& header);
+std::string assHeader(const Lines& header, CodePage page = kDefaultCodePage);
 
 struct AssEvent {
   std::string dialogue;            // empty when the line is no event
@@ -19,7 +20,8 @@ struct AssEvent {
 };
 
 // eventNumber (1-based) names the event in the notes.
-AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber);
+AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber,
+                  CodePage page = kDefaultCodePage);
 
 // Start and end of an event line in milliseconds; false when its time codes
 // do not read as H:MM:SS.cc.

@@ -73,7 +73,8 @@ std::vector<int> PreviewScene::eventsAt(long long milliseconds) const {
 long long PreviewScene::showingMoment(int index) const {
   const EventTimes shown = times(index);
   if (!source_ || shown.start < 0) return -1;
-  const AssEvent event = assEvent(source_->headerLines(), source_->eventLine(index), index + 1);
+  const AssEvent event =
+      assEvent(source_->headerLines(), source_->eventLine(index), index + 1, source_->codePage());
   return preview::showingMoment(event.dialogue, shown.start, shown.end);
 }
 
@@ -86,10 +87,10 @@ void PreviewScene::feedRenderer(long long milliseconds) {
     return;
   }
   const Lines& header = source_->headerLines();
-  renderer_.setHeader(assHeader(header));
+  renderer_.setHeader(assHeader(header, source_->codePage()));
   std::vector<std::string> dialogue;
   for (int index : eventsAt(milliseconds)) {
-    AssEvent event = assEvent(header, source_->eventLine(index), index + 1);
+    AssEvent event = assEvent(header, source_->eventLine(index), index + 1, source_->codePage());
     for (std::string& note : event.notes) notes_.push_back(std::move(note));
     if (!event.dialogue.empty()) dialogue.push_back(std::move(event.dialogue));
   }

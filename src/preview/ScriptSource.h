@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CodePage.h"
 #include "Script.h"
 
 namespace corvilen::preview {
@@ -17,6 +18,8 @@ class ScriptSource {
   virtual const std::string& eventLine(int index) const = 0;
   // The event being edited, -1 for none.
   virtual int currentEvent() const = 0;
+  // The code page the script's bytes are in.
+  virtual CodePage codePage() const { return kDefaultCodePage; }
 };
 
 }  // namespace corvilen::preview

@@ -7,14 +7,17 @@
 #include <QFileInfo>
 
 #include "Export.h"
+#include "Import.h"
 #include "OutputPath.h"
 #include "Script.h"
+#include "ScriptCodePages.h"
 #include "Unit1.h"
 
 namespace corvilen {
 namespace {
 
 const QString kExportCommand = "export";
+const QString kImportCommand = "import";
 
 std::filesystem::path filePath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -57,10 +60,24 @@ CommandLineRequest parseCommandLine(const QStringList& arguments, QTextStream& o
       "  corvilen export INPUT.ssa OUTPUT.ass   ASS (v4.00+), UTF-8\n"
       "  corvilen export INPUT.ssa OUTPUT.srt   SRT, UTF-8\n"
       "The output's extension picks the format. Warnings go to stderr; the exit\n"
-      "status is 0 on success.");
+      "status is 0 on success.\n"
+      "\n"
+      "Import subtitles (SRT, ASS, SSA, WebVTT, MicroDVD) into a new script:\n"
+      "  corvilen import INPUT OUTPUT.ssa [--encoding NAME] [--code-page 1250..1258]\n"
+      "                                   [--fps N] [--lossy]\n"
+      "The exit status is 0 when done (warnings on stderr), 1 when refused (nothing\n"
+      "written), 2 for bad arguments.");
   const QCommandLineOption help = parser.addHelpOption();
   const QCommandLineOption version = parser.addVersionOption();
   parser.addPositionalArgument("file", "The script to open.", "[FILE]");
+  const QCommandLineOption encoding("encoding", "Import: the input's encoding (e.g. cp1251).",
+                                    "NAME");
+  const QCommandLineOption codePage("code-page", "Import: the script's code page, 1250 to 1258.",
+                                    "N");
+  const QCommandLineOption fps("fps", "Import: frames per second of a MicroDVD file.", "N");
+  const QCommandLineOption lossy(
+      "lossy", "Import: replace characters the code page cannot hold with \"?\".");
+  parser.addOptions({encoding, codePage, fps, lossy});
 
   CommandLineRequest request;
   if (!parser.parse(arguments)) {
@@ -82,6 +99,45 @@ CommandLineRequest parseCommandLine(const QStringList& arguments, QTextStream& o
     return request;
   }
   const QStringList positional = parser.positionalArguments();
+  const auto badArguments = [&](const QString& text) {
+    err << "corvilen: " << text << Qt::endl;
+    request.kind = CommandLineRequest::Kind::Exit;
+    request.exitCode = 2;
+    return request;
+  };
+  const bool importing = !positional.isEmpty() && positional.front() == kImportCommand;
+  if (!importing && (parser.isSet(encoding) || parser.isSet(codePage) || parser.isSet(fps) ||
+                     parser.isSet(lossy)))
+    return badArguments("--encoding, --code-page, --fps and --lossy belong to import");
+  if (importing) {
+    if (positional.size() != 3)
+      return badArguments(
+          "usage: corvilen import INPUT OUTPUT.ssa [--encoding NAME] [--code-page N] [--fps N] "
+          "[--lossy]");
+    ImportOptions& options = request.importOptions;
+    if (parser.isSet(encoding)) {
+      options.encoding = parser.value(encoding).toStdString();
+      if (options.encoding.empty()) return badArguments("--encoding needs a name");
+    }
+    if (parser.isSet(codePage)) {
+      bool number = false;
+      const int value = parser.value(codePage).toInt(&number);
+      options.codePage = number ? codePageOfNumber(value) : std::nullopt;
+      if (!options.codePage) return badArguments("--code-page must be one of 1250 to 1258");
+    }
+    if (parser.isSet(fps)) {
+      bool number = false;
+      const double value = parser.value(fps).toDouble(&number);
+      if (!number || !(value >= 1 && value <= 1000))
+        return badArguments("--fps must be a number of frames per second from 1 to 1000");
+      options.framesPerSecond = value;
+    }
+    options.lossy = parser.isSet(lossy);
+    request.kind = CommandLineRequest::Kind::Import;
+    request.input = positional.at(1);
+    request.output = positional.at(2);
+    return request;
+  }
   if (!positional.isEmpty() && positional.front() == kExportCommand) {
     if (positional.size() != 3) {
       err << "corvilen: usage: corvilen export INPUT.ssa OUTPUT.ass|OUTPUT.srt" << Qt::endl;
@@ -126,7 +182,8 @@ int runExport(const QString& input, const QString& output, QTextStream& err) {
   if (!hasSignature(lines))
     return fail(err, input + ": not a Corvilen script (its first line is not the signature line)");
   const SplitScript script = splitScript(std::move(lines));
-  const ExportResult result = exportScript(script.header, script.events, *format);
+  const ExportResult result =
+      exportScript(script.header, script.events, *format, rememberedCodePage(input));
   for (const std::string& warning : result.warnings)
     err << "corvilen: warning: " << QString::fromStdString(warning) << Qt::endl;
   try {
@@ -134,6 +191,43 @@ int runExport(const QString& input, const QString& output, QTextStream& err) {
   } catch (const FileError& error) {
     return fail(err, QString::fromLocal8Bit(error.what()));
   }
+  return 0;
+}
+
+int runImport(const QString& input, const QString& output, const ImportOptions& options,
+              QTextStream& err) {
+  if (const QString reason = unreadableReason(input); !reason.isEmpty())
+    return fail(err, "cannot read " + input + ": " + reason);
+  if (const auto refusal = outputRefusal(filePath(output), {filePath(input)}))
+    return fail(err,
+                output + ": " + QString::fromStdString(refusal->reason) + "; nothing was written");
+  // Import makes a new script and never replaces a file.
+  if (QFileInfo(output).exists() || QFileInfo(output).isSymLink())
+    return fail(err, output + " already exists; import writes only a new script");
+  ImportResult result;
+  try {
+    result = importSubtitleFile(filePath(input), options);
+  } catch (const ImportError& error) {
+    return fail(err, "cannot import " + input + ": " + QString::fromUtf8(error.what()));
+  } catch (const FileError& error) {
+    return fail(err, QString::fromLocal8Bit(error.what()));
+  }
+  for (const std::string& warning : result.warnings)
+    err << "corvilen: warning: " << QString::fromStdString(warning) << Qt::endl;
+  if (!result.complete())
+    return fail(err, QString("cannot import %1: %2 cannot hold %3 (choose another --code-page, "
+                             "or --lossy to replace them with \"?\")")
+                         .arg(input, QString::fromUtf8(codePageName(result.codePage)),
+                              QString::fromStdString(describeCharacters(result.unencodable))));
+  if (!options.codePage && result.codePage != kDefaultCodePage)
+    err << "corvilen: the script's code page is "
+        << QString::fromUtf8(codePageName(result.codePage)) << Qt::endl;
+  try {
+    writeScript(filePath(output), result.header, result.events);
+  } catch (const FileError& error) {
+    return fail(err, QString::fromLocal8Bit(error.what()));
+  }
+  rememberCodePage(output, result.codePage);
   return 0;
 }
 

@@ -1,23 +1,28 @@
-// The program's command line: "corvilen [FILE]", --help, --version and
-// "corvilen export INPUT.ssa OUTPUT.ass|OUTPUT.srt". Kept apart from the
-// main block so that tests can run it.
+// The program's command line: "corvilen [FILE]", --help, --version,
+// "corvilen export INPUT.ssa OUTPUT.ass|OUTPUT.srt" and "corvilen import IN
+// OUT.ssa [--encoding NAME] [--code-page N] [--fps N] [--lossy]". Kept apart
+// from the main block so that tests can run it.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <optional>
+
+#include "Import.h"
 
 class TForm1;
 
 namespace corvilen {
 
 struct CommandLineRequest {
-  enum class Kind { Window, Export, Exit };
+  enum class Kind { Window, Export, Import, Exit };
   Kind kind = Kind::Window;
-  QString file;      // Window: the script to open, if any
-  QString input;     // Export
-  QString output;    // Export
-  int exitCode = 0;  // Exit
+  QString file;                 // Window: the script to open, if any
+  QString input;                // Export, Import
+  QString output;               // Export, Import
+  ImportOptions importOptions;  // Import
+  int exitCode = 0;             // Exit
 };
 
 // Reads the arguments (the program's name first). Help, version and a
@@ -30,6 +35,12 @@ CommandLineRequest parseCommandLine(const QStringList& arguments, QTextStream& o
 // exit code. Warnings go to err, and so does the one-line reason of a
 // failure, which leaves no output file behind.
 int runExport(const QString& input, const QString& output, QTextStream& err);
+
+// Imports subtitles into a new script at output, which must not exist yet;
+// the exit code as for runExport. The script's code page is remembered for
+// the window.
+int runImport(const QString& input, const QString& output, const ImportOptions& options,
+              QTextStream& err);
 
 // Opens the script named on the command line; one that does not exist or
 // cannot be read leaves the window locked with a message naming the file and

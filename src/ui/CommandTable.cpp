@@ -43,6 +43,10 @@ std::vector<CommandRow> buildTable() {
        .keys = {.fallback = "Ctrl+E"}, .locked = true, .action = &F::Export1},
       {.objectName = "OpenVideo1", .caption = "Open video...", .menu = "File1", .handler = &F::OpenVideo1Click,
        .action = &F::OpenVideo1},
+      // Import (issue 18): subtitles of other programs, and the script's code page.
+      {.objectName = "Import1", .caption = "Import subtitles...", .menu = "File1", .handler = &F::Import1Click,
+       .keys = {.fallback = "Ctrl+I"}, .action = &F::Import1},
+      {.kind = K::Submenu, .objectName = "CodePage1", .caption = "Code page", .menu = "File1", .menuMember = &F::CodePage1},
       {.objectName = "Exit1", .caption = "Exit", .menu = "File1", .handler = &F::Exit1Click,
        .keys = {.standard = QKeySequence::Quit, .fallback = "Ctrl+Q"}, .action = &F::Exit1},
 

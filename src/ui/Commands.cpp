@@ -104,6 +104,7 @@ void TForm1::buildCommands() {
   updateCommandStates();
 
   connect(Openrecent1, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
+  fillCodePageMenu();
 }
 
 bool TForm1::coveredByLock(const QAction* entry) const {

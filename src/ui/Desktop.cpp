@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QScreen>
@@ -17,13 +18,28 @@ using namespace corvilen;
 
 namespace {
 
-// The one .ssa file a drag carries; empty for anything else.
+// The one script or subtitle file a drag carries (.ssa, and what import
+// reads: .srt, .ass, .vtt, .sub); empty for anything else.
 QString droppedScript(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return {};
   const QList<QUrl> urls = data->urls();
   if (urls.size() != 1 || !urls.first().isLocalFile()) return {};
   const QString path = urls.first().toLocalFile();
-  return QFileInfo(path).suffix().compare("ssa", Qt::CaseInsensitive) == 0 ? path : QString();
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  for (const char* accepted : {"ssa", "srt", "ass", "vtt", "sub"})
+    if (suffix == QLatin1String(accepted)) return path;
+  return {};
+}
+
+// A dropped file is opened when it is a script, and imported when it holds
+// subtitles of another program (a foreign .ssa among them).
+bool isScriptFile(const QString& path) {
+  if (QFileInfo(path).suffix().compare("ssa", Qt::CaseInsensitive) != 0) return false;
+  QFile file(path);
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return true;
+  const QByteArray first = file.readLine(256).trimmed();
+  return first == QByteArray::fromStdString(std::string(signatureLine())) ||
+         !TForm1::isImportableSubtitles(path);
 }
 
 }  // namespace
@@ -111,7 +127,18 @@ void TForm1::dropEvent(QDropEvent* event) {
   // The question about unapplied changes must not run inside the drop, while
   // the program the file came from still waits for its answer.
   QMetaObject::invokeMethod(
-      this, [this, path] { openChosenScript(path); }, Qt::QueuedConnection);
+      this,
+      [this, path] {
+        if (isScriptFile(path)) {
+          openChosenScript(path);
+          return;
+        }
+        guarded([&] {
+          if (!confirmUnappliedChanges()) return;
+          importSubtitlesFrom(path);
+        });
+      },
+      Qt::QueuedConnection);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -36,6 +37,26 @@ Dialogs::SaveChoice Dialogs::saveFileNameWithFilter(QWidget* parent, const QStri
   for (const QString& filter : filters)
     if (filter.contains(extension, Qt::CaseInsensitive)) choice.filter = filter;
   return choice;
+}
+
+std::optional<double> Dialogs::askNumber(QWidget* parent, const QString& caption,
+                                         const QString& text, double suggested, double minimum,
+                                         double maximum, int decimals) {
+  bool accepted = false;
+  const double value = QInputDialog::getDouble(parent, caption, text, suggested, minimum, maximum,
+                                               decimals, &accepted);
+  if (!accepted) return std::nullopt;
+  return value;
+}
+
+bool Dialogs::confirm(QWidget* parent, const QString& text, const QString& caption,
+                      const QString& goAhead) {
+  QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);
+  QPushButton* yes = box.addButton(goAhead, QMessageBox::AcceptRole);
+  box.addButton(QMessageBox::Cancel);
+  box.setDefaultButton(QMessageBox::Cancel);
+  box.exec();
+  return box.clickedButton() == yes;
 }
 
 Dialogs::SaveChoice QtDialogs::saveFileNameWithFilter(QWidget* parent, const QString& start,

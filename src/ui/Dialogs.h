@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <optional>
 
 class QDialog;
 class QWidget;
@@ -38,6 +39,15 @@ class Dialogs {
   // name's extension (the first filter when none matches).
   virtual SaveChoice saveFileNameWithFilter(QWidget* parent, const QString& start,
                                             const QStringList& filters);
+  // A number asked for, starting at suggested; nullopt when the user
+  // cancels. By default the real input box.
+  virtual std::optional<double> askNumber(QWidget* parent, const QString& caption,
+                                          const QString& text, double suggested, double minimum,
+                                          double maximum, int decimals);
+  // A question with a button that goes ahead (its caption given) and Cancel;
+  // true to go ahead. By default the real message box.
+  virtual bool confirm(QWidget* parent, const QString& text, const QString& caption,
+                       const QString& goAhead);
   // "Apply changes to script?" with Apply, Discard and Cancel.
   virtual UnappliedChoice askApplyChanges(QWidget* parent) = 0;
   // Shows a window modally; its result is the dialog's.

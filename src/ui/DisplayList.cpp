@@ -41,7 +41,7 @@ int DisplayListModel::count() const { return document_.eventCount(); }
 QVariant DisplayListModel::data(const QModelIndex& index, int role) const {
   // Entries are made only for the rows the view paints.
   if (role != Qt::DisplayRole || !index.isValid() || index.row() >= count()) return {};
-  return toDisplay(document_.displayEntry(index.row()));
+  return toDisplay(document_.displayEntry(index.row()), document_.codePage());
 }
 
 std::string DisplayListModel::at(int index) const { return document_.displayEntry(index); }

@@ -11,6 +11,10 @@
 
 using namespace corvilen;
 
+void TForm1::loadEditorText() {
+  RichEdit1->setPlainText(toDisplay(editorTextOf(readText(currentLine())), document_.codePage()));
+}
+
 void TForm1::ListBox3Click() {
   document_.setEventSelection(document_.displaySelection());
   loaded_ = {};
@@ -23,7 +27,7 @@ void TForm1::ListBox3Click() {
     if (!index) box.setEditText(QString());
   };
 
-  RichEdit1->setPlainText(toDisplay(editorTextOf(readText(currentLine()))));
+  loadEditorText();
 
   // Remove the colours of the event shown before.
   {
@@ -87,7 +91,7 @@ void TForm1::loadTimeDigits() {
                 .arg(start ? "start time" : "end time")
                 .arg(field.firstColumn)
                 .arg(field.firstColumn + field.width - 1)
-                .arg(toDisplay(readField(currentLine(), field)))
+                .arg(toDisplay(readField(currentLine(), field), document_.codePage()))
                 .toLocal8Bit()
                 .toStdString());
       }

@@ -52,7 +52,8 @@ void TForm1::Export1Click() {
         "Error!");
     return;
   }
-  const ExportResult result = exportScript(document_.header(), document_.events(), format);
+  const ExportResult result =
+      exportScript(document_.header(), document_.events(), format, document_.codePage());
   try {
     writeLines(filePath(path), result.lines);
   } catch (const FileError& error) {

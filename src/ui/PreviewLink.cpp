@@ -79,6 +79,8 @@ int PreviewLink::currentEvent() const {
   return index >= 0 && index < form_.document().eventCount() ? index : -1;
 }
 
+CodePage PreviewLink::codePage() const { return form_.document().codePage(); }
+
 void PreviewLink::markChanged(int first, int last) {
   changedFirst_ = changedFirst_ < 0 ? first : std::min(changedFirst_, first);
   changedLast_ = std::max(changedLast_, last);

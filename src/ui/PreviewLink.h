@@ -30,6 +30,7 @@ class PreviewLink : public QObject, public preview::ScriptSource {
   int eventCount() const override;
   const std::string& eventLine(int index) const override;
   int currentEvent() const override;
+  CodePage codePage() const override;
 
   // Runs after every handler: brings the event times up to date and redraws.
   void windowHandled();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "EventLine.h"
+#include "ScriptCodePages.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -55,7 +56,10 @@ void TForm1::SpeedButton1Click() {
     return;
   }
   if (!hasSignature(lines)) {
-    refuse(QString());
+    refuse(isImportableSubtitles(path)
+               ? QString("These are subtitles of another program: File > Import subtitles... "
+                         "brings them into a new script.")
+               : QString());
     return;
   }
   // Apply would otherwise write the first event into the header block.
@@ -68,6 +72,7 @@ void TForm1::SpeedButton1Click() {
   }
   document_.load(std::move(lines));
   scriptOpened(path);
+  showInCodePage(rememberedCodePage(path));
 
   const int first = document_.eventCount() > 0 ? 0 : -1;
   selectDisplayRow(first);

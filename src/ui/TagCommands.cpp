@@ -13,7 +13,7 @@ void TForm1::insertTagExample(TagExample example) {
   // The new text takes the editor's default format, not the colour of a tag
   // the caret happened to stand in; the example always goes to the end,
   // whatever the caret or selection.
-  const QString text = RichEdit1->editorText() + toDisplay(appended);
+  const QString text = RichEdit1->editorText() + toDisplay(appended, document_.codePage());
   RichEdit1->setTextCursor(QTextCursor(RichEdit1->document()));
   RichEdit1->setCurrentCharFormat(QTextCharFormat());
   RichEdit1->setPlainText(text);

@@ -32,11 +32,12 @@ void TForm1::RichEdit1KeyUp() { Button5Click(); }
 
 void TForm1::Button5Click() {
   const QString text = RichEdit1->editorText();
-  const std::optional<std::string> bytes = fromDisplay(text);
+  const std::optional<std::string> bytes = fromDisplay(text, document_.codePage());
   if (!bytes) {
     // The editor refuses such characters; should one slip in, it must not
     // reach the script as a substitute.
-    const QChar refusedCharacter = firstUnencodable(text).value_or(QChar::ReplacementCharacter);
+    const QChar refusedCharacter =
+        firstUnencodable(text, document_.codePage()).value_or(QChar::ReplacementCharacter);
     throw std::runtime_error(
         QString("The text holds \u201C%1\u201D, which cannot be stored in a script.")
             .arg(refusedCharacter)

@@ -80,6 +80,15 @@ class TForm1 : public QMainWindow {
   // when there are unapplied changes (recent scripts, dropped files).
   void openChosenScript(const QString& path);
 
+  // Imports subtitles of another program into a new script, asking for a
+  // MicroDVD file's frame rate, for consent where the code page cannot hold
+  // a character, and where to save; then opens it as New script does.
+  void importSubtitlesFrom(const QString& path);
+  // True when path holds subtitles import reads.
+  static bool isImportableSubtitles(const QString& path);
+  // Shows the script in another code page; no byte changes.
+  void showInCodePage(corvilen::CodePage page);
+
   // Shows in the title whether there are unapplied changes. The one place
   // the marker is set; a clean-state signal can drive it directly.
   void showUnappliedChanges(bool unapplied);
@@ -152,6 +161,8 @@ class TForm1 : public QMainWindow {
   void Undo1Click();
   void Redo1Click();
   void Export1Click();  // Export for players...
+  // Import subtitles... and its code page (ImportCommands.cpp).
+  void Import1Click();
 
   // --- keyboard additions --------------------------------------------------
   // Opens the inline field over the start time's digits (the end time's,
@@ -310,6 +321,9 @@ class TForm1 : public QMainWindow {
   QAction* Applytoscript1 = nullptr;
   QAction* Exit1 = nullptr;
   QAction* Export1 = nullptr;  // not in the lock control set; follows the lock through the table
+  // Import (issue 18): File > Import subtitles... and the Code page submenu.
+  QAction* Import1 = nullptr;
+  QMenu* CodePage1 = nullptr;
   QMenu* Edit5 = nullptr;
   QAction* Deleteevent1 = nullptr;
   QAction* Duplicateevent2 = nullptr;
@@ -389,6 +403,9 @@ class TForm1 : public QMainWindow {
   // the control its popup menu belongs to.
   bool coveredByLock(const QAction* entry) const;
   void fillRecentMenu();
+  void fillCodePageMenu();
+  // The current event's text into the editor, in the script's code page.
+  void loadEditorText();
   // After Open or New script has loaded a script: title, recent scripts.
   void scriptOpened(const QString& path);
   void showScriptTitle();

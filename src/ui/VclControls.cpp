@@ -222,11 +222,11 @@ namespace {
 // The first character a script line cannot take: one outside the code page,
 // or a control character other than the line break (which becomes "\N"). A
 // NUL, CR or LF inside a line would cut or split it when the file is read.
-std::optional<QChar> firstRefused(const QString& text) {
+std::optional<QChar> firstRefused(const QString& text, CodePage page) {
   for (QChar character : text) {
     if (character.unicode() < 0x20 && character != u'\n') return character;
   }
-  return firstUnencodable(text);
+  return firstUnencodable(text, page);
 }
 
 // Pasted text may end its lines in any of the three ways.
@@ -241,7 +241,8 @@ void TRichEdit::keyPressEvent(QKeyEvent* event) {
   // Backspace and the other keys whose text is a control character edit it.
   const QString typed = event->text();
   const bool inserts = !typed.isEmpty() && (typed.front().isPrint() || typed == u'\t');
-  if (const auto refusedCharacter = inserts ? firstRefused(typed) : firstUnencodable(typed)) {
+  if (const auto refusedCharacter =
+          inserts ? firstRefused(typed, codePage_) : firstUnencodable(typed, codePage_)) {
     emit refused(*refusedCharacter);
     return;
   }
@@ -254,7 +255,7 @@ void TRichEdit::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TRichEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (const auto refusedCharacter = firstRefused(withLineFeeds(event->commitString()))) {
+  if (const auto refusedCharacter = firstRefused(withLineFeeds(event->commitString()), codePage_)) {
     emit refused(*refusedCharacter);
     event->setCommitString(QString());
   }
@@ -265,7 +266,7 @@ bool TRichEdit::canInsertFromMimeData(const QMimeData* source) const { return so
 
 void TRichEdit::insertFromMimeData(const QMimeData* source) {
   const QString text = withLineFeeds(source->text());
-  if (const auto refusedCharacter = firstRefused(text)) {
+  if (const auto refusedCharacter = firstRefused(text, codePage_)) {
     emit refused(*refusedCharacter);
     return;
   }

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "CodePage.h"
+
 namespace corvilen {
 
 enum class UpDownButton { Up, Down };
@@ -137,6 +139,10 @@ class TRichEdit : public QTextEdit {
   // which would change the byte 0xA0 of a script).
   QString editorText() const;
 
+  // Characters outside the script's code page are refused as they are typed.
+  void setCodePage(CodePage page) { codePage_ = page; }
+  CodePage codePage() const { return codePage_; }
+
  signals:
   void keyUp();
   // A typed or pasted character was refused by the code page.
@@ -149,6 +155,9 @@ class TRichEdit : public QTextEdit {
   void inputMethodEvent(QInputMethodEvent* event) override;
   bool canInsertFromMimeData(const QMimeData* source) const override;
   void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  CodePage codePage_ = kDefaultCodePage;
 };
 
 }  // namespace corvilen

@@ -96,13 +96,16 @@ class MainWindowTest : public QObject {
   void menusHoldTheirEntriesInOrder_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("File") << "File1" << QStringList{"Open",
-                                                    "Open recent",
-                                                    "New script...",
-                                                    "Apply to script",
-                                                    "Export for players...",
-                                                    "Open video...",
-                                                    "Exit"};
+    QTest::newRow("File") << "File1"
+                          << QStringList{"Open",
+                                         "Open recent",
+                                         "New script...",
+                                         "Apply to script",
+                                         "Export for players...",
+                                         "Open video...",
+                                         "Import subtitles...",
+                                         "Code page",
+                                         "Exit"};
     QTest::newRow("Edit") << "Edit5" << QStringList{"Delete event",
                                                     "Duplicate event",
                                                     "New evente",

@@ -73,6 +73,27 @@ class FakeDialogs : public corvilen::Dialogs {
   }
   void openUrl(const QUrl& url) override { openedUrls.push_back(url); }
 
+  // Import's questions: numbers asked for (cancelled when none is queued)
+  // and consents (refused when none is queued); what was asked is kept.
+  std::deque<double> numberAnswers;
+  std::deque<bool> confirmAnswers;
+  QStringList questions;
+  std::optional<double> askNumber(QWidget*, const QString&, const QString& text, double suggested,
+                                  double, double, int) override {
+    questions << text + QString(" [%1]").arg(suggested);
+    if (numberAnswers.empty()) return std::nullopt;
+    const double answer = numberAnswers.front();
+    numberAnswers.pop_front();
+    return answer;
+  }
+  bool confirm(QWidget*, const QString& text, const QString&, const QString& goAhead) override {
+    questions << text + " [" + goAhead + "]";
+    if (confirmAnswers.empty()) return false;
+    const bool answer = confirmAnswers.front();
+    confirmAnswers.pop_front();
+    return answer;
+  }
+
   int errorCount() const {
     int count = 0;
     for (const auto& message : messages) count += message.isError ? 1 : 0;

@@ -1,0 +1,95 @@
+// Import: subtitles from other programs (SRT, ASS, SSA v4, WebVTT, MicroDVD)
+// in any common encoding become a new native script: the template's header
+// block and one fixed-column event line per cue, in the file's order.
+//
+// Every mapping choice is made here, and only here:
+//  - Times round to the nearest centisecond. A cue that starts after
+//    9:59:59.99 is left out and listed; an end after it becomes 9:59:59.99;
+//    an end before its start is kept and reported.
+//  - Font, position, size, emphasis and colour come from the cue's style,
+//    overridden by the tags of the override block the text starts with. A
+//    value the field's vocabulary holds exactly becomes its code; any other
+//    gives the nearest choice and stays, exact, as a tag at the start of the
+//    text ({\c&HBBGGRR&}, {\fs37}, {\fnName}, {\a10}), and the report says
+//    so. The middle centre's nearest place is bottom centre; an unknown
+//    font's nearest is Arial. Sizes scale from the file's canvas to 480 lines.
+//  - Tags SSA v4 renders (\i \b \u \s \c \fs \fn \k \K \kf \ko \a \r) stay in
+//    the text; \1c is written \c. Every other tag (\pos, \move, \fad, \blur,
+//    \an inside the text, ...) and drawings are left out, one report line
+//    per kind with the cues. Comments in override blocks stay.
+//  - "Scroll up;Y1;Y2;delay" becomes a scroll text and "Banner;delay" a
+//    banner, with the lowest speed whose exported delay is that delay (the
+//    nearest when none is); any other effect is left out and reported.
+//  - The header block is the template's; its general font setting is the
+//    active form when the file's MainB style is that form's (Arial, E0E0E0).
+//  - Code page: the one chosen, or the first of 1252, 1250, 1251, 1253-1258
+//    that holds every character. Characters it cannot hold are listed and
+//    become "?" only when the caller consents (lossy); otherwise nothing is
+//    made.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CodePage.h"
+#include "Script.h"
+
+namespace corvilen {
+
+enum class SubtitleFormat { Srt, Ass, WebVtt, MicroDvd };
+
+// Why a file cannot be imported; what() is one sentence without the path.
+class ImportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr double kDefaultFrameRate = 23.976;
+
+struct ImportOptions {
+  std::string encoding;  // an iconv name; empty detects
+  std::optional<CodePage> codePage;
+  std::optional<double> framesPerSecond;  // MicroDVD; else the file's, else 23.976
+  bool lossy = false;
+};
+
+struct ImportResult {
+  Lines header;
+  Lines events;  // in the code page
+  CodePage codePage = kDefaultCodePage;
+  SubtitleFormat format = SubtitleFormat::Srt;
+  std::string encoding;               // the one the file was read in
+  std::vector<std::string> warnings;  // UTF-8, one sentence each
+  // Characters the code page cannot hold, each once, in the order found.
+  // When not empty and not lossy, header and events are empty.
+  std::u32string unencodable;
+  bool complete() const { return !events.empty(); }
+};
+
+// The format the text is in; nullopt when it is none import reads.
+std::optional<SubtitleFormat> detectSubtitleFormat(std::string_view utf8);
+std::string_view formatName(SubtitleFormat format);  // "SRT", "ASS/SSA", ...
+
+// What the window asks before importing: the format, and for MicroDVD the
+// frame rate the file declares. Throws ImportError like importSubtitles.
+struct SubtitleProbe {
+  SubtitleFormat format;
+  std::optional<double> declaredFrameRate;
+};
+SubtitleProbe probeSubtitles(std::string bytes, std::string_view encoding = {});
+
+// Throws ImportError for an empty or binary file, an unknown encoding, a
+// native script, a file in no format import reads, and one without cues.
+ImportResult importSubtitles(std::string bytes, const ImportOptions& options);
+// The same for a file, under Open's checks and limits (throws FileError).
+ImportResult importSubtitleFile(const std::filesystem::path& path, const ImportOptions& options,
+                                ByteProgress* progress = nullptr);
+
+// "U+4E2D 中, U+6587 文" for a report (at most the first twelve).
+std::string describeCharacters(const std::u32string& characters);
+
+}  // namespace corvilen

@@ -1,0 +1,160 @@
+#include "TextDecoding.h"
+
+#include <iconv.h>
+#include <uchardet/uchardet.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include "CodePage.h"
+
+namespace corvilen {
+namespace {
+
+struct Bom {
+  std::string_view bytes;
+  std::string_view encoding;
+};
+constexpr Bom kBoms[] = {
+    {"\xEF\xBB\xBF", "UTF-8"},
+    {"\xFF\xFE", "UTF-16LE"},
+    {"\xFE\xFF", "UTF-16BE"},
+};
+
+// UTF-16 without a mark: text in Latin, Cyrillic or Greek letters has a zero
+// byte in nearly every pair, always on the same side.
+std::optional<std::string_view> utf16ByZeroBytes(std::string_view bytes) {
+  const std::size_t sample = std::min<std::size_t>(bytes.size(), 4096) & ~std::size_t{1};
+  if (sample < 4) return std::nullopt;
+  std::size_t evenZeros = 0, oddZeros = 0;
+  for (std::size_t i = 0; i < sample; i += 2) {
+    evenZeros += bytes[i] == '\0';
+    oddZeros += bytes[i + 1] == '\0';
+  }
+  const std::size_t pairs = sample / 2;
+  if (oddZeros * 10 >= pairs * 4 && evenZeros * 20 < pairs) return "UTF-16LE";
+  if (evenZeros * 10 >= pairs * 4 && oddZeros * 20 < pairs) return "UTF-16BE";
+  return std::nullopt;
+}
+
+std::string detectedEncoding(std::string_view bytes) {
+  std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> detector(
+      uchardet_new(), uchardet_delete);
+  // The detector has seen enough after a megabyte.
+  const std::size_t sample = std::min<std::size_t>(bytes.size(), 1 << 20);
+  if (uchardet_handle_data(detector.get(), bytes.data(), sample) != 0) return "WINDOWS-1252";
+  uchardet_data_end(detector.get());
+  std::string name = uchardet_get_charset(detector.get());
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  // Nothing found, or plain ASCII with a stray byte: the most common page.
+  if (name.empty() || name == "ASCII" || name == "UTF-8") return "WINDOWS-1252";
+  // Latin-1 files are nearly always Windows-1252 (which only adds 0x80-0x9F).
+  if (name == "ISO-8859-1") return "WINDOWS-1252";
+  return name;
+}
+
+std::string convertWithIconv(std::string_view bytes, const std::string& encoding,
+                             std::size_t& replaced) {
+  iconv_t converter = iconv_open("UTF-8", encoding.c_str());
+  if (converter == reinterpret_cast<iconv_t>(-1))
+    throw DecodingError("the encoding \"" + encoding + "\" is not known");
+  struct Closer {
+    iconv_t converter;
+    ~Closer() { iconv_close(converter); }
+  } closer{converter};
+  std::string out;
+  out.resize(bytes.size() * 2 + 16);
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size();
+  std::size_t written = 0;
+  while (inLeft > 0) {
+    char* outPointer = out.data() + written;
+    std::size_t outLeft = out.size() - written;
+    const std::size_t result = iconv(converter, &in, &inLeft, &outPointer, &outLeft);
+    written = out.size() - outLeft;
+    if (result != static_cast<std::size_t>(-1)) break;
+    if (errno == E2BIG) {
+      out.resize(out.size() * 2);
+    } else {
+      // An invalid or cut-off sequence: one byte becomes U+FFFD.
+      if (out.size() - written < 8) out.resize(out.size() * 2);
+      out.replace(written, 3, "\xEF\xBF\xBD");
+      written += 3;
+      ++in;
+      --inLeft;
+      ++replaced;
+      iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  out.resize(written);
+  return out;
+}
+
+// NUL and the C0 controls other than tab, line ends and form feed never stand
+// in subtitles; a file full of them is a program or a picture.
+void refuseBinary(std::string_view utf8) {
+  std::size_t controls = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == 0) throw DecodingError("it is a binary file, not text");
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ++controls;
+  }
+  if (controls * 100 > utf8.size()) throw DecodingError("it is a binary file, not text");
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // Runs of ASCII are the usual case.
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    if (i == bytes.size()) break;
+    if (!nextUtf8Character(bytes, i)) return false;
+  }
+  return true;
+}
+
+DecodedText decodeText(std::string bytes, std::string_view encoding) {
+  DecodedText decoded;
+  std::string_view view = bytes;
+  std::string name(encoding);
+  if (name.empty()) {
+    for (const Bom& bom : kBoms) {
+      if (view.starts_with(bom.bytes)) {
+        name = bom.encoding;
+        view.remove_prefix(bom.bytes.size());
+        break;
+      }
+    }
+  } else {
+    // A mark of the encoding the user names is still no text.
+    for (const Bom& bom : kBoms) {
+      std::string upper = name;
+      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      upper.erase(std::remove(upper.begin(), upper.end(), '-'), upper.end());
+      std::string bomName(bom.encoding);
+      bomName.erase(std::remove(bomName.begin(), bomName.end(), '-'), bomName.end());
+      if (upper == bomName && view.starts_with(bom.bytes)) view.remove_prefix(bom.bytes.size());
+    }
+  }
+  if (name.empty() && isValidUtf8(view)) name = "UTF-8";
+  if (name.empty()) {
+    if (const auto utf16 = utf16ByZeroBytes(view)) name = *utf16;
+  }
+  if (name.empty()) name = detectedEncoding(view);
+  decoded.encoding = name;
+  if (name == "UTF-8" && isValidUtf8(view)) {
+    bytes.erase(0, bytes.size() - view.size());
+    decoded.utf8 = std::move(bytes);
+  } else {
+    decoded.utf8 = convertWithIconv(view, name, decoded.replaced);
+  }
+  refuseBinary(decoded.utf8);
+  return decoded;
+}
+
+}  // namespace corvilen

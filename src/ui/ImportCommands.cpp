@@ -1,0 +1,163 @@
+// File, "Import subtitles...": subtitles of other programs become a new
+// script, saved where the user says and opened as New script opens its own;
+// files of other programs dropped on the window take the same way. And
+// File, "Code page": how the script's bytes are shown, chosen per script.
+#include <QActionGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStatusBar>
+
+#include "CodePage.h"
+#include "Import.h"
+#include "ScriptCodePages.h"
+#include "Unit1.h"
+
+using namespace corvilen;
+
+namespace {
+
+const QString kImportFilter =
+    "Subtitles (*.srt *.ass *.ssa *.vtt *.sub);;SRT (*.srt);;ASS (*.ass);;SSA (*.ssa);;"
+    "WebVTT (*.vtt);;MicroDVD (*.sub);;All (*.*)";
+
+std::filesystem::path filePath(const QString& path) {
+  return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+void TForm1::Import1Click() {
+  if (!confirmUnappliedChanges()) return;
+  const QString path = dialogs().openFileName(this, kImportFilter, scriptFolder());
+  if (path.isEmpty()) return;
+  importSubtitlesFrom(path);
+}
+
+void TForm1::importSubtitlesFrom(const QString& path) {
+  const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+  const auto refuse = [&](const QString& reason) {
+    dialogs().warning(this, QString("Cannot import \"%1\": %2.").arg(shown, reason),
+                      "Import subtitles");
+  };
+  std::string bytes;
+  try {
+    bytes = readRegularFile(filePath(path));
+  } catch (const FileError& error) {
+    dialogs().error(this, QString::fromLocal8Bit(error.what()));
+    return;
+  }
+  ImportOptions options;
+  ImportResult result;
+  try {
+    const SubtitleProbe probe = probeSubtitles(bytes);
+    if (probe.format == SubtitleFormat::MicroDvd) {
+      const std::optional<double> rate =
+          dialogs().askNumber(this, "MicroDVD frame rate",
+                              "This file counts video frames. Frames per second of its video:",
+                              probe.declaredFrameRate.value_or(kDefaultFrameRate), 1, 1000, 3);
+      if (!rate) return;
+      options.framesPerSecond = *rate;
+    }
+    result = importSubtitles(bytes, options);
+    if (!result.complete()) {
+      const QString text = QString(
+                               "%1 cannot hold some characters of these subtitles:\n%2\n\n"
+                               "Import anyway replaces each of them with \"?\".")
+                               .arg(QString::fromUtf8(codePageName(result.codePage)),
+                                    QString::fromStdString(describeCharacters(result.unencodable)));
+      if (!dialogs().confirm(this, text, "Import subtitles", "Import anyway")) return;
+      options.lossy = true;
+      result = importSubtitles(std::move(bytes), options);
+    }
+  } catch (const ImportError& error) {
+    refuse(QString::fromUtf8(error.what()));
+    return;
+  }
+
+  // Where the new script goes, as New script asks it.
+  const QString chosenName =
+      dialogs().saveFileName(this, SaveDialog1Filter, QFileInfo(path).absolutePath());
+  if (chosenName.isEmpty()) return;
+  const QString fileName = QString::fromStdString(newScriptFileName(chosenName.toStdString()));
+  if (QFileInfo::exists(chosenName) || QFileInfo::exists(fileName)) {
+    dialogs().warning(this, "File already exists!", "Error!");
+    return;
+  }
+  try {
+    writeScript(filePath(fileName), result.header, result.events);
+  } catch (const FileError& error) {
+    dialogs().warning(this, "Could not save File!\n\n" + QString::fromLocal8Bit(error.what()),
+                      "Error!");
+    return;
+  }
+  rememberCodePage(fileName, result.codePage);
+
+  StaticText4->setText(fileName);
+  LockFlag = 1;
+  ButtonSperreClick();
+  ReopenFlag = 1;
+  SpeedButton1Click();
+
+  const qsizetype warnings = static_cast<qsizetype>(result.warnings.size());
+  QString message =
+      QString("Imported %1 subtitles from %2 (%3, %4) in %5")
+          .arg(result.events.size())
+          .arg(QFileInfo(path).fileName(), QString::fromUtf8(formatName(result.format)),
+               QString::fromStdString(result.encoding),
+               QString::fromUtf8(codePageName(result.codePage)));
+  if (warnings == 0)
+    message += ".";
+  else
+    message += QString(" with %1 %2.").arg(warnings).arg(warnings == 1 ? "warning" : "warnings");
+  QStringList details;
+  for (const std::string& warning : result.warnings) details << QString::fromStdString(warning);
+  statusBar()->setToolTip(details.join('\n'));
+  statusBar()->showMessage(message);
+}
+
+bool TForm1::isImportableSubtitles(const QString& path) {
+  try {
+    probeSubtitles(readRegularFile(filePath(path)));
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TForm1::fillCodePageMenu() {
+  auto* group = new QActionGroup(CodePage1);
+  group->setExclusive(true);
+  for (const CodePage page : allCodePages()) {
+    QAction* entry = CodePage1->addAction(QString::fromUtf8(codePageName(page)));
+    entry->setObjectName(QStringLiteral("CodePage%1").arg(numberOf(page)));
+    entry->setCheckable(true);
+    entry->setChecked(page == document_.codePage());
+    group->addAction(entry);
+    connect(entry, &QAction::triggered, this, [this, page] {
+      guarded([&] {
+        showInCodePage(page);
+        rememberCodePage(openPath_, page);
+      });
+    });
+  }
+}
+
+void TForm1::showInCodePage(CodePage page) {
+  // Only how the bytes are shown changes: no line, no history, no file.
+  document_.setCodePage(page);
+  RichEdit1->setCodePage(page);
+  for (QAction* entry : CodePage1->actions())
+    entry->setChecked(entry->objectName() == QStringLiteral("CodePage%1").arg(numberOf(page)));
+  // Every row shows anew, and the preview draws them anew.
+  if (const int rows = document_.eventCount(); rows > 0) {
+    DisplayListModel& model = ListBox3->items();
+    emit model.dataChanged(model.index(0, 0), model.index(rows - 1, 0));
+  }
+  if (LockFlag == 0 && document_.eventSelection() >= 0 &&
+      document_.eventSelection() < document_.eventCount()) {
+    const bool unapplied = hasUnappliedChanges();
+    loadEditorText();
+    showUnappliedChanges(unapplied);
+  }
+}

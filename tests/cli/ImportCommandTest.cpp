@@ -1,0 +1,128 @@
+// corvilen import through the built program, run as a user would, with no
+// display at all.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+
+struct Outcome {
+  int exitCode;
+  QString standardError;
+};
+
+QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Settings the program writes (the imported script's code page) go to a
+// scratch home, never the user's.
+Outcome corvilenAt(const QString& home, const QStringList& arguments) {
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    environment.remove(name);
+  environment.insert("HOME", home);
+  environment.insert("XDG_CONFIG_HOME", home + "/.config");
+  process.setProcessEnvironment(environment);
+  process.start(CORVILEN_BINARY, arguments);
+  EXPECT_TRUE(process.waitForFinished(30000));
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST(ImportCommand, ImportsSubtitlesIntoANewScriptWithoutADisplay) {
+  QTemporaryDir folder;
+  const QString script = folder.filePath("from-srt.ssa");
+  const Outcome run =
+      corvilenAt(folder.path(), {"import", CORVILEN_TEST_DATA "/import/basic.srt", script});
+  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_EQ(bytesOf(script), bytesOf(CORVILEN_TEST_DATA "/import/basic.srt.ssa"));
+
+  // Warnings go to stderr; the exit status stays 0.
+  const Outcome ass = corvilenAt(folder.path(), {"import", CORVILEN_TEST_DATA "/import/foreign.ass",
+                                                 folder.filePath("a.ssa")});
+  EXPECT_EQ(ass.exitCode, 0);
+  EXPECT_EQ(ass.standardError.count("corvilen: warning: "), 10);
+
+  // A text in another script gets the code page that holds it, and the
+  // page is remembered for the window.
+  const QString cyrillic = folder.filePath("ru.srt");
+  {
+    QFile file(cyrillic);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1\n00:00:01,000 --> 00:00:02,000\n\xd0\x94\xd0\xb0\n");
+  }
+  const Outcome russian =
+      corvilenAt(folder.path(), {"import", cyrillic, folder.filePath("ru.ssa")});
+  EXPECT_EQ(russian.exitCode, 0);
+  EXPECT_TRUE(russian.standardError.contains("Windows-1251"));
+  EXPECT_TRUE(bytesOf(folder.filePath("ru.ssa")).endsWith("}\xc4\xe0\r\n"));
+}
+
+TEST(ImportCommand, RefusesWhatItCannotImportAndWritesNothing) {
+  QTemporaryDir folder;
+  const QString gbk = folder.filePath("zh.srt");
+  {
+    QFile file(gbk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("1\r\n00:00:01,000 --> 00:00:02,000\r\n\xd6\xd0\xce\xc4\r\n");
+  }
+  const QString existing = folder.filePath("existing.ssa");
+  {
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("keep me");
+  }
+  const QString out = folder.filePath("out.ssa");
+  struct Case {
+    QStringList arguments;
+    int exitCode;
+    QString reason;
+  };
+  const Case cases[] = {
+      {{"import", gbk, out, "--encoding", "GBK"}, 1, "cannot hold U+4E2D"},
+      {{"import", "/bin/sh", out}, 1, "binary"},
+      {{"import", folder.path(), out}, 1, "folder"},
+      {{"import", CORVILEN_TEST_DATA "/import/basic.srt", existing}, 1, "already exists"},
+      {{"import", CORVILEN_SOURCE_DIR "/examples/demo.ssa", out}, 1, "Corvilen script already"},
+      {{"import", gbk, out, "--code-page", "1300"}, 2, "1250 to 1258"},
+      {{"import", gbk, out, "--fps", "fast"}, 2, "--fps"},
+      {{"import", gbk}, 2, "usage"},
+      {{"export", gbk, out, "--lossy"}, 2, "belong to import"},
+  };
+  for (const Case& refused : cases) {
+    SCOPED_TRACE(refused.arguments.join(' ').toStdString());
+    const Outcome run = corvilenAt(folder.path(), refused.arguments);
+    EXPECT_EQ(run.exitCode, refused.exitCode);
+    EXPECT_TRUE(run.standardError.contains(refused.reason)) << run.standardError.toStdString();
+    EXPECT_EQ(run.standardError.trimmed().split('\n').size(), 1);
+  }
+  EXPECT_FALSE(QFile::exists(out));
+  EXPECT_EQ(bytesOf(existing), "keep me");
+
+  // With consent, what the code page cannot hold becomes "?".
+  const Outcome lossy =
+      corvilenAt(folder.path(), {"import", gbk, out, "--encoding", "GBK", "--lossy"});
+  EXPECT_EQ(lossy.exitCode, 0);
+  EXPECT_TRUE(bytesOf(out).endsWith("}??\r\n"));
+}
+
+TEST(ImportCommand, HelpListsTheImport) {
+  QTemporaryDir folder;
+  QProcess process;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("DISPLAY");
+  environment.remove("QT_QPA_PLATFORM");
+  process.setProcessEnvironment(environment);
+  process.start(CORVILEN_BINARY, {"--help"});
+  ASSERT_TRUE(process.waitForFinished(30000));
+  EXPECT_TRUE(process.readAllStandardOutput().contains("corvilen import INPUT OUTPUT.ssa"));
+}
+
+}  // namespace

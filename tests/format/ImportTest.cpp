@@ -1,0 +1,593 @@
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "CaseName.h"
+#include "CodePage.h"
+#include "Codes.h"
+#include "EventLine.h"
+#include "Export.h"
+#include "Import.h"
+#include "Parameters.h"
+#include "Script.h"
+#include "SubtitleReaders.h"
+
+namespace corvilen {
+namespace {
+
+using testing_support::CaseName;
+namespace fs = std::filesystem;
+
+const fs::path kData = CORVILEN_TEST_DATA;
+const fs::path kSourceRoot = fs::path(CORVILEN_TEST_DATA).parent_path().parent_path();
+
+std::string fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ImportResult importText(std::string bytes, ImportOptions options = {}) {
+  return importSubtitles(std::move(bytes), options);
+}
+
+// What the editor shows of an event: its times and its text field, in UTF-8.
+std::string shown(const std::string& line, CodePage page = kDefaultCodePage) {
+  return readField(line, columns::kStartTime) + "-" + readField(line, columns::kEndTime) + " " +
+         utf8FromBytes(readText(line), page);
+}
+
+// ------------------------------------------------------------ golden files
+
+struct GoldenRow {
+  const char* name;
+  const char* input;
+  const char* golden;
+  std::vector<std::string> warningsContaining;
+};
+CORVILEN_PRINT_ROW_NAME(GoldenRow)
+
+class GoldenImport : public ::testing::TestWithParam<GoldenRow> {};
+
+// Set CORVILEN_UPDATE_GOLDEN=1 to rewrite the files after a deliberate change,
+// then read the difference before committing it.
+TEST_P(GoldenImport, MakesTheStoredScript) {
+  const GoldenRow& row = GetParam();
+  const ImportResult result = importSubtitleFile(kData / "import" / row.input, {});
+  ASSERT_TRUE(result.complete());
+  const std::string script = serializeLines(mergeScript(result.header, result.events));
+  const fs::path golden = kData / "import" / row.golden;
+  if (std::getenv("CORVILEN_UPDATE_GOLDEN")) std::ofstream(golden, std::ios::binary) << script;
+  EXPECT_EQ(script, fileBytes(golden));
+  EXPECT_EQ(result.warnings.size(), row.warningsContaining.size())
+      << ::testing::PrintToString(result.warnings);
+  for (const std::string& part : row.warningsContaining) {
+    const bool found = std::any_of(result.warnings.begin(), result.warnings.end(),
+                                   [&](const std::string& w) { return w.find(part) != w.npos; });
+    EXPECT_TRUE(found) << part << " in " << ::testing::PrintToString(result.warnings);
+  }
+  // A native script, ready for Open.
+  EXPECT_TRUE(hasSignature(result.header));
+  EXPECT_EQ(result.header.size(), kHeaderLineCount);
+  for (const std::string& line : result.events) EXPECT_GE(line.size(), 146u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, GoldenImport,
+    ::testing::Values(GoldenRow{"Srt", "basic.srt", "basic.srt.ssa", {}},
+                      GoldenRow{"Ass",
+                                "foreign.ass",
+                                "foreign.ass.ssa",
+                                {"comment line left out (cue 3)",
+                                 "\\pos left out (SSA v4 cannot show it) (cue 2)", "\\fad left out",
+                                 "\\blur left out", "font without a choice", "middle centre",
+                                 "size without a choice", "colour without a choice",
+                                 "drawing left out (cue 6)",
+                                 "ends before it starts kept as it is (cue 7)"}},
+                      GoldenRow{"SsaFromAnotherEditor",
+                                "foreign_v4.ssa",
+                                "foreign_v4.ssa.ssa",
+                                {"middle centre: bottom centre, with \\a10 kept as a tag (cue 3)"}},
+                      GoldenRow{"WebVtt", "basic.vtt", "basic.vtt.ssa", {}},
+                      GoldenRow{"MicroDvd", "basic.sub", "basic.sub.ssa", {}}),
+    CaseName());
+
+// ------------------------------------------------------------ broken SRT
+
+struct SrtRow {
+  const char* name;
+  std::string srt;
+  std::vector<std::string> events;  // shown(): "start-end text"
+};
+CORVILEN_PRINT_ROW_NAME(SrtRow)
+
+class BrokenSrt : public ::testing::TestWithParam<SrtRow> {};
+
+TEST_P(BrokenSrt, ReadsAsPeersDo) {
+  const SrtRow& row = GetParam();
+  const ImportResult result = importText(row.srt);
+  std::vector<std::string> events;
+  for (const std::string& line : result.events) events.push_back(shown(line));
+  EXPECT_EQ(events, row.events);
+}
+
+const std::string kTwoCues =
+    "1\n00:00:01,000 --> 00:00:02,000\nOne\n\n2\n00:00:03,000 --> 00:00:04,000\nTwo\n";
+const std::vector<std::string> kTwoEvents = {"0:00:01.00-0:00:02.00 One",
+                                             "0:00:03.00-0:00:04.00 Two"};
+
+std::string replaced(std::string text, std::string_view from, std::string_view to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, BrokenSrt,
+    ::testing::Values(
+        SrtRow{"LfLineEnds", kTwoCues, kTwoEvents},
+        SrtRow{"CrLfLineEnds", replaced(kTwoCues, "\n", "\r\n"), kTwoEvents},
+        SrtRow{"CrLineEnds", replaced(kTwoCues, "\n", "\r"), kTwoEvents},
+        SrtRow{"NoBlankLineBetweenCues", replaced(kTwoCues, "One\n\n", "One\n"), kTwoEvents},
+        SrtRow{"NoIndexes", replaced(replaced(kTwoCues, "1\n", ""), "2\n", ""), kTwoEvents},
+        SrtRow{"WrongIndexes", replaced(replaced(kTwoCues, "1\n", "7\n"), "2\n", "7\n"),
+               kTwoEvents},
+        SrtRow{"FullStopBeforeMilliseconds", replaced(kTwoCues, ",000", ".000"), kTwoEvents},
+        SrtRow{"OneAndTwoMillisecondDigits",
+               "1\n00:00:01,5 --> 00:00:02,25\nA\n\n2\n0:0:3,004 --> 0:0:3,006\nB\n",
+               {"0:00:01.50-0:00:02.25 A", "0:00:03.00-0:00:03.01 B"}},
+        SrtRow{"ShortArrow", replaced(kTwoCues, "-->", "->"), kTwoEvents},
+        SrtRow{"ArrowWithoutSpaces", replaced(kTwoCues, " --> ", "-->"), kTwoEvents},
+        SrtRow{"LongArrowAndDash", replaced(kTwoCues, "-->", "--- >"), kTwoEvents},
+        SrtRow{"UnicodeArrow", replaced(kTwoCues, "-->", "\u2192"), kTwoEvents},
+        SrtRow{"CoordinatesAfterTheTimes",
+               replaced(kTwoCues, "02,000\n", "02,000  X1:100 X2:200 Y1:10 Y2:50\n"), kTwoEvents},
+        SrtRow{"BlankLinesAndSpacesAround",
+               "\n\n  \n" + replaced(kTwoCues, "One\n", "One  \n\n\n"),
+               {"0:00:01.00-0:00:02.00 One  ", "0:00:03.00-0:00:04.00 Two"}},
+        SrtRow{"TextAfterABlankLineContinuesTheCue",
+               "1\n00:00:01,000 --> 00:00:02,000\nOne\n\nmore\n",
+               {"0:00:01.00-0:00:02.00 One\\Nmore"}},
+        SrtRow{"EmptyCueLeftOut", replaced(kTwoCues, "One\n", ""), {"0:00:03.00-0:00:04.00 Two"}},
+        SrtRow{"DuplicateCueLeftOut",
+               replaced(kTwoCues, "Two", "One") + "\n3\n00:00:03,000 --> 00:00:04,000\nOne\n",
+               {"0:00:01.00-0:00:02.00 One", "0:00:03.00-0:00:04.00 One"}},
+        SrtRow{"Markup",
+               "1\n00:00:01,000 --> 00:00:02,000\n<i>all</i> <B>b</B> <u>u</u> "
+               "<font color=\"#00ff00\">g</font><font face=\"Arial\">f</font> <3\n",
+               // The italic the text starts with is the event's emphasis.
+               {"0:00:01.00-0:00:02.00 all{\\i0} {\\b1}b{\\b0} {\\u1}u{\\u0} "
+                "{\\c&H00FF00&}g{\\c&HFFFFFF&}f <3"}},
+        SrtRow{"TimesRoundToCentiseconds",
+               "1\n00:00:01,004 --> 00:00:01,995\nA\n",
+               {"0:00:01.00-0:00:02.00 A"}},
+        SrtRow{"EndBeforeStartKept",
+               "1\n00:00:05,000 --> 00:00:04,000\nA\n",
+               {"0:00:05.00-0:00:04.00 A"}},
+        SrtRow{"StartAfterNineHoursLeftOut",
+               "1\n10:00:00,000 --> 10:00:01,000\nA\n\n2\n09:59:59,990 --> 10:00:02,000\nB\n",
+               {"9:59:59.99-9:59:59.99 B"}}),
+    CaseName());
+
+// ------------------------------------------------------------ encodings
+
+std::string utf16(std::u16string_view text, bool bigEndian, bool mark) {
+  std::string out;
+  if (mark) out += bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t c : text) {
+    const char high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  }
+  return out;
+}
+
+const std::string kCue = "1\r\n00:00:01,000 --> 00:00:02,000\r\n";
+
+struct EncodingRow {
+  const char* name;
+  std::string bytes;
+  ImportOptions options;
+  CodePage page;
+  std::string text;  // UTF-8; empty: refused as not fitting
+};
+CORVILEN_PRINT_ROW_NAME(EncodingRow)
+
+class Encodings : public ::testing::TestWithParam<EncodingRow> {};
+
+TEST_P(Encodings, AreReadAndGiveTheCodePageThatHoldsThem) {
+  const EncodingRow& row = GetParam();
+  const ImportResult result = importText(row.bytes, row.options);
+  EXPECT_EQ(result.codePage, row.page);
+  if (row.text.empty()) {
+    EXPECT_FALSE(result.complete());
+    EXPECT_FALSE(result.unencodable.empty());
+    return;
+  }
+  ASSERT_TRUE(result.complete()) << describeCharacters(result.unencodable);
+  EXPECT_EQ(utf8FromBytes(readText(result.events.at(0)), result.codePage), row.text);
+}
+
+// Twelve lines of running text, enough for the detector to be sure.
+std::string prose(std::string_view line) {
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += std::string(line) + (i % 2 ? "\r\n" : " ");
+  return text;
+}
+
+const std::string kRussian = "Съешь же ещё этих мягких французских булок, да выпей чаю.";
+const std::string kGreek = "Ξεσκεπάζω την ψυχοφθόρα βδελυγμία και τον θυμό του.";
+const std::string kCzech = "Příliš žluťoučký kůň úpěl ďábelské ódy v noci.";
+const std::string kChinese = "我们今天去公园散步，天气非常好，阳光明媚。";
+
+std::string inCodePage(const std::string& utf8, const char* iconvName) {
+  std::string out;
+  iconv_t converter = iconv_open(iconvName, "UTF-8");
+  std::string in = utf8;
+  char* inPointer = in.data();
+  std::size_t inLeft = in.size();
+  out.resize(in.size() * 4);
+  char* outPointer = out.data();
+  std::size_t outLeft = out.size();
+  iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft);
+  iconv_close(converter);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::string trimmedProse(const std::string& line) {
+  std::string text = prose(line);
+  text = text.substr(0, text.size() - 2);
+  return replaced(text, "\r\n", "\\N");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Encodings,
+    ::testing::Values(
+        EncodingRow{"Utf8", kCue + "Café crème", {}, CodePage::Cp1252, "Café crème"},
+        EncodingRow{"Utf8WithMark", "\xEF\xBB\xBF" + kCue + "Café", {}, CodePage::Cp1252, "Café"},
+        EncodingRow{"Utf16LeWithMark",
+                    utf16(u"1\r\n00:00:01,000 --> 00:00:02,000\r\nΚαλημέρα", false, true),
+                    {},
+                    CodePage::Cp1253,
+                    "Καλημέρα"},
+        EncodingRow{"Utf16BeWithMark",
+                    utf16(u"1\r\n00:00:01,000 --> 00:00:02,000\r\nДобрый день", true, true),
+                    {},
+                    CodePage::Cp1251,
+                    "Добрый день"},
+        EncodingRow{"Utf16LeWithoutMark",
+                    utf16(u"1\r\n00:00:01,000 --> 00:00:02,000\r\nŽluťoučký", false, false),
+                    {},
+                    CodePage::Cp1250,
+                    "Žluťoučký"},
+        EncodingRow{"Utf16BeWithoutMark",
+                    utf16(u"1\r\n00:00:01,000 --> 00:00:02,000\r\nCafé", true, false),
+                    {},
+                    CodePage::Cp1252,
+                    "Café"},
+        EncodingRow{"Cp1250",
+                    inCodePage(kCue + prose(kCzech), "CP1250"),
+                    {},
+                    CodePage::Cp1250,
+                    trimmedProse(kCzech)},
+        EncodingRow{"Cp1251",
+                    inCodePage(kCue + prose(kRussian), "CP1251"),
+                    {},
+                    CodePage::Cp1251,
+                    trimmedProse(kRussian)},
+        EncodingRow{
+            "Cp1252", kCue + "Caf\xE9 cr\xE8me \x80 5", {}, CodePage::Cp1252, "Café crème € 5"},
+        EncodingRow{"Cp1253",
+                    inCodePage(kCue + prose(kGreek), "CP1253"),
+                    {},
+                    CodePage::Cp1253,
+                    trimmedProse(kGreek)},
+        EncodingRow{"EncodingGivenOverridesDetection", kCue + "\xC4\xE0",
+                    ImportOptions{"cp1251", {}, {}, false}, CodePage::Cp1251, "Да"},
+        EncodingRow{"CodePageGivenWins", kCue + "abc",
+                    ImportOptions{"", CodePage::Cp1257, {}, false}, CodePage::Cp1257, "abc"},
+        EncodingRow{
+            "GbkDoesNotFit", inCodePage(kCue + prose(kChinese), "GBK"), {}, CodePage::Cp1252, ""},
+        EncodingRow{"GbkLossy", inCodePage(kCue + "中文 ok", "GBK"),
+                    ImportOptions{"GBK", {}, {}, true}, CodePage::Cp1252, "?? ok"}),
+    CaseName());
+
+TEST(Encodings, RefusedUnlessLossyAndListed) {
+  // No page holds both; the one that holds the most is chosen, and what it
+  // cannot hold is listed.
+  const ImportResult refused = importText(kCue + "ж, Ω and ж");
+  EXPECT_FALSE(refused.complete());
+  EXPECT_EQ(refused.codePage, CodePage::Cp1251);
+  EXPECT_EQ(describeCharacters(refused.unencodable), "U+03A9 Ω");
+  const ImportResult lossy = importText(kCue + "ж, Ω and ж", {"", {}, {}, true});
+  ASSERT_TRUE(lossy.complete());
+  EXPECT_EQ(utf8FromBytes(readText(lossy.events[0]), lossy.codePage), "ж, ? and ж");
+  EXPECT_NE(lossy.warnings.back().find("U+03A9"), std::string::npos);
+  EXPECT_THROW(importText(kCue + "x", {"no-such-encoding", {}, {}, false}), ImportError);
+}
+
+// ------------------------------------------------------------ code page tables
+
+class CodePageTable : public ::testing::TestWithParam<CodePage> {};
+
+TEST_P(CodePageTable, EveryByteRoundTrips) {
+  const CodePage page = GetParam();
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  EXPECT_EQ(bytesFromUtf8(utf8FromBytes(all, page), page), all);
+  EXPECT_EQ(fromDisplay(toDisplay(all, page), page), all);
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(byteOfUnicode(unicodeOfByte(static_cast<unsigned char>(b), page), page),
+              static_cast<char>(b));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPages, CodePageTable, ::testing::ValuesIn(allCodePages()),
+                         [](const ::testing::TestParamInfo<CodePage>& info) {
+                           return "Windows" + std::to_string(numberOf(info.param));
+                         });
+
+TEST(CodePageTable, LettersStandWhereThePagesPutThem) {
+  EXPECT_EQ(unicodeOfByte(0xC0, CodePage::Cp1251), u'А');
+  EXPECT_EQ(unicodeOfByte(0xC1, CodePage::Cp1253), u'Α');
+  EXPECT_EQ(unicodeOfByte(0x8A, CodePage::Cp1250), u'Š');
+  EXPECT_EQ(unicodeOfByte(0xE0, CodePage::Cp1255), u'א');
+  EXPECT_EQ(unicodeOfByte(0xC7, CodePage::Cp1256), u'ا');
+  EXPECT_EQ(unicodeOfByte(0xD0, CodePage::Cp1254), u'Ğ');
+  EXPECT_EQ(unicodeOfByte(0xC0, CodePage::Cp1257), u'Ą');
+  EXPECT_EQ(unicodeOfByte(0xD0, CodePage::Cp1258), u'Đ');
+  // The same byte, another letter: the choice changes only how bytes show.
+  EXPECT_EQ(utf8FromBytes("\xE4", CodePage::Cp1252), "ä");
+  EXPECT_EQ(utf8FromBytes("\xE4", CodePage::Cp1251), "д");
+  EXPECT_FALSE(byteOfUnicode(U'ж', CodePage::Cp1252));
+}
+
+// ------------------------------------------------------------ mapping
+
+struct MappingRow {
+  const char* name;
+  std::string dialogueText;  // after the effect's comma, style Default
+  std::string fields;        // font|position|size|emphasis|colour codes joined
+  std::string text;
+};
+CORVILEN_PRINT_ROW_NAME(MappingRow)
+
+class Mapping : public ::testing::TestWithParam<MappingRow> {};
+
+TEST_P(Mapping, FieldsTakeCodesAndExactValuesStayAsTags) {
+  const MappingRow& row = GetParam();
+  const std::string ass =
+      "[Script Info]\nPlayResY: 480\n\n[V4+ Styles]\nStyle: "
+      "Default,Arial,20,&H00FFFFFF,&H0,&H0,&H0,0,0,0,0,100,100,0,0,1,2,2,2,10,10,10,1\n\n"
+      "[Events]\nDialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,," +
+      row.dialogueText + "\n";
+  const ImportResult result = importText(ass);
+  ASSERT_EQ(result.events.size(), 1u);
+  const std::string& line = result.events[0];
+  EXPECT_EQ(readField(line, columns::kFont) + "|" + readField(line, columns::kPosition) + "|" +
+                readField(line, columns::kSize) + "|" + readField(line, columns::kEmphasis) + "|" +
+                readField(line, columns::kColor),
+            row.fields);
+  EXPECT_EQ(utf8FromBytes(readText(line)), row.text);
+}
+
+const std::string kPlainFields =
+    "\\fnArial\\           |\\a2   |\\fs20  |\\b0    \\i0    |\\c&HFFFFFF;";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Mapping,
+    ::testing::Values(
+        MappingRow{"StyleOnly", "x", kPlainFields, "x"},
+        MappingRow{"ExactValuesBecomeCodes", "{\\fnimpact\\an7\\fs40\\b1\\i1\\c&H0000FF&}x",
+                   "\\fnImpact\\          |\\a5   |\\fs40  |\\b1    \\i1    |\\c&H0000FF;", "x"},
+        MappingRow{"MiddleCentreKeepsItsTag", "{\\an5}x",
+                   replaced(kPlainFields, "\\a2   ", "\\a2   "), "{\\a10}x"},
+        MappingRow{"OddSizeKeepsItsTag", "{\\fs37}x", replaced(kPlainFields, "\\fs20", "\\fs40"),
+                   "{\\fs37}x"},
+        MappingRow{"OddColourKeepsItsTag", "{\\1c&H123456&}x",
+                   replaced(kPlainFields, "&HFFFFFF", "&H000000"), "{\\c&H123456&}x"},
+        MappingRow{"OtherFontKeepsItsTag", "{\\fnVerdana}x", kPlainFields, "{\\fnVerdana}x"},
+        MappingRow{"FontWeightKeepsItsTag", "{\\b700}x", replaced(kPlainFields, "\\b0", "\\b1"),
+                   "{\\b700}x"},
+        MappingRow{"RenderedTagsStayOthersGo",
+                   "{\\k20\\pos(1,2)}a{\\u1\\move(0,0,1,1)\\1c&HFF&}b{\\an8}c{comment\\i1}d",
+                   kPlainFields, "{\\k20}a{\\u1\\c&HFF&}bc{comment\\i1}d"},
+        MappingRow{"DrawingLeftOut", "a{\\p1}m 0 0 l 1 1{\\p0}b", kPlainFields, "ab"},
+        MappingRow{"ResetGoesBackToTheStyle", "{\\i1\\r\\b1}x",
+                   replaced(kPlainFields, "\\b0", "\\b1"), "x"}),
+    CaseName());
+
+TEST(Effects, BecomeScrollTextsAndBannersWithTheSpeedOfTheirDelay) {
+  const std::string head =
+      "[Script Info]\nPlayResY: 480\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, "
+      "MarginR, MarginV, Effect, Text\n";
+  auto effectOf = [&](const std::string& effect) {
+    const ImportResult result =
+        importText(head + "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0," + effect + ",x\n");
+    return readField(result.events.at(0), columns::kEffect);
+  };
+  EXPECT_EQ(effectOf("Scroll up;120;300;6"), " Scroll Up;39;120;300");
+  EXPECT_EQ(effectOf("Scroll up;300;120;8"), " Scroll Up;30;120;300");
+  EXPECT_EQ(effectOf("Banner;36"), "            Banner;07");
+  EXPECT_EQ(effectOf("Karaoke"), "              !Effect");
+  for (int speed = kSpeedMin; speed <= kSpeedMax; ++speed) {
+    const std::string banner = effectOf("Banner;" + std::to_string(effectDelayOfSpeed(speed)));
+    EXPECT_EQ(effectDelayOfSpeed(std::stoi(banner.substr(19))), effectDelayOfSpeed(speed));
+  }
+}
+
+// ------------------------------------------------------------ round trip
+
+// import(export to ASS of S) gives S back, header and events, when the
+// export reported nothing; a speed may come back as another of equal delay.
+void expectRoundTrip(const Lines& header, const Lines& events, CodePage page) {
+  const ExportResult exported = exportAss(header, events, page);
+  ASSERT_TRUE(exported.warnings.empty()) << ::testing::PrintToString(exported.warnings);
+  ImportOptions options;
+  options.codePage = page;
+  const ImportResult imported = importText(serializeLines(exported.lines), options);
+  ASSERT_TRUE(imported.complete());
+  EXPECT_EQ(imported.header, header);
+  ASSERT_EQ(imported.events.size(), events.size());
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE("event " + std::to_string(i + 1));
+    std::string expected = events[i];
+    EventType type = EventType::Subtitle;
+    if (detectEventType(expected, type) && type != EventType::Subtitle) {
+      const Field speed = type == EventType::Scroll ? columns::kScrollSpeed : columns::kBannerSpeed;
+      const std::string got = readField(imported.events[i], speed);
+      EXPECT_EQ(effectDelayOfSpeed(std::stoi(got)),
+                effectDelayOfSpeed(std::stoi(readField(expected, speed))));
+      expected = replaceField(expected, speed, got);
+    }
+    EXPECT_EQ(imported.events[i], expected);
+  }
+  // So export(import(export(S))) equals export(S).
+  EXPECT_EQ(exportAss(imported.header, imported.events, page).lines, exported.lines);
+}
+
+TEST(RoundTrip, TheDemoScript) {
+  const SplitScript demo = splitScript(readLines(kSourceRoot / "examples" / "demo.ssa"));
+  expectRoundTrip(demo.header, demo.events, kDefaultCodePage);
+}
+
+TEST(RoundTrip, TheNewScriptTemplateInBothFontSettings) {
+  SplitScript script = splitScript(newScriptLines());
+  expectRoundTrip(script.header, script.events, kDefaultCodePage);
+  script.header[kGeneralFontLine] = std::string(generalFontLine(GeneralFont::Active));
+  expectRoundTrip(script.header, script.events, kDefaultCodePage);
+}
+
+// Scripts made of every choice, random times, effects and texts with tags,
+// line breaks and every byte a text can hold, in every code page.
+TEST(RoundTrip, GeneratedScripts) {
+  std::mt19937 random(18);
+  auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
+  const std::vector<std::string> pieces = {
+      "word",     " ",       "\\N",    "{\\i1}", "{\\b0}", "{\\c&H0000FF&}",
+      "{\\fs30}", "{\\k25}", "{note}", "\\n",    ",",      ";"};
+  for (const CodePage page : allCodePages()) {
+    SCOPED_TRACE(std::string(codePageName(page)));
+    Lines events;
+    for (int e = 0; e < 60; ++e) {
+      std::string line = templateLine(TemplateEnd::TenSeconds);
+      const long long start = random() % 3'600'000, end = start + random() % 100'000;
+      auto code = [](long long cs) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld.%02lld", cs / 360000 % 10,
+                      cs / 6000 % 60, cs / 100 % 60, cs % 100);
+        return std::string(buffer);
+      };
+      line = replaceField(line, columns::kStartTime, code(start));
+      line = replaceField(line, columns::kEndTime, code(end));
+      const int type = pick(3);
+      if (type == 1) {
+        const int y1 = pick(400);
+        char effect[32];
+        std::snprintf(effect, sizeof effect, " Scroll Up;%02d;%03d;%03d", 1 + pick(99), y1,
+                      y1 + 5 + pick(480 - y1 - 5));
+        line = replaceField(line, columns::kEffect, effect);
+      } else if (type == 2) {
+        char effect[32];
+        std::snprintf(effect, sizeof effect, "            Banner;%02d", 1 + pick(99));
+        line = replaceField(line, columns::kEffect, effect);
+      }
+      for (const Vocabulary vocabulary : {Vocabulary::Font, Vocabulary::Position, Vocabulary::Size,
+                                          Vocabulary::Emphasis, Vocabulary::Color}) {
+        const auto all = choices(vocabulary);
+        line = replaceField(line, fieldOf(vocabulary),
+                            all[static_cast<std::size_t>(pick(static_cast<int>(all.size())))].code);
+      }
+      std::string text;
+      for (int p = pick(6); p >= 0; --p) text += pieces[static_cast<std::size_t>(pick(12))];
+      for (int p = pick(4); p > 0; --p) text += static_cast<char>(0xA0 + pick(0x60));
+      events.push_back(replaceText(line, text));
+    }
+    SplitScript script = splitScript(newScriptLines());
+    expectRoundTrip(script.header, events, page);
+  }
+}
+
+TEST(RoundTrip, SrtGivesBackEveryTimeAndThePlainText) {
+  const SplitScript demo = splitScript(readLines(kSourceRoot / "examples" / "demo.ssa"));
+  const ExportResult srt = exportSrt(demo.header, demo.events);
+  const ImportResult back = importText(serializeLines(srt.lines));
+  ASSERT_EQ(back.events.size(), demo.events.size());
+  auto plain = [](std::string text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '{') {
+        const std::size_t close = text.find('}', i);
+        if (close != std::string::npos) {
+          i = close;
+          continue;
+        }
+      }
+      out += text[i];
+    }
+    return out;
+  };
+  for (std::size_t i = 0; i < back.events.size(); ++i) {
+    EXPECT_EQ(readField(back.events[i], columns::kStartTime),
+              readField(demo.events[i], columns::kStartTime));
+    EXPECT_EQ(readField(back.events[i], columns::kEndTime),
+              readField(demo.events[i], columns::kEndTime));
+    EXPECT_EQ(plain(readText(back.events[i])), plain(readText(demo.events[i])));
+  }
+}
+
+// ------------------------------------------------------------ bad input
+
+struct BadRow {
+  const char* name;
+  std::string bytes;
+  const char* reason;
+};
+CORVILEN_PRINT_ROW_NAME(BadRow)
+
+class BadInput : public ::testing::TestWithParam<BadRow> {};
+
+TEST_P(BadInput, IsRefusedWithOneSentence) {
+  const BadRow& row = GetParam();
+  try {
+    importText(row.bytes);
+    ADD_FAILURE() << "imported";
+  } catch (const ImportError& error) {
+    EXPECT_NE(std::string(error.what()).find(row.reason), std::string::npos) << error.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadInput,
+    ::testing::Values(
+        BadRow{"Empty", "", "empty"},
+        BadRow{"Binary",
+               std::string("\x7F"
+                           "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0",
+                           20),
+               "binary"},
+        BadRow{"NoCues", "1\nno times here\n", "no subtitles"},
+        BadRow{"TimesButNoText", "1\n00:00:01,000 --> 00:00:02,000\n\n", "no subtitle was found"},
+        BadRow{"ANativeScript", std::string(signatureLine()) + "\r\n", "Corvilen script already"},
+        BadRow{"OnlyAfterTenHours", "1\n10:00:00,000 --> 10:00:01,000\nA\n", "10 hours"}),
+    CaseName());
+
+TEST(BadInput, FoldersAndPipesAreNoFiles) {
+  const fs::path folder = fs::temp_directory_path() / ("import-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  EXPECT_THROW(importSubtitleFile(folder, {}), FileError);
+  const fs::path fifo = folder / "pipe.srt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_THROW(importSubtitleFile(fifo, {}), FileError);
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace corvilen

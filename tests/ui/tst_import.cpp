@@ -1,0 +1,219 @@
+// File, "Import subtitles...", subtitles dropped on the window or refused by
+// Open, and File, "Code page".
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include "CodePage.h"
+#include "EventLine.h"
+#include "FakeDialogs.h"
+#include "ScriptCodePages.h"
+#include "ScriptFixture.h"
+
+using namespace corvilen;
+
+namespace {
+
+const QString kData = QStringLiteral(CORVILEN_TEST_DATA "/import/");
+
+void sendDrop(QWidget* target, const QString& file) {
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(file)});
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+}
+
+QString srtWith(const QTemporaryDir& folder, const QString& name, std::string_view text) {
+  const QString path = folder.filePath(name);
+  fixture::writeBytes(path, "1\r\n00:00:01,000 --> 00:00:02,000\r\n" + std::string(text) + "\r\n");
+  return path;
+}
+
+}  // namespace
+
+class ImportTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() { QStandardPaths::setTestModeEnabled(true); }
+
+  void entriesAreInTheFileMenuAndWorkWhileLocked() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QVERIFY(form.Import1);
+    QCOMPARE(form.findChild<QAction*>("Import1"), form.Import1);
+    QCOMPARE(form.Import1->property("keyHint").toString(),
+             QKeySequence("Ctrl+I").toString(QKeySequence::NativeText));
+    QVERIFY(form.Import1->isEnabled());
+    QCOMPARE(form.findChild<QMenu*>("CodePage1"), form.CodePage1);
+    QCOMPARE(form.CodePage1->actions().size(), 9);
+    QVERIFY(form.findChild<QAction*>("CodePage1252")->isChecked());
+    QCOMPARE(form.lockControlSet().size(), std::size_t{71});
+  }
+
+  void importsIntoANewScriptAndOpensIt() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    window.dialogs->openAnswers = {kData + "basic.srt"};
+    window.dialogs->saveAnswers = {folder.filePath("film")};
+    form.Import1->trigger();
+
+    const QString script = folder.filePath("film.ssa");
+    QCOMPARE(fixture::bytesOf(script), fixture::bytesOf(kData + "basic.srt.ssa"));
+    QCOMPARE(form.openScriptPath(), QFileInfo(script).absoluteFilePath());
+    QCOMPARE(form.LockFlag, 0);
+    QCOMPARE(form.document().eventCount(), 3);
+    QCOMPARE(form.RichEdit1->editorText(), QString("Café {\\i1}crème{\\i0} à la carte"));
+    QVERIFY(form.statusBar()->currentMessage().startsWith("Imported 3 subtitles from basic.srt"));
+    QVERIFY(window.dialogs->messages.empty());
+
+    // As New script: an existing name is refused and nothing is written.
+    window.dialogs->openAnswers = {kData + "basic.vtt"};
+    window.dialogs->saveAnswers = {folder.filePath("film")};
+    form.Import1->trigger();
+    QCOMPARE(window.dialogs->messages.back().text, QString("File already exists!"));
+    QCOMPARE(form.document().eventCount(), 3);
+  }
+
+  void aTextInAnotherAlphabetGetsItsCodePageRememberedForTheScript() {
+    QTemporaryDir folder;
+    const QString script = folder.filePath("ru.ssa");
+    {
+      TestWindow window;
+      window.dialogs->openAnswers = {srtWith(folder, "ru.srt", "Да")};
+      window.dialogs->saveAnswers = {folder.filePath("ru")};
+      window.form.Import1->trigger();
+      QCOMPARE(window.form.RichEdit1->editorText(), QString("Да"));
+      QVERIFY(window.form.findChild<QAction*>("CodePage1251")->isChecked());
+    }
+    QVERIFY(fixture::bytesOf(script).ends_with("}\xC4\xE0\r\n"));
+    TestWindow again;
+    again.form.openScript(script);
+    QCOMPARE(again.form.document().codePage(), CodePage::Cp1251);
+    QCOMPARE(again.form.RichEdit1->editorText(), QString("Да"));
+  }
+
+  void choosingACodePageChangesNoByte() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    const QString path =
+        fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine("\xC4\xE0")});
+    const std::string before = fixture::bytesOf(path);
+    form.openScript(path);
+    QCOMPARE(form.RichEdit1->editorText(), QString("Äà"));
+
+    form.findChild<QAction*>("CodePage1251")->trigger();
+    QCOMPARE(form.RichEdit1->editorText(), QString("Да"));
+    QCOMPARE(form.ListBox3->model()->index(0, 0).data().toString(),
+             QString("[T]#1   0:00:00.00-0:00:10.00 > Да"));
+    QCOMPARE(fixture::line(form, 0), fixture::eventLine("\xC4\xE0"));
+    QCOMPARE(form.document().undoStack().count(), 0);
+    QVERIFY(!form.isWindowModified());
+    QCOMPARE(fixture::bytesOf(path), before);
+    // Remembered for the script, like its video.
+    QCOMPARE(rememberedCodePage(path), CodePage::Cp1251);
+    // Typing goes through the same page: a Latin letter it lacks is refused.
+    QTest::sendKeyEvent(QTest::Click, form.RichEdit1, Qt::Key_unknown, QString("ä"),
+                        Qt::NoModifier);
+    QCOMPARE(form.RichEdit1->editorText(), QString("Да"));
+  }
+
+  void microDvdAsksForItsFrameRate() {
+    TestWindow window;
+    QTemporaryDir folder;
+    window.dialogs->openAnswers = {kData + "basic.sub", kData + "basic.sub"};
+    // Cancelled: nothing is asked further, nothing written.
+    window.form.Import1->trigger();
+    QCOMPARE(window.dialogs->questions.size(), 1);
+    QVERIFY(window.dialogs->questions.front().endsWith("[25]"));  // the file declares 25
+    QVERIFY(window.dialogs->fileDialogFilters.size() == 1);
+
+    window.dialogs->numberAnswers = {50};
+    window.dialogs->saveAnswers = {folder.filePath("sub")};
+    window.form.Import1->trigger();
+    QCOMPARE(window.form.document().eventCount(), 3);
+    // Frame 25 at 50 frames a second.
+    QCOMPARE(readField(fixture::line(window.form, 0), columns::kStartTime),
+             std::string("0:00:00.50"));
+  }
+
+  void charactersTheCodePageCannotHoldNeedConsent() {
+    TestWindow window;
+    QTemporaryDir folder;
+    const QString mixed = srtWith(folder, "mixed.srt", "Ω and ж");
+    window.dialogs->openAnswers = {mixed, mixed};
+    window.dialogs->saveAnswers = {folder.filePath("a"), folder.filePath("b")};
+    window.form.Import1->trigger();
+    QVERIFY(window.dialogs->questions.back().contains("U+03A9 Ω"));
+    QVERIFY(window.dialogs->questions.back().endsWith("[Import anyway]"));
+    QVERIFY(!QFile::exists(folder.filePath("a.ssa")));
+    QCOMPARE(window.form.LockFlag, 1);
+
+    window.dialogs->confirmAnswers = {true};
+    window.form.Import1->trigger();
+    QCOMPARE(window.form.RichEdit1->editorText(), QString("? and ж"));
+  }
+
+  void openNamesImportForSubtitlesItRefuses_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("names");
+    QTest::newRow("SRT") << "basic.srt" << true;
+    QTest::newRow("SSA of another editor") << "foreign_v4.ssa" << true;
+    QTest::newRow("no subtitles") << "" << false;
+  }
+
+  void openNamesImportForSubtitlesItRefuses() {
+    QFETCH(QString, file);
+    QFETCH(bool, names);
+    TestWindow window;
+    QTemporaryDir folder;
+    QString path = kData + file;
+    if (file.isEmpty()) {
+      path = folder.filePath("notes.ssa");
+      fixture::writeBytes(path, "just notes\r\n");
+    }
+    window.dialogs->openAnswers = {path};
+    window.form.SpeedButton1Click();
+    QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+    const QString text = window.dialogs->messages.front().text;
+    QVERIFY(text.startsWith("This is not a Corvilen generated script!"));
+    QCOMPARE(
+        text.contains("\n\nThese are subtitles of another program: File > Import subtitles..."),
+        names);
+    QCOMPARE(window.form.LockFlag, 1);
+  }
+
+  void droppedSubtitlesAreImported_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("events");
+    QTest::newRow("SRT") << "basic.srt" << 3;
+    QTest::newRow("ASS") << "foreign.ass" << 6;
+    QTest::newRow("WebVTT") << "basic.vtt" << 3;
+    QTest::newRow("SSA of another editor") << "foreign_v4.ssa" << 3;
+  }
+
+  void droppedSubtitlesAreImported() {
+    QFETCH(QString, file);
+    QFETCH(int, events);
+    TestWindow window;
+    QTemporaryDir folder;
+    window.dialogs->saveAnswers = {folder.filePath("dropped")};
+    sendDrop(&window.form, kData + file);
+    QTRY_COMPARE(window.form.openScriptPath(),
+                 QFileInfo(folder.filePath("dropped.ssa")).absoluteFilePath());
+    QCOMPARE(window.form.document().eventCount(), events);
+  }
+};
+
+QTEST_MAIN(ImportTest)
+#include "tst_import.moc"
