@@ -106,6 +106,11 @@ std::vector<CommandRow> buildTable() {
       {.kind = K::TopMenu, .objectName = "View1", .caption = "View", .mnemonic = 'V', .menuMember = &F::View1},
       {.objectName = "Preview1", .caption = "Preview", .menu = "View1", .handler = &F::Preview1Click,
        .keys = {.fallback = "F5"}, .checkable = true, .action = &F::Preview1},
+      // The audio timing panel and its spectrogram.
+      {.objectName = "Audio1", .caption = "Audio", .menu = "View1", .handler = &F::Audio1Click,
+       .keys = {.fallback = "F4"}, .checkable = true, .action = &F::Audio1},
+      {.objectName = "Spectrogram1", .caption = "Spectrogram", .menu = "View1", .handler = &F::Spectrogram1Click,
+       .checkable = true, .action = &F::Spectrogram1},
       // The findings of the checks.
       {.objectName = "Checks1", .caption = "Checks", .menu = "View1", .handler = &F::Checks1Click,
        .checkable = true, .action = &F::Checks1},
@@ -127,7 +132,7 @@ std::vector<CommandRow> buildTable() {
        .keys = {.fallback = "Alt+Shift+Right"}, .action = &F::SeekForward1},
       {.objectName = "SeekBack1", .caption = "Back one second", .menu = "Video1", .handler = &F::SeekBack1Click,
        .keys = {.fallback = "Alt+Shift+Left"}, .action = &F::SeekBack1},
-      {.kind = K::Separator, .objectName = "N3", .menu = "Video1"},
+      {.kind = K::Separator, .objectName = "N4", .menu = "Video1"},
       {.objectName = "SetStartFromVideo1", .caption = "Set start to video position", .menu = "Video1",
        .handler = &F::SetStartFromVideo1Click, .keys = {.fallback = "Ctrl+3"}, .locked = true, .action = &F::SetStartFromVideo1},
       {.objectName = "SetEndFromVideo1", .caption = "Set end to video position", .menu = "Video1",
@@ -178,6 +183,10 @@ std::vector<CommandRow> buildTable() {
        .handler = &F::typeStartTime, .keys = {.fallback = "F2"}, .locked = true},
       {.kind = K::KeyOnly, .objectName = "TypeEndTime1", .caption = "Type ending time",
        .handler = &F::typeEndTime, .keys = {.fallback = "Shift+F2"}, .locked = true},
+
+      // Timing with the audio: on to the next event (a new one after the last).
+      {.kind = K::KeyOnly, .objectName = "NextEvent1", .caption = "Commit and go to next event",
+       .handler = &F::NextEvent1Click, .keys = {.fallback = "Ctrl+Shift+Return; Ctrl+Shift+Enter"}, .locked = true},
       // clang-format on
   };
 }

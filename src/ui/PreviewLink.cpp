@@ -117,6 +117,7 @@ void PreviewLink::scriptSwitched(const QString& path) {
   scriptPath_ = path;
   panel_->closeVideo();
   const QString video = rememberedVideo(path);
+  emit mediaChanged(video);
   if (!video.isEmpty()) {
     QString error;
     // A remembered video that has gone is said in the status bar: the script
@@ -144,6 +145,7 @@ void PreviewLink::setOpen(bool open) {
 bool PreviewLink::openVideo(const QString& path, QString* errorText) {
   if (!panel_->openVideo(path, errorText)) return false;
   form_.updatePlayerCommands();
+  emit mediaChanged(path);
   if (!scriptPath_.isEmpty()) {
     auto store = settings();
     store->beginGroup(kVideosGroup);

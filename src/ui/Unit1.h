@@ -60,6 +60,7 @@ class ChecksLink;
 class FindReplaceDialog;
 class SpellCheckDialog;
 class SpellHighlighter;
+class AudioLink;
 }  // namespace corvilen
 
 class TForm1 : public QMainWindow {
@@ -241,6 +242,19 @@ class TForm1 : public QMainWindow {
   void updatePlayerCommands();
   // False for a set-from-video entry while no video is open.
   bool playerCommandAllowed(const QAction* entry) const;
+
+  // --- audio timing panel (View menu, timing with the mouse, NextEvent1) ----
+  void Audio1Click();
+  void Spectrogram1Click();
+  // "Commit and go to next event": the next event, or a new one after the last.
+  void NextEvent1Click();
+  // Sets the current event's start or end to a time chosen on the waveform,
+  // through the time editors' own path: carry, display entry, refusals and
+  // the undo step "Start time" / "End time".
+  void setTimeFromAudio(bool startTime, int centiseconds);
+  corvilen::AudioLink& audio() { return *audioLink_; }
+  QAction* Audio1 = nullptr;
+  QAction* Spectrogram1 = nullptr;
 
   // --- shared state -------------------------------------------------------
   // Header block, event list, display list and both selections are the
@@ -542,6 +556,9 @@ class TForm1 : public QMainWindow {
   std::pair<int, int> spellAt_{0, 0};  // event and offset where the walk goes on
   bool spellWrapped_ = false;
   std::optional<std::pair<int, corvilen::SpellingWord>> spellShown_;
+  // The audio timing panel.
+  void createAudioCommands();
+  corvilen::AudioLink* audioLink_ = nullptr;
 
   // Event line at the event list selection; throws ListIndexError.
   const std::string& currentLine() const { return document_.line(document_.eventSelection()); }
