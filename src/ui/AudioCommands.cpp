@@ -19,7 +19,6 @@ constexpr int kLastCentisecond = 9 * 360000 + 59 * 6000 + 59 * 100 + 99;  // 9:5
 // A new event after the last lasts this long, as a commit does elsewhere.
 constexpr int kNewEventCentiseconds = 200;
 
-
 }  // namespace
 
 void TForm1::createAudioCommands() {
