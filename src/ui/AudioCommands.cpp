@@ -15,7 +15,6 @@ using namespace corvilen;
 
 namespace {
 
-constexpr int kLastCentisecond = 9 * 360000 + 59 * 6000 + 59 * 100 + 99;  // 9:59:59.99
 // A new event after the last lasts this long, as a commit does elsewhere.
 constexpr int kNewEventCentiseconds = 200;
 
@@ -43,6 +42,23 @@ void TForm1::setTimeFromAudio(bool startTime, int centiseconds) {
   // 9:59:59.99 it is refused with the typed time's sentence.
   putTime(startTime, typedTimeOfCentiseconds(std::max(0, centiseconds)));
 }
+
+void TForm1::playAroundEvent(audio::Listening part) {
+  long long start = 0, end = 0;
+  const int event = document_.eventSelection();
+  if (event < 0 || event >= document_.eventCount()) return;
+  if (!preview::eventTimes(currentLine(), start, end)) return;
+  const audio::PlayedRange range = audio::listeningRange(part, start, end);
+  preview().panel()->player().playRange(range.startMs, range.endMs);
+}
+
+void TForm1::PlayBeforeStart1Click() { playAroundEvent(audio::Listening::BeforeStart); }
+
+void TForm1::PlayStartOfEvent1Click() { playAroundEvent(audio::Listening::StartOfEvent); }
+
+void TForm1::PlayEndOfEvent1Click() { playAroundEvent(audio::Listening::EndOfEvent); }
+
+void TForm1::PlayAfterEnd1Click() { playAroundEvent(audio::Listening::AfterEnd); }
 
 void TForm1::NextEvent1Click() {
   const int current = document_.eventSelection();

@@ -289,6 +289,25 @@ class AudioPanelTest : public QObject {
     QVERIFY(!waveform->spectrogramShown());
   }
 
+  // The player drives the panel: its position is the playhead, and the key
+  // frames it reads from the video opened are the ones the panel snaps to.
+  void playheadAndKeyFramesComeFromThePlayer() {
+    const QString video = folder_.filePath("frames.mp4");
+    QCOMPARE(testaudio::write(video, {.seconds = 3, .videoOnly = true}), QString());
+    auto window = openWithTone();
+    window->dialogs->openAnswers.push_back(video);
+    window->form.OpenVideo1->trigger();
+    QVERIFY(window->dialogs->messages.empty());
+    auto& player = window->form.preview().panel()->player();
+    Waveform* waveform = window->form.audio().panel()->waveform();
+    QTRY_VERIFY_WITH_TIMEOUT(player.keyFrames().size() >= 2, 10000);
+    QTRY_COMPARE(waveform->keyFrames().size(), player.keyFrames().size());
+    for (std::size_t index = 0; index < player.keyFrames().size(); ++index)
+      QCOMPARE(waveform->keyFrames()[index], static_cast<double>(player.keyFrames()[index]));
+    player.seek(1500);
+    QTRY_COMPARE(waveform->playheadMs(), 1500.0);
+  }
+
   void fileWithoutAudioSaysSo() {
     auto window = std::make_unique<TestWindow>();
     const QString picture = folder_.filePath("picture.mp4");
