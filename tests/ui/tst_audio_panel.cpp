@@ -123,6 +123,10 @@ class AudioPanelTest : public QObject {
     Waveform* waveform = window->form.audio().panel()->waveform();
     waveform->setZoomStep(6);  // 20 ms per pixel: 0 to 8 s fit in 400 px
     waveform->setVisibleStart(0);
+    // The playhead (where selecting the event moved the player) is a line of
+    // its own: out of the columns looked at.
+    window->form.preview().panel()->player().seek(0);
+    QTRY_COMPARE(waveform->playheadMs(), 0.0);
     const QImage image = waveform->grab().toImage();
     const int waveArea = image.height() - Waveform::kRulerHeight;
     for (double ms : {5100.0, 5500.0, 5900.0})
