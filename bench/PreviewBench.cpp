@@ -71,6 +71,8 @@ void PreviewFrame640x480(benchmark::State& state) {
   for (auto _ : state) {
     time = time >= 4400 ? 1000 : time + 40;
     panel.setTime(time);
+    // The picture thread delivers the video's frame; then it is drawn.
+    while (video && !panel.player().frameIsCurrent()) QCoreApplication::processEvents();
     panel.frame()->repaint();
   }
   state.counters["width"] = panel.frame()->frame().width();

@@ -28,7 +28,7 @@ void Preview::refresh() {
 }
 
 QRect Preview::frameRect() const {
-  const QSize play = scene_.playResolution();
+  const QSize play = scene_.pictureSize();
   QSize shown = play.scaled(size(), Qt::KeepAspectRatio);
   if (shown.isEmpty()) shown = QSize(1, 1);
   return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
@@ -40,6 +40,7 @@ QSize Preview::minimumSizeHint() const { return {160, 120}; }
 void Preview::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   stale_ = true;
+  emit frameSizeChanged(frameRect().size());
 }
 
 void Preview::paintEvent(QPaintEvent*) {

@@ -1,5 +1,6 @@
-// The frame widget: the play area scaled to the widget with its aspect ratio
-// kept, rendered at the size it is shown so that text stays sharp.
+// The frame widget: the picture (the video as shown, else the play area)
+// scaled to the widget with its aspect ratio kept, rendered at the size it
+// is shown so that text stays sharp.
 #pragma once
 
 #include <QImage>
@@ -31,6 +32,8 @@ class Preview : public QWidget {
 
  signals:
   void rendered();
+  // The play area's size in the widget changed (the window was resized).
+  void frameSizeChanged(QSize size);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

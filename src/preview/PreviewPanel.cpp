@@ -1,13 +1,53 @@
 #include "PreviewPanel.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
+#include <climits>
 #include <cmath>
 
 #include "AssExport.h"
 
 namespace corvilen::preview {
+
+KeyFrameBar::KeyFrameBar(const QSlider& slider, QWidget* parent)
+    : QWidget(parent), slider_(slider) {
+  setObjectName("PreviewKeyFrames");
+  setFixedHeight(5);
+  setToolTip("Key frames");
+}
+
+void KeyFrameBar::setTimes(std::vector<long long> times) {
+  times_ = std::move(times);
+  update();
+}
+
+void KeyFrameBar::paintEvent(QPaintEvent*) {
+  if (times_.empty()) return;
+  // The ticks stand where the slider's handle centre stands at that time.
+  QStyleOptionSlider option;
+  option.initFrom(&slider_);
+  option.orientation = slider_.orientation();
+  option.minimum = slider_.minimum();
+  option.maximum = slider_.maximum();
+  const QRect handle = slider_.style()->subControlRect(QStyle::CC_Slider, &option,
+                                                       QStyle::SC_SliderHandle, &slider_);
+  const int span = slider_.width() - handle.width();
+  const int offset = slider_.x() - x() + handle.width() / 2;
+  const double range = std::max(1, slider_.maximum() - slider_.minimum());
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::WindowText));
+  int last = -1;
+  for (long long time : times_) {
+    const int at =
+        offset + static_cast<int>(std::lround((time - slider_.minimum()) / range * span));
+    if (at == last) continue;  // many key frames in one pixel draw once
+    painter.drawLine(at, 0, at, height());
+    last = at;
+  }
+}
 
 PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("PreviewPanel");
@@ -25,42 +65,89 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   play_->setCheckable(true);
   play_->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
   play_->setToolTip("Play / pause");
+  play_->setFocusPolicy(Qt::NoFocus);
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setObjectName("PreviewSlider");
   slider_->setSingleStep(10);
   slider_->setPageStep(1000);
+  keyFrames_ = new KeyFrameBar(*slider_, this);
   timeLabel_ = new QLabel(QString::fromStdString(timeCode(0)), this);
   timeLabel_->setObjectName("PreviewTime");
   timeLabel_->setMinimumWidth(timeLabel_->fontMetrics().horizontalAdvance("0:00:00.00 "));
+  mute_ = new QToolButton(this);
+  mute_->setObjectName("VolumeMute");
+  mute_->setCheckable(true);
+  mute_->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
+  mute_->setToolTip("Mute");
+  mute_->setFocusPolicy(Qt::NoFocus);
+  volume_ = new QSlider(Qt::Horizontal, this);
+  volume_->setObjectName("Volume");
+  volume_->setRange(0, 100);
+  volume_->setValue(100);
+  volume_->setFixedWidth(70);
+  volume_->setToolTip("Volume");
   backgroundBox_ = new QComboBox(this);
   backgroundBox_->setObjectName("PreviewBackground");
   backgroundBox_->addItems({"Checkerboard", "Black", "Video"});
+  audioStreamBox_ = new QComboBox(this);
+  audioStreamBox_->setObjectName("AudioStream");
+  audioStreamBox_->setToolTip("Sound stream");
+  audioStreamBox_->hide();
 
   auto* top = new QHBoxLayout;
   top->setContentsMargins(0, 0, 0, 0);
   top->addWidget(frame_, 1);
   top->addWidget(notes_);
+  auto* position = new QVBoxLayout;
+  position->setContentsMargins(0, 0, 0, 0);
+  position->setSpacing(0);
+  position->addWidget(slider_);
+  position->addWidget(keyFrames_);
   auto* controls = new QHBoxLayout;
   controls->setContentsMargins(0, 0, 0, 0);
   controls->addWidget(play_);
-  controls->addWidget(slider_, 1);
+  controls->addLayout(position, 1);
   controls->addWidget(timeLabel_);
-  controls->addWidget(backgroundBox_);
+  controls->addWidget(mute_);
+  controls->addWidget(volume_);
+  auto* choices = new QHBoxLayout;
+  choices->setContentsMargins(0, 0, 0, 0);
+  choices->addStretch(1);
+  choices->addWidget(audioStreamBox_);
+  choices->addWidget(backgroundBox_);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
   layout->addLayout(top, 1);
   layout->addLayout(controls);
+  layout->addLayout(choices);
 
   connect(slider_, &QSlider::valueChanged, this, [this](int value) {
     if (!settingSlider_) setTime(value);
   });
-  connect(play_, &QToolButton::toggled, this, &PreviewPanel::setPlaying);
+  connect(play_, &QToolButton::clicked, this, [this](bool checked) { setPlaying(checked); });
   connect(backgroundBox_, &QComboBox::currentIndexChanged, this,
           [this](int index) { frame_->setBackground(static_cast<Background>(index)); });
+  connect(volume_, &QSlider::valueChanged, this,
+          [this](int value) { player_.setVolume(value / 100.0); });
+  connect(mute_, &QToolButton::toggled, this, [this](bool muted) {
+    player_.setMuted(muted);
+    mute_->setIcon(
+        style()->standardIcon(muted ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
+  });
+  connect(audioStreamBox_, &QComboBox::activated, this,
+          [this](int index) { player_.setAudioStream(audioStreamBox_->itemData(index).toInt()); });
   connect(frame_, &Preview::rendered, this, &PreviewPanel::showNotes);
-  connect(&timer_, &QTimer::timeout, this, &PreviewPanel::step);
-  timer_.setTimerType(Qt::PreciseTimer);
-  setRangeFor({});
+  connect(frame_, &Preview::frameSizeChanged, &player_, &Player::setFrameSize);
+  connect(&player_, &Player::positionChanged, this, &PreviewPanel::showAt);
+  connect(&player_, &Player::playingChanged, this, [this](bool playing) {
+    play_->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
+    play_->setChecked(playing);
+  });
+  connect(&player_, &Player::frameReady, this, &PreviewPanel::frameArrived);
+  connect(&player_, &Player::keyFramesReady, this,
+          [this] { keyFrames_->setTimes(player_.keyFrames()); });
+  connect(&player_, &Player::note, this, &PreviewPanel::note);
+  updateRange();
 }
 
 void PreviewPanel::setSource(const ScriptSource* source) {
@@ -77,6 +164,7 @@ void PreviewPanel::scriptReplaced() {
 }
 
 void PreviewPanel::scriptEdited() {
+  if (!player_.isOpen()) updateRange();
   followCurrentEvent();
   frame_->refresh();
 }
@@ -90,35 +178,35 @@ void PreviewPanel::followCurrentEvent() {
   const bool otherEvent = current != shownEvent_;
   shownEvent_ = current;
   shownTimes_ = times;
-  setRangeFor(times);
   if (times.start < 0) return;
-  // A new event is shown at a moment its text is in view; an edit of the
-  // times keeps the moment while it stays inside the event.
-  if (otherEvent || time() < times.start || time() >= times.end)
-    setTime(scene_.showingMoment(current));
+  // Another event is shown at a moment its text is in view. An edit of the
+  // times keeps the position: a time just taken from the picture leaves the
+  // picture where it was, and playing goes on undisturbed.
+  if (otherEvent && !isPlaying()) setTime(scene_.showingMoment(current));
 }
 
-void PreviewPanel::setRangeFor(const EventTimes& times) {
-  settingSlider_ = true;
-  if (times.start < 0) {
-    slider_->setRange(0, 10000);
-  } else {
-    const long long first = std::max(0LL, times.start - kMarginMs);
-    const long long last = std::max(times.end, times.start) + kMarginMs;
-    slider_->setRange(static_cast<int>(first), static_cast<int>(last));
+void PreviewPanel::updateRange() {
+  long long end = player_.duration();
+  if (!player_.isOpen()) {
+    end = kEmptyLengthMs;
+    for (int index = 0; index < scene_.eventCount(); ++index)
+      end = std::max(end, scene_.times(index).end + kMarginMs);
   }
+  settingSlider_ = true;
+  slider_->setRange(0, static_cast<int>(std::min<long long>(end, INT_MAX)));
   slider_->setValue(static_cast<int>(time()));
   settingSlider_ = false;
+  keyFrames_->update();
 }
 
-void PreviewPanel::setTime(long long milliseconds) {
-  showAt(milliseconds);
-  // Playing goes on from the moment put here.
-  playedFrom_ = time();
-  clock_.restart();
-}
+void PreviewPanel::setTime(long long milliseconds) { player_.seek(milliseconds); }
 
 void PreviewPanel::showAt(long long milliseconds) {
+  // Without a file nothing ends the clock but the slider's end.
+  if (!player_.isOpen() && player_.isPlaying() && milliseconds >= slider_->maximum()) {
+    player_.pause();
+    return;
+  }
   frame_->setTime(std::max(0LL, milliseconds));
   settingSlider_ = true;
   slider_->setValue(static_cast<int>(time()));
@@ -136,53 +224,59 @@ void PreviewPanel::showNotes() {
   notes_->setVisible(!lines.isEmpty());
 }
 
-double PreviewPanel::frameRate() const {
-  return scene_.video().isOpen() ? scene_.video().frameRate() : 25.0;
-}
-
 void PreviewPanel::setPlaying(bool playing) {
-  if (playing == timer_.isActive()) return;
-  if (playing) {
-    playedFrom_ = time();
-    clock_.start();
-    timer_.start(static_cast<int>(std::lround(1000.0 / frameRate())));
-  } else {
-    timer_.stop();
-  }
-  play_->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
-  if (play_->isChecked() != playing) play_->setChecked(playing);
+  player_.setPlaying(playing);
+  play_->setChecked(player_.isPlaying());
 }
 
-void PreviewPanel::step() {
-  // The time follows the clock, so that a slow frame does not slow the
-  // text down; each frame shows the frame period it falls in.
-  const double period = 1000.0 / frameRate();
-  const long long elapsed = clock_.elapsed();
-  long long next = playedFrom_ + static_cast<long long>(std::floor(elapsed / period) * period);
-  if (next <= time()) return;
-  if (next > slider_->maximum()) return setTime(slider_->minimum());
-  showAt(next);
+void PreviewPanel::playCurrentEvent() {
+  const ScriptSource* source = scene_.source();
+  const EventTimes times = scene_.times(source ? source->currentEvent() : -1);
+  if (times.start < 0) return;
+  player_.playRange(times.start, std::max(times.start, times.end));
+}
+
+void PreviewPanel::stepFrames(int count) { player_.stepFrames(count); }
+
+void PreviewPanel::seekBy(long long milliseconds) {
+  player_.seek(player_.position() + milliseconds);
+}
+
+void PreviewPanel::frameArrived() {
+  scene_.setVideoFrame(player_.frame());
+  frame_->refresh();
+}
+
+void PreviewPanel::mediaChanged() {
+  scene_.setVideo(player_.storageSize(), player_.displaySize());
+  keyFrames_->setTimes({});
+  audioStreamBox_->clear();
+  for (const AudioStreamInfo& stream : player_.audioStreams())
+    audioStreamBox_->addItem(stream.label, stream.index);
+  audioStreamBox_->setVisible(audioStreamBox_->count() > 1);
+  updateRange();
+  // The picture's shape may have changed with the file.
+  player_.setFrameSize(frame_->frameRect().size());
+  frame_->refresh();
 }
 
 bool PreviewPanel::openVideo(const QString& path, QString* errorText) {
-  const bool opened = scene_.openVideo(path);
-  if (opened) {
-    backgroundBox_->setCurrentIndex(static_cast<int>(Background::Video));
-  } else {
-    if (errorText) *errorText = scene_.video().errorText();
-    if (backgroundBox_->currentIndex() == static_cast<int>(Background::Video))
-      backgroundBox_->setCurrentIndex(static_cast<int>(Background::Checkerboard));
-  }
-  if (isPlaying()) timer_.setInterval(static_cast<int>(std::lround(1000.0 / frameRate())));
-  frame_->refresh();
-  return opened;
+  const long long at = time();
+  if (!player_.open(path, errorText)) return false;
+  mediaChanged();
+  // A video is shown under the subtitles; a sound file plays over black.
+  backgroundBox_->setCurrentIndex(
+      static_cast<int>(player_.hasVideo() ? Background::Video : Background::Black));
+  // The moment shown stays where it was, inside the new file.
+  setTime(at);
+  return true;
 }
 
 void PreviewPanel::closeVideo() {
-  scene_.closeVideo();
+  player_.close();
+  mediaChanged();
   if (backgroundBox_->currentIndex() == static_cast<int>(Background::Video))
     backgroundBox_->setCurrentIndex(static_cast<int>(Background::Checkerboard));
-  frame_->refresh();
 }
 
 }  // namespace corvilen::preview

@@ -1,36 +1,62 @@
 // The preview panel: the frame, what the export had to change for the events
-// on screen, and the time controls (play/pause, a slider over the current
-// event with a margin each side, the time as H:MM:SS.cc, the background).
+// on screen, and the player's controls (play/pause, a slider over the whole
+// file with the key frames marked under it, the time as H:MM:SS.cc, the
+// background, the volume, the sound's stream).
 #pragma once
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QSlider>
-#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
+#include "Player.h"
 #include "Preview.h"
 #include "PreviewScene.h"
 
 namespace corvilen::preview {
+
+// The key frames as ticks under the slider, at the slider's scale.
+class KeyFrameBar : public QWidget {
+  Q_OBJECT
+ public:
+  KeyFrameBar(const QSlider& slider, QWidget* parent = nullptr);
+  void setTimes(std::vector<long long> times);
+  const std::vector<long long>& times() const { return times_; }
+  QSize sizeHint() const override { return {100, 5}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const QSlider& slider_;
+  std::vector<long long> times_;
+};
 
 class PreviewPanel : public QWidget {
   Q_OBJECT
  public:
   explicit PreviewPanel(QWidget* parent = nullptr);
 
-  // The slider reaches this far before and after the current event.
+  // Without a media file the slider reaches this far past the last event,
+  // and at least to kEmptyLengthMs.
   static constexpr long long kMarginMs = 1000;
+  static constexpr long long kEmptyLengthMs = 10000;
+  // A seek step (SeekForward1 / SeekBack1).
+  static constexpr long long kSeekStepMs = 1000;
 
   PreviewScene& scene() { return scene_; }
+  Player& player() { return player_; }
   Preview* frame() const { return frame_; }
   QSlider* slider() const { return slider_; }
+  KeyFrameBar* keyFrameBar() const { return keyFrames_; }
   QLabel* timeLabel() const { return timeLabel_; }
   QLabel* notesLabel() const { return notes_; }
   QToolButton* playButton() const { return play_; }
   QComboBox* backgroundBox() const { return backgroundBox_; }
+  QSlider* volumeSlider() const { return volume_; }
+  QToolButton* muteButton() const { return mute_; }
+  QComboBox* audioStreamBox() const { return audioStreamBox_; }
 
   void setSource(const ScriptSource* source);
   // The whole script was replaced (opened, applied, new).
@@ -41,34 +67,45 @@ class PreviewPanel : public QWidget {
   long long time() const { return frame_->time(); }
   void setTime(long long milliseconds);
   void setPlaying(bool playing);
-  bool isPlaying() const { return timer_.isActive(); }
-  // Frames per second of playing: the video's, else 25.
-  double frameRate() const;
+  bool isPlaying() const { return player_.isPlaying(); }
+  // Plays the current event from its start to its end, then stops.
+  void playCurrentEvent();
+  void stepFrames(int count);
+  void seekBy(long long milliseconds);
+  // Frames per second of the video, else 25.
+  double frameRate() const { return player_.frameRate(); }
 
-  // Opens a video under the subtitles; on failure the preview goes on
-  // without one and errorText says why.
+  // Opens a video or sound file under the subtitles; on failure the preview
+  // goes on with what it had and errorText says why.
   bool openVideo(const QString& path, QString* errorText);
   void closeVideo();
 
+ signals:
+  // A sentence for the status bar (no sound device, device lost).
+  void note(const QString& sentence);
+
  private:
   void followCurrentEvent();
-  void setRangeFor(const EventTimes& times);
-  // Shows a moment without moving where playing counts from.
+  void updateRange();
+  // Shows the player's position without moving it.
   void showAt(long long milliseconds);
   void showTime();
   void showNotes();
-  void step();
+  void mediaChanged();
+  void frameArrived();
 
   PreviewScene scene_;
+  Player player_;
   Preview* frame_ = nullptr;
   QLabel* notes_ = nullptr;
   QSlider* slider_ = nullptr;
+  KeyFrameBar* keyFrames_ = nullptr;
   QLabel* timeLabel_ = nullptr;
   QToolButton* play_ = nullptr;
   QComboBox* backgroundBox_ = nullptr;
-  QTimer timer_;
-  QElapsedTimer clock_;  // since playing started (or wrapped)
-  long long playedFrom_ = 0;
+  QSlider* volume_ = nullptr;
+  QToolButton* mute_ = nullptr;
+  QComboBox* audioStreamBox_ = nullptr;
   int shownEvent_ = -1;
   EventTimes shownTimes_;
   bool settingSlider_ = false;

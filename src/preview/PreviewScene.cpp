@@ -80,6 +80,16 @@ long long PreviewScene::showingMoment(int index) const {
 
 QSize PreviewScene::playResolution() const { return renderer_.playResolution(); }
 
+QSize PreviewScene::pictureSize() const {
+  return videoDisplay_.isEmpty() ? playResolution() : videoDisplay_;
+}
+
+void PreviewScene::setVideo(QSize storage, QSize display) {
+  videoStorage_ = storage;
+  videoDisplay_ = display;
+  videoFrame_ = QImage();
+}
+
 void PreviewScene::feedRenderer(long long milliseconds) {
   notes_.clear();
   if (!source_) {
@@ -102,9 +112,11 @@ QImage PreviewScene::render(long long milliseconds, QSize size, Background backg
   if (size.isEmpty()) size = playResolution();
   QImage frame;
   QSize storage;  // the play area, or the video's own size under it
-  if (background == Background::Video && video_.isOpen()) {
-    frame = video_.frameAt(milliseconds, size);
-    storage = video_.frameSize();
+  if (hasVideo()) storage = videoStorage_;
+  if (background == Background::Video && !videoFrame_.isNull()) {
+    frame = videoFrame_.size() == size
+                ? videoFrame_.copy()
+                : videoFrame_.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
   }
   if (frame.isNull()) {
     frame = QImage(size, QImage::Format_RGB32);
@@ -118,9 +130,5 @@ QImage PreviewScene::render(long long milliseconds, QSize size, Background backg
   renderer_.renderOnto(frame, milliseconds, storage);
   return frame;
 }
-
-bool PreviewScene::openVideo(const QString& path) { return video_.open(path); }
-
-void PreviewScene::closeVideo() { video_.close(); }
 
 }  // namespace corvilen::preview

@@ -14,7 +14,6 @@
 
 #include "AssRenderer.h"
 #include "ScriptSource.h"
-#include "VideoSource.h"
 
 namespace corvilen::preview {
 
@@ -49,6 +48,9 @@ class PreviewScene {
 
   // The play area: 640 by the script's PlayResY.
   QSize playResolution() const;
+  // The picture's shape: the video as shown (sample aspect ratio applied)
+  // when there is one, else the play area.
+  QSize pictureSize() const;
 
   // The picture at that time, of the given size (the play area scaled).
   QImage render(long long milliseconds, QSize size, Background background);
@@ -56,12 +58,12 @@ class PreviewScene {
   // (UTF-8, each naming its event).
   const std::vector<std::string>& notes() const { return notes_; }
 
-  // Video under the subtitles; false with errorText() on a file that cannot
-  // be read (the previous video, if any, is closed).
-  bool openVideo(const QString& path);
-  void closeVideo();
-  VideoSource& video() { return video_; }
-  const VideoSource& video() const { return video_; }
+  // The video under the subtitles: its sizes as stored and as shown (empty
+  // without a video), and its picture at the moment drawn, as the player
+  // delivered it (scaled to the size drawn when it differs).
+  void setVideo(QSize storage, QSize display);
+  void setVideoFrame(const QImage& frame) { videoFrame_ = frame; }
+  bool hasVideo() const { return !videoStorage_.isEmpty(); }
 
  private:
   void readTimes(int index);
@@ -70,7 +72,9 @@ class PreviewScene {
   const ScriptSource* source_ = nullptr;
   std::vector<EventTimes> times_;
   AssRenderer renderer_;
-  VideoSource video_;
+  QSize videoStorage_;
+  QSize videoDisplay_;
+  QImage videoFrame_;
   std::vector<std::string> notes_;
   QImage checkerTile_;
 };

@@ -1,7 +1,6 @@
 #include "VideoSource.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "MediaInput.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -28,12 +27,6 @@ constexpr long long kFrameThreadsUpToPixels = 3840LL * 2160;
 // Moving forward by less than this decodes on instead of seeking.
 constexpr long long kDecodeOnWindowMs = 1000;
 
-QString ffmpegError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return QString::fromUtf8(text);
-}
-
 }  // namespace
 
 struct VideoSource::State {
@@ -48,6 +41,7 @@ struct VideoSource::State {
   AVRational timeBase{1, 1000};
   long long frameTicks = 1;  // one frame's length in timeBase units
   long long shownPts = AV_NOPTS_VALUE;
+  long long shownTicks = 1;  // the shown frame's length, when no later frame is known
   long long aheadPts = AV_NOPTS_VALUE;
   bool atEnd = false;
   bool haveShown = false;
@@ -80,6 +74,7 @@ struct VideoSource::State {
   }
 
   void show(AVFrame* source, long long pts) {
+    shownTicks = source->pkt_duration > 0 ? source->pkt_duration : frameTicks;
     av_frame_unref(shown);
     av_frame_move_ref(shown, source);
     shownPts = pts;
@@ -153,40 +148,15 @@ void VideoSource::close() {
 }
 
 bool VideoSource::open(const QString& path) {
-  // What went wrong is reported to the user in one sentence; FFmpeg's own
-  // lines on stderr would only repeat it.
-  av_log_set_level(AV_LOG_QUIET);
   close();
   error_.clear();
   auto state = std::make_unique<State>();
-  // A device or pipe could feed data without end, and a playlist inside a
-  // file could reach out to the network: only plain local files are read.
-  if (!QFileInfo::exists(path)) {
-    error_ = QString("The video \"%1\" cannot be read: the file does not exist.").arg(path);
-    return false;
-  }
-  if (!QFileInfo(path).isFile()) {
-    error_ = QString("The video \"%1\" cannot be read: it is not a file.").arg(path);
-    return false;
-  }
-  // Named as a file URL: a name with a colon is no protocol.
-  const QByteArray file = "file:" + QFile::encodeName(QFileInfo(path).absoluteFilePath());
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  int result = avformat_open_input(&state->format, file.constData(), nullptr, &options);
-  av_dict_free(&options);
-  if (result < 0) {
-    error_ = QString("The video \"%1\" cannot be read: %2.").arg(path, ffmpegError(result));
-    return false;
-  }
-  result = avformat_find_stream_info(state->format, nullptr);
-  if (result < 0) {
-    error_ = QString("The video \"%1\" cannot be read: %2.").arg(path, ffmpegError(result));
-    return false;
-  }
+  if (!openMediaInput(path, "The video", &state->format, &error_)) return false;
   const AVCodec* decoder = nullptr;
   state->stream = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (state->stream < 0 || !decoder) {
+  // A cover picture in a sound file is no video to play.
+  if (state->stream < 0 || !decoder ||
+      (state->format->streams[state->stream]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
     error_ = QString("The file \"%1\" holds no video that can be decoded.").arg(path);
     return false;
   }
@@ -216,7 +186,7 @@ bool VideoSource::open(const QString& path) {
   }
   state->codec->thread_count = pixels > kFrameThreadsUpToPixels ? 1 : 0;  // 0: as many as cores
   state->codec->max_pixels = kMaximumPixels;
-  result = avcodec_open2(state->codec, decoder, nullptr);
+  const int result = avcodec_open2(state->codec, decoder, nullptr);
   if (result < 0 || state->codec->width <= 0 || state->codec->height <= 0) {
     error_ = QString("The video \"%1\" cannot be decoded: %2.")
                  .arg(path, result < 0 ? ffmpegError(result) : QString("no picture size"));
@@ -254,6 +224,70 @@ double VideoSource::frameRate() const {
 QSize VideoSource::frameSize() const {
   if (!state_) return {};
   return {state_->codec->width, state_->codec->height};
+}
+
+QSize VideoSource::displaySize() const {
+  if (!state_) return {};
+  const QSize stored = frameSize();
+  AVRational aspect = av_guess_sample_aspect_ratio(
+      state_->format, state_->format->streams[state_->stream], nullptr);
+  // A missing or absurd ratio (a broken header) shows the pixels square.
+  if (aspect.num <= 0 || aspect.den <= 0 || av_q2d(aspect) < 0.1 || av_q2d(aspect) > 10)
+    return stored;
+  const long long width = av_rescale(stored.width(), aspect.num, aspect.den);
+  return {static_cast<int>(std::clamp<long long>(width, 1, 4 * 8192)), stored.height()};
+}
+
+VideoSource::FrameSpan VideoSource::shownFrame() const {
+  if (!state_ || !state_->haveShown) return {};
+  const State& s = *state_;
+  const AVStream* stream = s.format->streams[s.stream];
+  const long long origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  const long long next = s.haveAhead ? s.aheadPts : s.shownPts + s.shownTicks;
+  const auto micro = [&](long long pts) {
+    return av_rescale_q_rnd(pts - origin, s.timeBase, AVRational{1, 1000000},
+                            static_cast<AVRounding>(AV_ROUND_DOWN));
+  };
+  return {micro(s.shownPts), micro(std::max(next, s.shownPts + 1))};
+}
+
+std::vector<long long> VideoSource::keyFrameTimes(const QString& path,
+                                                  const std::function<bool()>& stop) {
+  std::vector<long long> times;
+  AVFormatContext* format = nullptr;
+  if (!openMediaInput(path, "The video", &format, nullptr)) return times;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (index >= 0) {
+    AVStream* stream = format->streams[index];
+    const long long origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const auto milliseconds = [&](long long pts) {
+      return av_rescale_q(pts - origin, stream->time_base, AVRational{1, 1000});
+    };
+    // A container with an index (MP4, MOV) lists its key frames there;
+    // anything else is read packet by packet, without decoding.
+    const int entries = avformat_index_get_entries_count(stream);
+    for (int entry = 0; entry < entries; ++entry) {
+      const AVIndexEntry* at = avformat_index_get_entry(stream, entry);
+      if (at && (at->flags & AVINDEX_KEYFRAME)) times.push_back(milliseconds(at->timestamp));
+    }
+    if (times.size() < 2) {
+      times.clear();
+      for (unsigned other = 0; other < format->nb_streams; ++other)
+        if (static_cast<int>(other) != index) format->streams[other]->discard = AVDISCARD_ALL;
+      AVPacket* packet = av_packet_alloc();
+      while (packet && !stop() && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index && (packet->flags & AV_PKT_FLAG_KEY) &&
+            packet->pts != AV_NOPTS_VALUE)
+          times.push_back(milliseconds(packet->pts));
+        av_packet_unref(packet);
+      }
+      av_packet_free(&packet);
+    }
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+  }
+  avformat_close_input(&format);
+  return times;
 }
 
 long long VideoSource::durationMilliseconds() const {

@@ -106,11 +106,47 @@ std::vector<CommandRow> buildTable() {
       {.kind = K::TopMenu, .objectName = "View1", .caption = "View", .mnemonic = 'V', .menuMember = &F::View1},
       {.objectName = "Preview1", .caption = "Preview", .menu = "View1", .handler = &F::Preview1Click,
        .keys = {.fallback = "F5"}, .checkable = true, .action = &F::Preview1},
+      // The audio timing panel and its spectrogram.
+      {.objectName = "Audio1", .caption = "Audio", .menu = "View1", .handler = &F::Audio1Click,
+       .keys = {.fallback = "F4"}, .checkable = true, .action = &F::Audio1},
+      {.objectName = "Spectrogram1", .caption = "Spectrogram", .menu = "View1", .handler = &F::Spectrogram1Click,
+       .checkable = true, .action = &F::Spectrogram1},
       // The findings of the checks.
       {.objectName = "Checks1", .caption = "Checks", .menu = "View1", .handler = &F::Checks1Click,
        .checkable = true, .action = &F::Checks1},
       {.objectName = "Settings1", .caption = "Settings...", .menu = "View1", .handler = &F::Settings1Click,
        .action = &F::Settings1},
+
+      // The player: playing, stepping, and times taken from the picture. No key
+      // here is one the text box needs for typing.
+      {.kind = K::TopMenu, .objectName = "Video1", .caption = "Video", .mnemonic = 'd', .menuMember = &F::Video1},
+      {.objectName = "PlayPause1", .caption = "Play / pause", .menu = "Video1", .handler = &F::PlayPause1Click,
+       .keys = {.fallback = "Ctrl+P; Media Play"}, .action = &F::PlayPause1},
+      {.objectName = "PlayEvent1", .caption = "Play event", .menu = "Video1", .handler = &F::PlayEvent1Click,
+       .keys = {.fallback = "Ctrl+Shift+P"}, .action = &F::PlayEvent1},
+      // Listening around the current event (the audio panel's): half a second
+      // before its start, its first and last half second, half a second after.
+      {.objectName = "PlayBeforeStart1", .caption = "Play before start", .menu = "Video1",
+       .handler = &F::PlayBeforeStart1Click, .keys = {.fallback = "F6"}, .action = &F::PlayBeforeStart1},
+      {.objectName = "PlayStartOfEvent1", .caption = "Play start of event", .menu = "Video1",
+       .handler = &F::PlayStartOfEvent1Click, .keys = {.fallback = "F8"}, .action = &F::PlayStartOfEvent1},
+      {.objectName = "PlayEndOfEvent1", .caption = "Play end of event", .menu = "Video1",
+       .handler = &F::PlayEndOfEvent1Click, .keys = {.fallback = "F9"}, .action = &F::PlayEndOfEvent1},
+      {.objectName = "PlayAfterEnd1", .caption = "Play after end", .menu = "Video1",
+       .handler = &F::PlayAfterEnd1Click, .keys = {.fallback = "F10"}, .action = &F::PlayAfterEnd1},
+      {.objectName = "FrameForward1", .caption = "Next frame", .menu = "Video1", .handler = &F::FrameForward1Click,
+       .keys = {.fallback = "Alt+Right"}, .action = &F::FrameForward1},
+      {.objectName = "FrameBack1", .caption = "Previous frame", .menu = "Video1", .handler = &F::FrameBack1Click,
+       .keys = {.fallback = "Alt+Left"}, .action = &F::FrameBack1},
+      {.objectName = "SeekForward1", .caption = "Forward one second", .menu = "Video1", .handler = &F::SeekForward1Click,
+       .keys = {.fallback = "Alt+Shift+Right"}, .action = &F::SeekForward1},
+      {.objectName = "SeekBack1", .caption = "Back one second", .menu = "Video1", .handler = &F::SeekBack1Click,
+       .keys = {.fallback = "Alt+Shift+Left"}, .action = &F::SeekBack1},
+      {.kind = K::Separator, .objectName = "N4", .menu = "Video1"},
+      {.objectName = "SetStartFromVideo1", .caption = "Set start to video position", .menu = "Video1",
+       .handler = &F::SetStartFromVideo1Click, .keys = {.fallback = "Ctrl+3"}, .locked = true, .action = &F::SetStartFromVideo1},
+      {.objectName = "SetEndFromVideo1", .caption = "Set end to video position", .menu = "Video1",
+       .handler = &F::SetEndFromVideo1Click, .keys = {.fallback = "Ctrl+4"}, .locked = true, .action = &F::SetEndFromVideo1},
 
       {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &F::Help1},
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,
@@ -157,6 +193,10 @@ std::vector<CommandRow> buildTable() {
        .handler = &F::typeStartTime, .keys = {.fallback = "F2"}, .locked = true},
       {.kind = K::KeyOnly, .objectName = "TypeEndTime1", .caption = "Type ending time",
        .handler = &F::typeEndTime, .keys = {.fallback = "Shift+F2"}, .locked = true},
+
+      // Timing with the audio: on to the next event (a new one after the last).
+      {.kind = K::KeyOnly, .objectName = "NextEvent1", .caption = "Commit and go to next event",
+       .handler = &F::NextEvent1Click, .keys = {.fallback = "Ctrl+Shift+Return; Ctrl+Shift+Enter"}, .locked = true},
       // clang-format on
   };
 }

@@ -125,7 +125,7 @@ bool TForm1::coveredByLock(const QAction* entry) const {
 
 void TForm1::updateCommandStates() {
   const bool locked = LockFlag != 0;
-  for (QAction* entry : lockedEntries_) entry->setEnabled(!locked);
+  for (QAction* entry : lockedEntries_) entry->setEnabled(!locked && playerCommandAllowed(entry));
   for (const KeyBinding& binding : keys_) {
     const bool entryEnabled = binding.entry == nullptr || binding.entry->isEnabled();
     binding.key->setEnabled(entryEnabled && !(binding.locked && locked));

@@ -35,6 +35,10 @@ PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
   form.addDockWidget(Qt::RightDockWidgetArea, dock_);
   dock_->hide();
   panel_->setSource(this);
+  // What the player has to say (no sound device, a device lost) is a note in
+  // the status bar; playing goes on.
+  connect(panel_, &preview::PreviewPanel::note, this,
+          [this](const QString& sentence) { form_.statusBar()->showMessage(sentence, 8000); });
 
   connect(&form.document(), &ScriptDocument::changed, this,
           [this](Change kind, int first, int last) {
@@ -112,11 +116,14 @@ void PreviewLink::scriptSwitched(const QString& path) {
   scriptPath_ = path;
   panel_->closeVideo();
   const QString video = rememberedVideo(path);
-  if (video.isEmpty()) return;
-  QString error;
-  // A remembered video that has gone is said in the status bar: the script
-  // itself opened fine.
-  if (!panel_->openVideo(video, &error)) form_.statusBar()->showMessage(error, 8000);
+  emit mediaChanged(video);
+  if (!video.isEmpty()) {
+    QString error;
+    // A remembered video that has gone is said in the status bar: the script
+    // itself opened fine.
+    if (!panel_->openVideo(video, &error)) form_.statusBar()->showMessage(error, 8000);
+  }
+  form_.updatePlayerCommands();
 }
 
 void PreviewLink::setOpen(bool open) {
@@ -136,6 +143,8 @@ void PreviewLink::setOpen(bool open) {
 
 bool PreviewLink::openVideo(const QString& path, QString* errorText) {
   if (!panel_->openVideo(path, errorText)) return false;
+  form_.updatePlayerCommands();
+  emit mediaChanged(path);
   if (!scriptPath_.isEmpty()) {
     auto store = settings();
     store->beginGroup(kVideosGroup);

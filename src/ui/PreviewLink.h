@@ -46,6 +46,11 @@ class PreviewLink : public QObject, public preview::ScriptSource {
   // The program's settings file (a test-mode location in tests).
   static std::unique_ptr<QSettings> settings();
 
+ signals:
+  // The media under the script changed (empty: none); the audio panel reads
+  // its sound.
+  void mediaChanged(const QString& path);
+
  private:
   void markChanged(int first, int last);
   void scriptSwitched(const QString& path);

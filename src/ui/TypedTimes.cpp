@@ -92,10 +92,20 @@ bool TForm1::commitTypedTime() {
   const bool startTime = timeFieldStart_;
   cancelTypedTime();
   statusBar()->clearMessage();
+  return putTime(startTime, TypedTime{TypedTimeStatus::Valid, typed});
+}
+
+bool TForm1::putTime(bool startTime, const TypedTime& typed) {
+  if (typed.status == TypedTimeStatus::PastLimit) {
+    statusBar()->showMessage("Times end at 9:59:59.99.", kMessageMs);
+    return false;
+  }
+  if (typed.status != TypedTimeStatus::Valid) return false;
   // The same path as a spinner step: the spinners take the digits, then the
   // time editor rebuilds the line and the display entry from them.
   auto& spinners = startTime ? startSpinners : endSpinners;
-  for (int digit = 0; digit < kTimeDigitCount; ++digit) spinners[digit]->setPosition(typed[digit]);
+  for (int digit = 0; digit < kTimeDigitCount; ++digit)
+    spinners[digit]->setPosition(typed.digits[digit]);
   if (startTime)
     UpDown1Click();
   else

@@ -37,6 +37,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   createPreviewCommands();
   createCheckCommands();
   createSpellingCommands();
+  createAudioCommands();
   setUpDesktop();
   updateUndoActions();
   resize(sizeHint());

@@ -8,6 +8,7 @@
 //   Desktop.cpp          title, unapplied-changes marker, recent scripts,
 //                        dropped files, the window's size and place
 //   TypedTimes.cpp       typing a start or end time into an inline field
+//   PlayerCommands.cpp   playing, stepping and times taken from the video
 //   LockState.cpp        start-up, lock flag, always on top, exit, about
 //   ScriptCommands.cpp   Open, New script, Apply to script, unapplied changes
 //   EventSelection.cpp   loading the current event into the controls
@@ -43,12 +44,14 @@
 #include "Dialogs.h"
 #include "DisplayList.h"
 #include "EventEditor.h"
+#include "Listening.h"
 #include "Retiming.h"
 #include "Script.h"
 #include "ScriptDocument.h"
 #include "SpellChecker.h"
 #include "TagExamples.h"
 #include "TextSearch.h"
+#include "TypedTime.h"
 #include "VclControls.h"
 
 class TForm2;
@@ -58,6 +61,7 @@ class ChecksLink;
 class FindReplaceDialog;
 class SpellCheckDialog;
 class SpellHighlighter;
+class AudioLink;
 }  // namespace corvilen
 
 class TForm1 : public QMainWindow {
@@ -182,6 +186,10 @@ class TForm1 : public QMainWindow {
   // false (with a short message, nothing written) when it is refused.
   bool commitTypedTime();
   void cancelTypedTime();
+  // Writes a whole time into the start or end time through the spinners'
+  // path (carry, digit writes, display entry, undo step); a time past
+  // 9:59:59.99 is refused with a status-bar message and nothing written.
+  bool putTime(bool startTime, const corvilen::TypedTime& typed);
   QLineEdit* typedTimeField() const { return timeField_; }
 
   // --- preview (View menu, File's Open video...) ----------------------------
@@ -220,6 +228,44 @@ class TForm1 : public QMainWindow {
   // The text box's context menu at a point of its viewport, with the
   // suggestions for a misspelled word there on top.
   void showTextMenu(const QPoint& position);
+
+  // --- player (Video menu) --------------------------------------------------
+  void PlayPause1Click();
+  void PlayEvent1Click();
+  void FrameForward1Click();
+  void FrameBack1Click();
+  void SeekForward1Click();
+  void SeekBack1Click();
+  void SetStartFromVideo1Click();
+  void SetEndFromVideo1Click();
+  // Enables the set-from-video entries while a video is open and the window
+  // is unlocked.
+  void updatePlayerCommands();
+  // False for a set-from-video entry while no video is open.
+  bool playerCommandAllowed(const QAction* entry) const;
+
+  // --- audio timing panel (View menu, timing with the mouse, NextEvent1) ----
+  void Audio1Click();
+  void Spectrogram1Click();
+  // "Commit and go to next event": the next event, or a new one after the last.
+  void NextEvent1Click();
+  // Sets the current event's start or end to a time chosen on the waveform,
+  // through the time editors' own path: carry, display entry, refusals and
+  // the undo step "Start time" / "End time".
+  void setTimeFromAudio(bool startTime, int centiseconds);
+  // Listening around the current event: the half second before its start,
+  // its first and last half second, the half second after its end.
+  void PlayBeforeStart1Click();
+  void PlayStartOfEvent1Click();
+  void PlayEndOfEvent1Click();
+  void PlayAfterEnd1Click();
+  QAction* PlayBeforeStart1 = nullptr;
+  QAction* PlayStartOfEvent1 = nullptr;
+  QAction* PlayEndOfEvent1 = nullptr;
+  QAction* PlayAfterEnd1 = nullptr;
+  corvilen::AudioLink& audio() { return *audioLink_; }
+  QAction* Audio1 = nullptr;
+  QAction* Spectrogram1 = nullptr;
 
   // --- shared state -------------------------------------------------------
   // Header block, event list, display list and both selections are the
@@ -390,6 +436,16 @@ class TForm1 : public QMainWindow {
   QAction* FindPrevious1 = nullptr;
   QMenu* SpellLanguage1 = nullptr;
   QAction* CheckSpelling1 = nullptr;
+  // The player's commands.
+  QMenu* Video1 = nullptr;
+  QAction* PlayPause1 = nullptr;
+  QAction* PlayEvent1 = nullptr;
+  QAction* FrameForward1 = nullptr;
+  QAction* FrameBack1 = nullptr;
+  QAction* SeekForward1 = nullptr;
+  QAction* SeekBack1 = nullptr;
+  QAction* SetStartFromVideo1 = nullptr;
+  QAction* SetEndFromVideo1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;  // context menu of ListBox3
   QAction* NewEvent1 = nullptr;
@@ -507,6 +563,10 @@ class TForm1 : public QMainWindow {
   std::pair<int, int> spellAt_{0, 0};  // event and offset where the walk goes on
   bool spellWrapped_ = false;
   std::optional<std::pair<int, corvilen::SpellingWord>> spellShown_;
+  // The audio timing panel.
+  void createAudioCommands();
+  void playAroundEvent(corvilen::audio::Listening part);
+  corvilen::AudioLink* audioLink_ = nullptr;
 
   // Event line at the event list selection; throws ListIndexError.
   std::string_view currentLine() const { return document_.line(document_.eventSelection()); }

@@ -128,7 +128,23 @@ class MainWindowTest : public QObject {
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
-    QTest::newRow("View") << "View1" << QStringList{"Preview", "Checks", "Settings..."};
+    QTest::newRow("View") << "View1"
+                          << QStringList{"Preview", "Audio", "Spectrogram", "Checks",
+                                         "Settings..."};
+    QTest::newRow("Video") << "Video1"
+                           << QStringList{"Play / pause",
+                                          "Play event",
+                                          "Play before start",
+                                          "Play start of event",
+                                          "Play end of event",
+                                          "Play after end",
+                                          "Next frame",
+                                          "Previous frame",
+                                          "Forward one second",
+                                          "Back one second",
+                                          "-",
+                                          "Set start to video position",
+                                          "Set end to video position"};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
                                 << QStringList{"New Event", "Insert event", "Delete event",
@@ -156,7 +172,7 @@ class MainWindowTest : public QObject {
     TestWindow window;
     QStringList top;
     for (const QAction* entry : window.form.menuBar()->actions()) top << entry->text();
-    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "View", "Help"}));
+    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "View", "Video", "Help"}));
   }
 
   void controlsCarryTheirDesignCaptionsAndValues() {

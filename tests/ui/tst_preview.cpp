@@ -236,12 +236,14 @@ class PreviewTest : public QObject {
     QVERIFY(early.left() != later.left());
   }
 
-  void selectingAnEventPutsTheSliderAroundIt() {
+  // Without a media file the slider spans the script, to a second past its
+  // last event.
+  void selectingAnEventMovesToItAndTheSliderSpansTheScript() {
     auto window = openDemo();
     PreviewPanel& panel = panelOf(*window);
     clickEvent(window->form, 1);  // 0:00:05.00-0:00:09.00
-    QCOMPARE(panel.slider()->minimum(), 4000);
-    QCOMPARE(panel.slider()->maximum(), 10000);
+    QCOMPARE(panel.slider()->minimum(), 0);
+    QCOMPARE(panel.slider()->maximum(), 41000);  // the last event ends at 0:00:40.00
     QVERIFY(panel.time() >= 5000 && panel.time() < 9000);
     panel.setTime(6250);
     QCOMPARE(panel.timeLabel()->text(), QString("0:00:06.25"));
@@ -268,7 +270,8 @@ class PreviewTest : public QObject {
       window->dialogs->openAnswers.push_back(video);
       window->form.OpenVideo1->trigger();
       QVERIFY(window->dialogs->messages.empty());
-      QCOMPARE(panel.frameRate(), 10.0);  // playing steps at the video's rate
+      QCOMPARE(panel.frameRate(), 10.0);
+      QTRY_VERIFY(panel.player().frameIsCurrent());
       const QImage image = playArea(panel);
       const auto isBlue = [](QRgb p) { return qBlue(p) > 180 && qRed(p) < 60 && qGreen(p) < 60; };
       QVERIFY2(countIn(image, QRect(0, 200, 640, 80), isBlue) > 20000, "video frame shown");
@@ -277,11 +280,11 @@ class PreviewTest : public QObject {
     }
     QCOMPARE(fixture::bytesOf(scriptPath), scriptBytes);
     auto again = openDemo();
-    QVERIFY(panelOf(*again).scene().video().isOpen());
-    QCOMPARE(panelOf(*again).scene().video().path(), video);
+    QVERIFY(panelOf(*again).player().hasVideo());
+    QCOMPARE(panelOf(*again).player().path(), video);
     // Another script has no video of its own.
     again->form.openScript(fixture::copyFixture(folder_, "event_list.ssa"));
-    QVERIFY(!panelOf(*again).scene().video().isOpen());
+    QVERIFY(!panelOf(*again).player().isOpen());
   }
 
   // Frame i of the test video has its light square at x = 4 i: seeking to
@@ -342,7 +345,7 @@ class PreviewTest : public QObject {
     QVERIFY(window->dialogs->messages[0].text.contains("cannot be read"));
     QCOMPARE(window->dialogs->messages[0].caption, QString("Caution!"));
     PreviewPanel& panel = panelOf(*window);
-    QVERIFY(!panel.scene().video().isOpen());
+    QVERIFY(!panel.player().isOpen());
     clickEvent(window->form, 0);
     QVERIFY(countIn(playArea(panel), bottomThird(), isLit) > 0);
   }
@@ -374,6 +377,7 @@ class PreviewTest : public QObject {
     window->dialogs->openAnswers.push_back(video);
     window->form.OpenVideo1->trigger();
     clickEvent(window->form, 0);
+    QTRY_VERIFY(panel.player().frameIsCurrent());
     panel.frame()->repaint();
     window->form.grab().save(target + "/preview-video.png");
   }

@@ -1,5 +1,7 @@
 #include "TestVideo.h"
 
+#include <QProcess>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -117,6 +119,17 @@ QString write(const QString& path, const VideoShape& shape) {
   if (result < 0) return reason("flush", result);
   result = av_write_trailer(w.format);
   if (result < 0) return reason("trailer", result);
+  return {};
+}
+
+QString ffmpeg(const QStringList& arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start("ffmpeg",
+                QStringList{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"} + arguments);
+  if (!process.waitForFinished(120000)) return "ffmpeg did not finish: " + process.errorString();
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    return "ffmpeg failed: " + QString::fromUtf8(process.readAll()).right(400);
   return {};
 }
 

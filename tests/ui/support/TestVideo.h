@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 namespace testvideo {
 
@@ -23,5 +24,9 @@ struct VideoShape {
 // Writes the file (the container follows the name's extension); empty on
 // success, otherwise the reason.
 QString write(const QString& path, const VideoShape& shape);
+
+// Runs the ffmpeg program with these arguments (quiet, overwriting the
+// output); empty on success, otherwise its last words.
+QString ffmpeg(const QStringList& arguments);
 
 }  // namespace testvideo

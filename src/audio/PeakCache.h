@@ -1,0 +1,45 @@
+// Peaks kept on disk under the XDG cache folder, so that reopening a file
+// shows its whole waveform at once. A cache file is named after a hash of
+// the media's path, size and modification time, holds those again, and ends
+// with a checksum of everything before it. Reading checks all of it: a file
+// that is truncated, corrupted, from another version or for another state of
+// the media is ignored (and rebuilt by the caller), never trusted.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "AudioPeaks.h"
+
+namespace corvilen::audio {
+
+// What a cache file is valid for.
+struct MediaKey {
+  QString path;  // absolute
+  std::int64_t size = 0;
+  std::int64_t modifiedNs = 0;
+
+  // The key of the file as it stands now; nullopt when it is no file.
+  static std::optional<MediaKey> of(const QString& path);
+  bool operator==(const MediaKey&) const = default;
+};
+
+struct CachedPeaks {
+  std::vector<Peak> finest;
+  std::vector<Gap> gaps;
+};
+
+// $XDG_CACHE_HOME/corvilen/peaks (~/.cache/corvilen/peaks by default).
+QString defaultCacheFolder();
+// The cache file for a media file in folder.
+QString cacheFileFor(const QString& folder, const MediaKey& key);
+
+// nullopt unless the file is whole, of this version and for exactly key.
+std::optional<CachedPeaks> readPeakCache(const QString& file, const MediaKey& key);
+// Written atomically; false with the reason in errorText.
+bool writePeakCache(const QString& file, const MediaKey& key, const CachedPeaks& peaks,
+                    QString* errorText = nullptr);
+
+}  // namespace corvilen::audio

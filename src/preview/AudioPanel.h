@@ -1,0 +1,59 @@
+// The audio timing panel: the waveform (or spectrogram) of the media's
+// audio, a scroll bar over the whole track, the frequency scale and a line of
+// notes. It owns the worker that computes the peaks and the spectrogram's,
+// and hands their news to the window's thread.
+#pragma once
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollBar>
+#include <QWidget>
+#include <atomic>
+#include <memory>
+
+#include "PeakBuilder.h"
+#include "Spectrogram.h"
+#include "Waveform.h"
+
+namespace corvilen::preview {
+
+class AudioPanel : public QWidget {
+  Q_OBJECT
+ public:
+  explicit AudioPanel(QWidget* parent = nullptr);
+  ~AudioPanel() override;
+
+  Waveform* waveform() const { return waveform_; }
+  QScrollBar* scrollBar() const { return scroll_; }
+  QComboBox* scaleBox() const { return scaleBox_; }
+  QLabel* notesLabel() const { return notes_; }
+  const audio::PeakBuilder* peakBuilder() const { return builder_.get(); }
+  audio::Spectrogram* spectrogram() const { return spectrogram_.get(); }
+
+  // Where peaks are cached; empty: none (the default is the XDG cache).
+  void setCacheFolder(const QString& folder) { cacheFolder_ = folder; }
+  // Reads the audio of path (empty: none) for the waveform.
+  void setMedia(const QString& path);
+  QString media() const { return path_; }
+  void setSpectrogramShown(bool shown);
+
+  QSize sizeHint() const override { return {640, 170}; }
+
+ private:
+  void workerNews();
+  void viewChanged();
+  void syncScrollBar();
+
+  Waveform* waveform_ = nullptr;
+  QScrollBar* scroll_ = nullptr;
+  QComboBox* scaleBox_ = nullptr;
+  QLabel* notes_ = nullptr;
+  QString path_;
+  QString cacheFolder_;
+  std::unique_ptr<audio::PeakBuilder> builder_;
+  std::unique_ptr<audio::Spectrogram> spectrogram_;
+  std::shared_ptr<std::atomic<bool>> newsPosted_ = std::make_shared<std::atomic<bool>>(false);
+  bool syncing_ = false;
+};
+
+}  // namespace corvilen::preview

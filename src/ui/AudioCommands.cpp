@@ -1,0 +1,81 @@
+// The audio timing panel's commands: View, "Audio" (F4) and "Spectrogram";
+// times chosen on the waveform; "Commit and go to next event". Menus and
+// keys come from the command table.
+#include <QStatusBar>
+#include <algorithm>
+
+#include "AssExport.h"
+#include "AudioLink.h"
+#include "PreviewLink.h"
+#include "TimeCode.h"
+#include "TypedTime.h"
+#include "Unit1.h"
+
+using namespace corvilen;
+
+namespace {
+
+// A new event after the last lasts this long, as a commit does elsewhere.
+constexpr int kNewEventCentiseconds = 200;
+
+}  // namespace
+
+void TForm1::createAudioCommands() {
+  audioLink_ = new AudioLink(*this);
+  connect(this, &TForm1::handlerFinished, audioLink_, &AudioLink::windowHandled);
+  connect(previewLink_, &PreviewLink::mediaChanged, audioLink_, &AudioLink::setMedia);
+  if (AudioLink::spectrogramWasShown()) audioLink_->setSpectrogramShown(true);
+  if (AudioLink::wasOpen()) audioLink_->setOpen(true);
+}
+
+void TForm1::Audio1Click() { audioLink_->setOpen(Audio1->isChecked()); }
+
+void TForm1::Spectrogram1Click() { audioLink_->setSpectrogramShown(Spectrogram1->isChecked()); }
+
+void TForm1::setTimeFromAudio(bool startTime, int centiseconds) {
+  // Like the spinners: nothing to set while locked or with no event.
+  const int event = document_.eventSelection();
+  if (LockFlag != 0 || event < 0 || event >= document_.eventCount()) return;
+  cancelTypedTime();
+  // The typed time's way: the spinners take the digits, then the time editor
+  // carries, writes the line and rebuilds the display entry; past
+  // 9:59:59.99 it is refused with the typed time's sentence.
+  putTime(startTime, typedTimeOfCentiseconds(std::max(0, centiseconds)));
+}
+
+void TForm1::playAroundEvent(audio::Listening part) {
+  long long start = 0, end = 0;
+  const int event = document_.eventSelection();
+  if (event < 0 || event >= document_.eventCount()) return;
+  if (!preview::eventTimes(currentLine(), start, end)) return;
+  const audio::PlayedRange range = audio::listeningRange(part, start, end);
+  preview().panel()->player().playRange(range.startMs, range.endMs);
+}
+
+void TForm1::PlayBeforeStart1Click() { playAroundEvent(audio::Listening::BeforeStart); }
+
+void TForm1::PlayStartOfEvent1Click() { playAroundEvent(audio::Listening::StartOfEvent); }
+
+void TForm1::PlayEndOfEvent1Click() { playAroundEvent(audio::Listening::EndOfEvent); }
+
+void TForm1::PlayAfterEnd1Click() { playAroundEvent(audio::Listening::AfterEnd); }
+
+void TForm1::NextEvent1Click() {
+  const int current = document_.eventSelection();
+  if (LockFlag != 0 || current < 0 || current >= document_.eventCount()) return;
+  if (current + 1 < document_.eventCount()) {
+    selectDisplayRow(current + 1);
+    ListBox3Click();
+    return;
+  }
+  // After the last event: a new one that starts where this one ends, in one
+  // undo step.
+  long long start = 0, end = 0;
+  const bool timed = preview::eventTimes(currentLine(), start, end);
+  const auto scope = step(StepName::NewEvent);
+  Button2Click();
+  if (!timed) return;
+  const int from = static_cast<int>(std::min<long long>(end / 10, kLastCentisecond));
+  setTimeFromAudio(true, from);
+  setTimeFromAudio(false, std::min(from + kNewEventCentiseconds, kLastCentisecond));
+}

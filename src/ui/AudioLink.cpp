@@ -1,0 +1,136 @@
+#include "AudioLink.h"
+
+#include "AppSettings.h"
+#include "AssExport.h"
+#include "Player.h"
+#include "PreviewLink.h"
+#include "Unit1.h"
+
+namespace corvilen {
+
+namespace {
+
+const char* const kOpenKey = "Audio/open";
+const char* const kSpectrogramKey = "Audio/spectrogram";
+const char* const kScaleKey = "Audio/logarithmicScale";
+
+// An event's start and end in milliseconds; nullopt when its line holds no
+// times.
+std::optional<std::pair<double, double>> timesOf(const std::string& line) {
+  long long start = 0, end = 0;
+  if (!preview::eventTimes(line, start, end)) return std::nullopt;
+  return std::pair<double, double>(static_cast<double>(start), static_cast<double>(end));
+}
+
+}  // namespace
+
+AudioLink::AudioLink(TForm1& form) : QObject(&form), form_(form) {
+  dock_ = new QDockWidget("Audio", &form);
+  dock_->setObjectName("AudioDock");
+  dock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                     QDockWidget::DockWidgetFloatable);
+  panel_ = new preview::AudioPanel(dock_);
+  dock_->setWidget(panel_);
+  form.addDockWidget(Qt::BottomDockWidgetArea, dock_);
+  dock_->hide();
+
+  preview::Waveform* waveform = panel_->waveform();
+  connect(waveform, &preview::Waveform::startChosen, this, [this](int centiseconds) {
+    form_.guarded([&] { form_.setTimeFromAudio(true, centiseconds); });
+  });
+  connect(waveform, &preview::Waveform::endChosen, this, [this](int centiseconds) {
+    form_.guarded([&] { form_.setTimeFromAudio(false, centiseconds); });
+  });
+  // The playhead follows the player, and the key frames it reads are the
+  // ones the panel snaps to.
+  preview::Player& player = form.preview().panel()->player();
+  connect(&player, &preview::Player::positionChanged, waveform, [waveform](long long milliseconds) {
+    waveform->setPlayhead(static_cast<double>(milliseconds));
+  });
+  connect(&player, &preview::Player::keyFramesReady, this, [this] { takeKeyFrames(); });
+  // Closing the dock with its own button counts as closing the panel.
+  connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool) {
+    if (!dock_->isHidden() || form_.isHidden() || !form_.Audio1) return;
+    if (form_.Audio1->isChecked()) setOpen(false);
+  });
+  auto settings = openSettings();
+  panel_->scaleBox()->setCurrentIndex(settings->value(kScaleKey, false).toBool() ? 1 : 0);
+  connect(panel_->scaleBox(), &QComboBox::currentIndexChanged, this,
+          [](int index) { openSettings()->setValue(kScaleKey, index == 1); });
+}
+
+void AudioLink::windowHandled() {
+  const ScriptDocument& document = form_.document();
+  const int current = document.eventSelection();
+  preview::Waveform* waveform = panel_->waveform();
+  if (current < 0 || current >= document.eventCount() || form_.LockFlag != 0) {
+    waveform->setEventRange(std::nullopt);
+    waveform->setNeighbourBoundaries({});
+    shownEvent_ = -1;
+    return;
+  }
+  const auto range = timesOf(document.line(current));
+  waveform->setEventRange(range);
+  std::vector<double> neighbours;
+  for (int other : {current - 1, current + 1}) {
+    if (other < 0 || other >= document.eventCount()) continue;
+    if (const auto times = timesOf(document.line(other))) {
+      neighbours.push_back(times->first);
+      neighbours.push_back(times->second);
+    }
+  }
+  waveform->setNeighbourBoundaries(std::move(neighbours));
+  // Another event scrolls the panel to it; an edit of this one does not.
+  if (current != shownEvent_ && range) waveform->showRange(range->first, range->second);
+  shownEvent_ = current;
+}
+
+void AudioLink::setOpen(bool open) {
+  const bool opening = open && dock_->isHidden();
+  dock_->setVisible(open);
+  // The window makes room for the panel rather than squeezing the editor.
+  if (opening && !dock_->isFloating() &&
+      !(form_.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+    const int wanted = dock_->sizeHint().height();
+    form_.resize(form_.width(), form_.height() + wanted);
+    form_.resizeDocks({dock_}, {wanted}, Qt::Vertical);
+  }
+  if (form_.Audio1 && form_.Audio1->isChecked() != open) form_.Audio1->setChecked(open);
+  openSettings()->setValue(kOpenKey, open);
+  if (open) {
+    panel_->setMedia(media_);
+    shownEvent_ = -1;
+    windowHandled();
+  }
+}
+
+void AudioLink::setSpectrogramShown(bool shown) {
+  panel_->setSpectrogramShown(shown);
+  if (form_.Spectrogram1 && form_.Spectrogram1->isChecked() != shown)
+    form_.Spectrogram1->setChecked(shown);
+  openSettings()->setValue(kSpectrogramKey, shown);
+}
+
+void AudioLink::takeKeyFrames() {
+  const preview::Player& player = form_.preview().panel()->player();
+  std::vector<double> times;
+  if (player.isOpen() && player.path() == media_) {
+    times.reserve(player.keyFrames().size());
+    for (long long time : player.keyFrames()) times.push_back(static_cast<double>(time));
+  }
+  panel_->waveform()->setKeyFrames(std::move(times));
+}
+
+void AudioLink::setMedia(const QString& path) {
+  media_ = path;
+  takeKeyFrames();
+  if (!dock_->isHidden()) panel_->setMedia(path);
+}
+
+bool AudioLink::wasOpen() { return openSettings()->value(kOpenKey, false).toBool(); }
+
+bool AudioLink::spectrogramWasShown() {
+  return openSettings()->value(kSpectrogramKey, false).toBool();
+}
+
+}  // namespace corvilen

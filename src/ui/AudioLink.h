@@ -1,0 +1,47 @@
+// Ties the audio timing panel to the main window: the dock it sits in, the
+// media the preview opened, the current event's times and its neighbours'
+// after every handler, and the settings it keeps (whether the panel and the
+// spectrogram were shown, and the frequency scale).
+#pragma once
+
+#include <QDockWidget>
+#include <QObject>
+
+#include "AudioPanel.h"
+
+class TForm1;
+
+namespace corvilen {
+
+class AudioLink : public QObject {
+  Q_OBJECT
+ public:
+  explicit AudioLink(TForm1& form);
+
+  QDockWidget* dock() const { return dock_; }
+  preview::AudioPanel* panel() const { return panel_; }
+
+  // Runs after every handler: follows the current event and its times.
+  void windowHandled();
+  // Shows or hides the panel and remembers the choice.
+  void setOpen(bool open);
+  void setSpectrogramShown(bool shown);
+  // The media whose audio the panel shows.
+  void setMedia(const QString& path);
+
+  static bool wasOpen();
+  static bool spectrogramWasShown();
+
+ private:
+  // The player's key frames of the media shown, or none.
+  void takeKeyFrames();
+
+  TForm1& form_;
+  QDockWidget* dock_ = nullptr;
+  preview::AudioPanel* panel_ = nullptr;
+  int shownEvent_ = -1;
+  // Read only while the panel is shown.
+  QString media_;
+};
+
+}  // namespace corvilen

@@ -1,0 +1,65 @@
+#!/bin/sh
+# Starts or stops a PulseAudio server of the test run's own: a null sink
+# whose monitor the player's tests record, a socket in the build folder, no
+# other module. Works as root (CI) and as a user.
+#   pulse-server.sh start DIR | pulse-server.sh stop DIR
+set -e
+action=$1
+dir=$2
+[ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+
+export HOME="$dir/home" XDG_RUNTIME_DIR="$dir/runtime" PULSE_RUNTIME_PATH="$dir/runtime/pulse"
+export XDG_CONFIG_HOME="$dir/home/.config"
+unset PULSE_SERVER DBUS_SESSION_BUS_ADDRESS
+
+case "$action" in
+start)
+  "$0" stop "$dir" 2>/dev/null || true
+  mkdir -p "$HOME" "$PULSE_RUNTIME_PATH"
+  chmod 700 "$XDG_RUNTIME_DIR"
+  # -n: no default configuration (no real devices, no D-Bus, no X11).
+  pulseaudio -n --daemonize=yes --exit-idle-time=-1 --use-pid-file=yes \
+    --log-target=file:"$dir/pulse.log" \
+    --load="module-null-sink sink_name=corvilen_test rate=48000 channels=2" \
+    --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1"
+  # Ready once a client can ask it about its sink.
+  tries=0
+  until PULSE_SERVER="unix:$dir/native" pactl list short sinks 2>/dev/null | grep -q corvilen_test; do
+    tries=$((tries + 1))
+    [ $tries -lt 50 ] || { echo "the PulseAudio test server did not start:" >&2; cat "$dir/pulse.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  # A real device's clock runs on between streams; a null sink left idle
+  # sleeps in two-second blocks and wakes late for the next stream. A
+  # stream of silence at a low latency keeps it running as a device does.
+  PULSE_SERVER="unix:$dir/native" setsid pacat --playback --raw --latency-msec=10 \
+    --stream-name=keep-running /dev/zero >/dev/null 2>&1 &
+  echo $! >"$dir/keep-running.pid"
+  tries=0
+  until PULSE_SERVER="unix:$dir/native" pactl list short sink-inputs 2>/dev/null | grep -q .; do
+    tries=$((tries + 1))
+    [ $tries -lt 50 ] || { echo "the stream of silence did not start" >&2; exit 1; }
+    sleep 0.1
+  done
+  # Let the sink wake from its idle block and take the stream's latency.
+  sleep 2.5
+  ;;
+stop)
+  if [ -f "$dir/keep-running.pid" ]; then
+    kill "$(cat "$dir/keep-running.pid")" 2>/dev/null || true
+    rm -f "$dir/keep-running.pid"
+  fi
+  if [ -f "$PULSE_RUNTIME_PATH/pid" ]; then
+    pid=$(cat "$PULSE_RUNTIME_PATH/pid")
+    kill "$pid" 2>/dev/null || true
+    # Wait for it to go, so that the next start finds the socket free.
+    tries=0
+    while kill -0 "$pid" 2>/dev/null && [ $tries -lt 50 ]; do tries=$((tries + 1)); sleep 0.1; done
+    rm -f "$PULSE_RUNTIME_PATH/pid"
+  fi
+  ;;
+*)
+  echo "usage: $0 start|stop DIR" >&2
+  exit 2
+  ;;
+esac
