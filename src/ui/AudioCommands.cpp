@@ -15,7 +15,6 @@ using namespace corvilen;
 
 namespace {
 
-constexpr int kLastCentisecond = 9 * 360000 + 59 * 6000 + 59 * 100 + 99;  // 9:59:59.99
 // A new event after the last lasts this long, as a commit does elsewhere.
 constexpr int kNewEventCentiseconds = 200;
 
