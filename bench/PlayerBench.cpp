@@ -8,6 +8,7 @@
 // (tests/sound/pulse-server.sh), as in the tests. Each figure carries the
 // machine's load average at the time (load1), for a shared machine.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +45,14 @@ double loadAverage() {
   QFile file("/proc/loadavg");
   if (!file.open(QIODevice::ReadOnly)) return -1;
   return file.readLine().split(' ').value(0).toDouble();
+}
+
+// CPU time of the whole process (all its threads), in milliseconds: what a
+// seek costs the machine, whatever else runs on it.
+double processCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double millisecondsSince(Clock::time_point start) {
@@ -213,18 +222,21 @@ void PlayerSeekTwoHours(benchmark::State& state) {
   Player& player = form->preview().panel()->player();
   std::mt19937 random(16);
   std::uniform_int_distribution<long long> anywhere(0, player.duration() - 1000);
-  std::vector<double> times;
+  std::vector<double> times, cpu;
   StallMeter stalls;
   for (auto _ : state) {
     const long long target = anywhere(random);
     const auto start = Clock::now();
+    const double cpuStart = processCpuMs();
     player.seek(target);
     if (!waitFor([&] { return player.frameIsCurrent(); }))
       return state.SkipWithError("no picture after a seek");
     const double took = millisecondsSince(start);
+    cpu.push_back(processCpuMs() - cpuStart);
     state.SetIterationTime(took / 1000);
     times.push_back(took);
   }
+  state.counters["cpu_median_ms"] = quantile(cpu, 0.5);
   state.counters["median_ms"] = quantile(times, 0.5);
   state.counters["p90_ms"] = quantile(times, 0.9);
   state.counters["max_ms"] = quantile(times, 1.0);
@@ -418,5 +430,28 @@ void PlayerStallWhileSeeking(benchmark::State& state) {
   state.counters["load1"] = loadAverage();
 }
 BENCHMARK(PlayerStallWhileSeeking)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The yardstick for the two stalls above: the same window with the file
+// open, paused and left alone for 10 s. On a busy machine the window's
+// thread waits for a core now and then whatever the player does.
+void PlayerStallWhileIdle(benchmark::State& state) {
+  QString problem;
+  const QString file = twoHourFile(&problem);
+  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
+  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
+  auto form = windowWithFile(file, &problem);
+  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  double stall = 0;
+  for (auto _ : state) {
+    StallMeter stalls;
+    QElapsedTimer idle;
+    idle.start();
+    waitFor([&] { return idle.elapsed() > 10000; }, 15000);
+    stall = stalls.longestMs();
+  }
+  state.counters["ui_stall_ms"] = stall;
+  state.counters["load1"] = loadAverage();
+}
+BENCHMARK(PlayerStallWhileIdle)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -122,7 +122,7 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   layout->addLayout(choices);
 
   connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-    if (!settingSlider_) setTime(value);
+    if (!settingSlider_) sliderMoved(value);
   });
   connect(play_, &QToolButton::clicked, this, [this](bool checked) { setPlaying(checked); });
   connect(backgroundBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
@@ -223,7 +223,23 @@ void PreviewPanel::updateRange() {
   keyFrames_->update();
 }
 
-void PreviewPanel::setTime(long long milliseconds) { player_.seek(milliseconds); }
+void PreviewPanel::setTime(long long milliseconds) {
+  heldSeek_ = -1;
+  player_.seek(milliseconds);
+}
+
+void PreviewPanel::sliderMoved(long long milliseconds) {
+  // A seek takes a while on a long video. While the picture of the last one
+  // is still being made, the newest slider position waits for it rather
+  // than passing it (which would drop it): a dragged slider shows a picture
+  // after each one made, the last position always among them.
+  if (player_.hasVideo() && !player_.frameIsCurrent() && !player_.isPlaying()) {
+    heldSeek_ = milliseconds;
+    timeLabel_->setText(QString::fromStdString(timeCode(milliseconds)));
+    return;
+  }
+  setTime(milliseconds);
+}
 
 void PreviewPanel::showAt(long long milliseconds) {
   // While another file opens, the moment to show in it follows this one.
@@ -252,6 +268,7 @@ void PreviewPanel::showNotes() {
 }
 
 void PreviewPanel::setPlaying(bool playing) {
+  heldSeek_ = -1;
   player_.setPlaying(playing);
   play_->setChecked(player_.isPlaying());
 }
@@ -260,18 +277,21 @@ void PreviewPanel::playCurrentEvent() {
   const ScriptSource* source = scene_.source();
   const EventTimes times = scene_.times(source ? source->currentEvent() : -1);
   if (times.start < 0) return;
+  heldSeek_ = -1;
   player_.playRange(times.start, std::max(times.start, times.end));
 }
 
-void PreviewPanel::stepFrames(int count) { player_.stepFrames(count); }
-
-void PreviewPanel::seekBy(long long milliseconds) {
-  player_.seek(player_.position() + milliseconds);
+void PreviewPanel::stepFrames(int count) {
+  heldSeek_ = -1;
+  player_.stepFrames(count);
 }
+
+void PreviewPanel::seekBy(long long milliseconds) { setTime(player_.position() + milliseconds); }
 
 void PreviewPanel::frameArrived() {
   frame_->setPicture(player_.frame());
   showNotes();
+  if (heldSeek_ >= 0 && player_.frameIsCurrent()) setTime(heldSeek_);
 }
 
 void PreviewPanel::mediaChanged() {

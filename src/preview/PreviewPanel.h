@@ -98,6 +98,7 @@ class PreviewPanel : public QWidget {
   // True when it moved the position (which asks for the new picture).
   bool followCurrentEvent();
   void refreshPicture();
+  void sliderMoved(long long milliseconds);
   void openingEnded(const QString& path, const QString& errorText);
   void mediaOpened(long long at);
   void updateRange();
@@ -124,6 +125,7 @@ class PreviewPanel : public QWidget {
   EventTimes shownTimes_;
   bool settingSlider_ = false;
   bool pictureOutdated_ = false;  // the script changed while the panel was hidden
+  long long heldSeek_ = -1;       // a slider position waiting for the picture in making
   long long openingFrom_ = 0;     // the moment to show in a file being opened
 };
 

@@ -390,6 +390,27 @@ class PlayerTest : public QObject {
     QCOMPARE(shown, std::vector<long long>{1200});
   }
 
+  // A dragged slider shows pictures on the way (a move while a picture is
+  // being made waits for it instead of dropping it) and ends on the last
+  // position, its picture shown.
+  void draggedSliderShowsPicturesAndEndsWhereItStopped() {
+    auto window = openDemo();
+    QVERIFY(openChosen(*window, videoAt("25", 4, "drag.mkv")));
+    PreviewPanel& panel = panelOf(*window);
+    QVERIFY(frameArrives(panel.player()));
+    int pictures = 0;
+    QObject::connect(&panel.player(), &Player::frameReady, &panel, [&] { ++pictures; });
+    for (int value = 0; value <= 3600; value += 40) {
+      panel.slider()->setValue(value);
+      QTest::qWait(1);
+    }
+    QVERIFY(frameArrives(panel.player()));
+    QCOMPARE(panel.player().position(), 3600LL);
+    QCOMPARE(panel.player().frameTime(), 3600LL);
+    QCOMPARE(panel.timeLabel()->text(), QString("0:00:03.60"));
+    QVERIFY2(pictures >= 3, qPrintable(QString("%1 pictures on the way").arg(pictures)));
+  }
+
   // Each bad file gets one sentence and changes nothing else.
   void badFilesAreSaidInOneSentence_data() {
     QTest::addColumn<QString>("kind");
