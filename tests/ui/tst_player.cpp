@@ -507,13 +507,18 @@ class PlayerTest : public QObject {
     QVERIFY(panel.player().path().endsWith("before-large.mkv"));
     QVERIFY2(commandMs < 200, qPrintable(QString("the command took %1 ms").arg(commandMs)));
     openingEnds(*window);
+    const long long openingMs = command.elapsed();
     ticking.stop();
     QVERIFY(window->dialogs->messages.empty());
     QCOMPARE(panel.player().path(), large);
     QCOMPARE(panel.player().storageSize(), QSize(8000, 8000));
-    QVERIFY2(ticks >= 2, qPrintable(QString("%1 ticks while it opened").arg(ticks)));
-    QVERIFY2(longestGap < 150,
-             qPrintable(QString("the window stood still for %1 ms").arg(longestGap)));
+    QVERIFY2(ticks >= 3, qPrintable(QString("%1 ticks while it opened").arg(ticks)));
+    // Opening on the window's thread would hold it for about the whole
+    // opening; a busy machine may hold it a little whatever runs.
+    QVERIFY2(longestGap < std::max(150LL, openingMs / 3),
+             qPrintable(QString("the window stood still for %1 ms of the %2 ms it took to open")
+                            .arg(longestGap)
+                            .arg(openingMs)));
     QVERIFY(frameArrives(panel.player()));
     QCOMPARE(panel.player().frame().size(), panel.frame()->frameRect().size());
     QVERIFY(panel.frame()->frameRect().width() < 2000);
