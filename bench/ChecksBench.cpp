@@ -3,9 +3,12 @@
 // every event with its undo in the window's document.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "BenchSupport.h"
 #include "Checks.h"
 #include "ChecksLink.h"
+#include "EventEditor.h"
 #include "EventLine.h"
 #include "Retiming.h"
 #include "TimeCode.h"
@@ -61,11 +64,17 @@ void CheckAfterKeystroke(benchmark::State& state) {
 }
 BENCHMARK(CheckAfterKeystroke)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Every event too long (8 s), so each has exactly one finding.
+// Every event too short (0.20 s, one every 0.30 s, so no overlap and no
+// short gap), so each has exactly one finding.
 void FindingsMemory(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
-  Lines events = timedEvents(count, 800);
-  for (std::string& line : events) line = replaceText(line, "Short");
+  Lines events;
+  events.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    std::string line = replaceText(templateLine(TemplateEnd::FiveSeconds), "Hi");
+    line = replaceField(line, columns::kStartTime, timeCodeOf(i * 30));
+    events.push_back(replaceField(line, columns::kEndTime, timeCodeOf(i * 30 + 20)));
+  }
   ScriptChecker checker;
   for (auto _ : state) checker.reset(headerTemplate(), events, contextOf());
   if (checker.findingCount() != count) state.SkipWithError("not one finding per event");
@@ -75,19 +84,12 @@ void FindingsMemory(benchmark::State& state) {
 BENCHMARK(FindingsMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void shiftAll(TForm1& form, long long by) {
-  ScriptDocument& document = form.document();
-  std::vector<int> all(static_cast<std::size_t>(document.eventCount()));
-  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-  const Retimed retimed = retime(document.events(), all, shiftBy(by));
-  const auto scope = document.step(StepName::ShiftTimes);
-  for (const auto& [index, line] : retimed.lines) {
-    document.setLine(index, line);
-    document.rebuildDisplayEntry(index);
-  }
+  EventEditor& editing = form.editing();
+  if (!editing.shiftTimes(editing.eventsFrom(0), by).done()) std::abort();
 }
 
-// The shift of every event as the window's command makes it (one step), and
-// the checks brought up to date after it.
+// The shift of every event through the window's operation (one step), and
+// the checks, marks and panel brought up to date after it.
 void ShiftTimes(benchmark::State& state) {
   const auto form = bench::windowWithEvents(static_cast<int>(state.range(0)));
   for (auto _ : state) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTextCursor>
+#include <algorithm>
 #include <ctime>
 #include <future>
 #include <random>
@@ -140,17 +141,29 @@ void SpellCheckScript(benchmark::State& state) {
     return;
   }
   const std::vector<std::string> events = wordyEvents(*dictionary);
-  qsizetype findings = 0;
+  std::size_t findings = 0;
+  double workerCpuMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::unique_ptr<SpellChecker> checker = SpellChecker::open(*dictionary);
     state.ResumeTiming();
     findings = std::async(std::launch::async, [&] {
-                 return spellingFindings(*checker, events).size();
+                 timespec before{};
+                 timespec after{};
+                 clock_gettime(CLOCK_THREAD_CPUTIME_ID, &before);
+                 const std::size_t found = misspelledWords(*checker, events).size();
+                 clock_gettime(CLOCK_THREAD_CPUTIME_ID, &after);
+                 workerCpuMs += static_cast<double>(after.tv_sec - before.tv_sec) * 1e3 +
+                                static_cast<double>(after.tv_nsec - before.tv_nsec) / 1e6;
+                 return found;
                }).get();
   }
   state.counters["events"] = kEvents;
   state.counters["findings"] = static_cast<double>(findings);
+  // The worker thread's own CPU time per check, which the machine's load
+  // does not stretch as it does the wall time.
+  state.counters["worker_cpu_ms"] =
+      workerCpuMs / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(SpellCheckScript)->Unit(benchmark::kMillisecond)->Iterations(3);
 

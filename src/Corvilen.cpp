@@ -9,7 +9,6 @@
 
 #include "CommandLine.h"
 #include "ProductInfo.h"
-#include "SpellingCheckCommand.h"
 #include "Subcommands.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -52,13 +51,7 @@ int main(int argc, char* argv[]) {
     nameTheProgram();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    // "check --spelling LANG FILE" reads the spelling; check, shift, sync and
-    // fps otherwise.
-    if (QCoreApplication::arguments().contains("--spelling")) {
-      if (const std::optional<int> checked =
-              corvilen::runSpellingCheck(QCoreApplication::arguments(), out, err))
-        return *checked;
-    }
+    // check (with --spelling LANG, the misspellings too), shift, sync and fps.
     if (const std::optional<int> code =
             corvilen::runSubcommand(QCoreApplication::arguments(), out, err))
       return *code;

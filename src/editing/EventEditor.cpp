@@ -1,8 +1,11 @@
 #include "EventEditor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <array>
 #include <exception>
+#include <stdexcept>
 
 #include "Chaining.h"
 #include "CodePage.h"
@@ -28,6 +31,41 @@ Field timeField(TimeOf which) {
 int digitColumn(TimeOf which, int digit) {
   return which == TimeOf::Start ? startDigitColumn(digit) : endDigitColumn(digit);
 }
+
+Outcome statusNote(Outcome::Kind kind, QString text) {
+  return {kind, {{Message::Form::StatusBar, std::move(text), {}}}};
+}
+
+QString plural(qsizetype count, const char* one, const char* many) {
+  return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
+}
+
+// The line with its text field made of editor bytes: each line break becomes
+// "\N", one for one, so that a text ending in "\N" keeps it.
+std::string lineWithEditorBytes(std::string_view line, std::string_view bytes) {
+  std::string field;
+  field.reserve(bytes.size() + 8);
+  for (const char byte : bytes) {
+    if (byte == '\n')
+      field += "\\N";
+    else
+      field += byte;
+  }
+  return replaceText(line, field);
+}
+
+// The editor text with each piece of word cut out and the replacement where
+// the first piece stood; the override blocks between pieces stay.
+QString withWordReplaced(const QString& text, const SpellingWord& word,
+                         const QString& replacement) {
+  QString result = text;
+  for (auto piece = word.pieces.rbegin(); piece != word.pieces.rend(); ++piece)
+    result.replace(piece->start, piece->length,
+                   piece == std::prev(word.pieces.rend()) ? replacement : QString());
+  return result;
+}
+
+const char* const kTooCostly = "The expression is too costly to search with; simplify it.";
 
 }  // namespace
 
@@ -413,6 +451,195 @@ Outcome EventEditor::duplicateEvent() {
     document_.copyEvent(document_.displaySelection(), copy);
     document_.setEventSelection(copy);
     document_.setDisplaySelection(copy);
+  });
+}
+
+// --- many events at once ---------------------------------------------------------------
+
+void EventEditor::writeLines(StepName name, std::vector<std::pair<int, std::string>>& lines) {
+  const auto scope = document_.step(name);
+  for (auto& [index, line] : lines) {
+    document_.setLine(index, std::move(line));
+    document_.rebuildDisplayEntry(index);
+  }
+}
+
+std::vector<int> EventEditor::eventsFrom(int first) const {
+  std::vector<int> events;
+  const int count = document_.eventCount();
+  events.reserve(static_cast<std::size_t>(std::max(count - std::max(first, 0), 0)));
+  for (int i = std::max(first, 0); i < count; ++i) events.push_back(i);
+  return events;
+}
+
+Outcome EventEditor::retimeEvents(StepName name, const std::vector<int>& chosen, const TimeMap& map,
+                                  TimesToMove which) {
+  return attempt([&](Outcome& outcome) {
+    Retimed retimed = retime(document_.events(), chosen, map, which);
+    if (!retimed.outOfRange.empty()) {
+      outcome = Outcome::refused(QString::fromStdString(outOfRangeMessage(retimed.outOfRange)),
+                                 "Caution!");
+      return;
+    }
+    const auto moved = static_cast<qsizetype>(retimed.lines.size());
+    writeLines(name, retimed.lines);
+    outcome = statusNote(moved == 0 ? Outcome::Kind::Unchanged : Outcome::Kind::Done,
+                         plural(moved, "event", "events") + " moved.");
+  });
+}
+
+Outcome EventEditor::shiftTimes(const std::vector<int>& chosen, long long by, TimesToMove which) {
+  return retimeEvents(StepName::ShiftTimes, chosen, shiftBy(by), which);
+}
+
+Outcome EventEditor::syncTwoPoints(int first, long long time1, int second, long long time2) {
+  const auto refuse = [](const QString& why) {
+    return Outcome::refused(why + "\n\nNothing was changed.", "Caution!");
+  };
+  const int count = document_.eventCount();
+  for (const int event : {first, second})
+    if (event < 0 || event >= count)
+      return refuse(QString("The script has no event %1.").arg(event + 1));
+  if (first == second) return refuse("Choose two different events.");
+  if (time1 < 0 || time2 < 0 || time1 > kLastCentisecond || time2 > kLastCentisecond)
+    return refuse("Both times must lie between 0:00:00.00 and 9:59:59.99.");
+  std::array<int, 2> starts{};
+  for (int i = 0; i < 2; ++i) {
+    const int event = i == 0 ? first : second;
+    const std::optional<int> start =
+        centisecondsOf(readField(document_.line(event), columns::kStartTime));
+    if (!start) return refuse(QString("Event %1 has no start time.").arg(event + 1));
+    starts[static_cast<std::size_t>(i)] = *start;
+  }
+  const std::optional<TimeMap> map =
+      syncThrough(starts[0], static_cast<int>(time1), starts[1], static_cast<int>(time2));
+  if (!map)
+    return refuse(
+        QString("Events %1 and %2 start at the same time; choose two that start at different "
+                "times.")
+            .arg(first + 1)
+            .arg(second + 1));
+  return retimeEvents(StepName::SyncTimes, eventsFrom(0), *map);
+}
+
+Outcome EventEditor::changeFrameRate(double from, double to) {
+  const std::optional<TimeMap> map = corvilen::changeFrameRate(from, to);
+  if (!map)
+    return Outcome::refused("Frame rates must be above 0.\n\nNothing was changed.", "Caution!");
+  return retimeEvents(StepName::ChangeFrameRate, eventsFrom(0), *map);
+}
+
+// --- text of many events -----------------------------------------------------------------
+
+QString EventEditor::editorText(int event) const {
+  return readEditorText(document_.line(event), document_.codePage());
+}
+
+Outcome EventEditor::storable(const QString& text) const {
+  if (const std::optional<QChar> refused = firstUnencodable(text, document_.codePage()))
+    return Outcome::refused(QString("The replacement holds \u201C%1\u201D, which the script's code "
+                                    "page, %2, cannot store. Nothing was replaced.")
+                                .arg(*refused)
+                                .arg(QString::fromUtf8(codePageName(document_.codePage()))),
+                            "Caution!");
+  return {};
+}
+
+Outcome EventEditor::replaceAll(const TextSearch& search, const std::vector<int>& events,
+                                const QString& replacement, int budgetMs) {
+  if (!search.isValid()) return Outcome::unchanged();
+  if (Outcome refused = storable(replacement); !refused.done()) return refused;
+  return attempt([&](Outcome& outcome) {
+    const CodePage page = document_.codePage();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<int, std::string>> changed;
+    qsizetype replacements = 0;
+    QString text;
+    for (const int event : events) {
+      const std::string& line = document_.line(event);
+      readEditorText(line, text, page);
+      int count = 0;
+      const QString replaced = search.replaceAll(text, replacement, &count);
+      if (search.failure() == SearchFailure::TooCostly || clock.elapsed() > budgetMs) {
+        outcome =
+            statusNote(Outcome::Kind::Refused, QString(kTooCostly) + " Nothing was replaced.");
+        return;
+      }
+      if (count == 0) continue;
+      // A group of an expression repeats text of the event, which the code
+      // page holds, but the check costs little.
+      const std::optional<std::string> bytes = fromDisplay(replaced, page);
+      if (!bytes) {
+        outcome = storable(replaced);
+        return;
+      }
+      replacements += count;
+      changed.emplace_back(event, lineWithEditorBytes(line, *bytes));
+    }
+    if (changed.empty()) {
+      outcome = statusNote(Outcome::Kind::Unchanged,
+                           QString("\u201C%1\u201D was not found.").arg(search.pattern()));
+      return;
+    }
+    const auto edited = static_cast<qsizetype>(changed.size());
+    writeLines(StepName::Replace, changed);
+    outcome = statusNote(Outcome::Kind::Done,
+                         QString("%1 in %2.")
+                             .arg(plural(replacements, "replacement", "replacements"))
+                             .arg(plural(edited, "event", "events")));
+  });
+}
+
+Outcome EventEditor::replaceRange(int event, TextRange range, const QString& replacement) {
+  if (Outcome refused = storable(replacement); !refused.done()) return refused;
+  return attempt([&](Outcome&) {
+    QString text = editorText(event);
+    if (range.start < 0 || range.end() > text.size())
+      throw std::out_of_range("The match lies outside the event's text.");
+    text.replace(range.start, range.length, replacement);
+    std::vector<std::pair<int, std::string>> lines;
+    lines.emplace_back(event, lineWithEditorBytes(document_.line(event),
+                                                  *fromDisplay(text, document_.codePage())));
+    writeLines(StepName::Replace, lines);
+  });
+}
+
+Outcome EventEditor::correctWord(int event, const SpellingWord& word, const QString& replacement) {
+  if (Outcome refused = storable(replacement); !refused.done()) return refused;
+  return attempt([&](Outcome&) {
+    const QString text = withWordReplaced(editorText(event), word, replacement);
+    std::vector<std::pair<int, std::string>> lines;
+    lines.emplace_back(event, lineWithEditorBytes(document_.line(event),
+                                                  *fromDisplay(text, document_.codePage())));
+    writeLines(StepName::CorrectSpelling, lines);
+  });
+}
+
+Outcome EventEditor::correctEverywhere(const QString& word, const QString& replacement) {
+  if (Outcome refused = storable(replacement); !refused.done()) return refused;
+  return attempt([&](Outcome& outcome) {
+    const CodePage page = document_.codePage();
+    std::vector<std::pair<int, std::string>> lines;
+    QString text;
+    for (int event = 0; event < document_.eventCount(); ++event) {
+      const std::string& line = document_.line(event);
+      readEditorText(line, text, page);
+      if (!text.contains(word)) continue;
+      const std::vector<SpellingWord> words = spellingWords(text);
+      bool changed = false;
+      for (auto each = words.rbegin(); each != words.rend(); ++each) {
+        if (each->text != word) continue;
+        text = withWordReplaced(text, *each, replacement);
+        changed = true;
+      }
+      if (changed) lines.emplace_back(event, lineWithEditorBytes(line, *fromDisplay(text, page)));
+    }
+    if (lines.empty()) {
+      outcome = Outcome::unchanged();
+      return;
+    }
+    writeLines(StepName::CorrectSpelling, lines);
   });
 }
 

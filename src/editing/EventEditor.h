@@ -21,9 +21,12 @@
 
 #include "EventLine.h"
 #include "Outcome.h"
+#include "Retiming.h"
 #include "Script.h"
 #include "ScriptDocument.h"
+#include "SpellingWords.h"
 #include "TagExamples.h"
+#include "TextSearch.h"
 #include "TimeCode.h"
 
 namespace corvilen {
@@ -120,6 +123,49 @@ class EventEditor {
   Outcome deleteEvent();
   Outcome duplicateEvent();
 
+  // --- many events at once (checks and batch timing) ------------------------
+  // Each is one undo step named after its command and changes only the times
+  // of event lines. When a time would leave 0:00:00.00 .. 9:59:59.99 the whole
+  // command is refused, naming the first such events, and nothing changes. A
+  // done outcome says in the status bar how many events moved.
+  Outcome retimeEvents(StepName name, const std::vector<int>& chosen, const TimeMap& map,
+                       TimesToMove which = TimesToMove::StartAndEnd);
+  // The chosen events (0-based, ascending) moved by a signed number of
+  // centiseconds.
+  Outcome shiftTimes(const std::vector<int>& chosen, long long by,
+                     TimesToMove which = TimesToMove::StartAndEnd);
+  // Every event's times mapped linearly so that event first (0-based) starts
+  // at time1 and event second at time2.
+  Outcome syncTwoPoints(int first, long long time1, int second, long long time2);
+  // Every event's times made for a video at rate from moved to rate to.
+  Outcome changeFrameRate(double from, double to);
+  // The events from first (0-based) to the last.
+  std::vector<int> eventsFrom(int first) const;
+
+  // --- text of many events (find, replace and spelling) ----------------------
+  // Texts are editor texts: the text field decoded through the script's code
+  // page, each "\N" a line break. A replacement the code page cannot store is
+  // refused with a message naming the character, and nothing changes.
+  QString editorText(int event) const;
+  // Every match of search in the events given (0-based, ascending) replaced,
+  // as one "Replace" step; the status bar says how many replacements in how
+  // many events. Unchanged with a note when nothing matched. Refused with a
+  // status-bar note, nothing replaced, when the expression costs too much on
+  // a text or the whole walk takes longer than budgetMs.
+  Outcome replaceAll(const TextSearch& search, const std::vector<int>& events,
+                     const QString& replacement, int budgetMs = 1000);
+  // The range of one event's editor text replaced as it stands, as one
+  // "Replace" step.
+  Outcome replaceRange(int event, TextRange range, const QString& replacement);
+  // A misspelled word's pieces cut out of its event's text and the
+  // replacement put where its first piece stood ("Correct spelling").
+  Outcome correctWord(int event, const SpellingWord& word, const QString& replacement);
+  // Every word of the script that reads exactly word corrected so, as one
+  // "Correct spelling" step.
+  Outcome correctEverywhere(const QString& word, const QString& replacement);
+  // Refused with the message when the code page cannot store a character of text.
+  Outcome storable(const QString& text) const;
+
   // --- Apply ----------------------------------------------------------------
   // Writes the header block and the events to path (atomically), reads the
   // file back, numbers the entries again and marks the history clean when the
@@ -138,6 +184,8 @@ class EventEditor {
   void writeParameter(Outcome& outcome, const std::string& digits, Field scrollField,
                       std::optional<Field> bannerField);
   int current() const { return document_.eventSelection(); }
+  // Writes the changed lines as one step; entries follow their lines.
+  void writeLines(StepName name, std::vector<std::pair<int, std::string>>& lines);
 
   ScriptDocument& document_;
 };

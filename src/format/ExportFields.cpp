@@ -305,7 +305,10 @@ EffectTranslation translateEffect(std::string_view effect, const ExportContext& 
 
 // NUL, CR and LF cannot stand inside a line of the exported file.
 bool holdsLineBreakOrNul(std::string_view text) {
-  return text.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos;
+  // One pass; find_first_of looks each character up in the set with memchr,
+  // which the checks pay for every event.
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
 }
 
 // The native layout's end is after its start; a player shows nothing else.

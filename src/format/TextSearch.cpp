@@ -1,6 +1,7 @@
 #include "TextSearch.h"
 
 #include <algorithm>
+#include <array>
 
 #include "CodePage.h"
 
@@ -185,26 +186,40 @@ QString TextSearch::replaceAll(QStringView text, const QString& replacement, int
 
 namespace corvilen {
 
-void readEditorText(std::string_view line, QString& text) {
-  text.clear();
+void readEditorText(std::string_view line, QString& text, CodePage page) {
+  // Each page's bytes as characters, worked out once.
+  static const auto tables = [] {
+    std::array<std::array<char16_t, 256>, 9> all{};
+    for (const CodePage each : allCodePages())
+      for (int byte = 0; byte < 256; ++byte)
+        all[static_cast<std::size_t>(each)][static_cast<std::size_t>(byte)] =
+            unicodeOfByte(static_cast<unsigned char>(byte), each);
+    return all;
+  }();
+  const std::array<char16_t, 256>& table = tables[static_cast<std::size_t>(page)];
+  // resize, unlike clear, keeps the storage for the next text.
+  text.resize(0);
   // The text field starts after the override block of the fixed columns.
   constexpr std::size_t kTextStart = 146;
   if (line.size() <= kTextStart) return;
   const std::string_view field = line.substr(kTextStart);
-  text.reserve(static_cast<qsizetype>(field.size()));
+  text.resize(static_cast<qsizetype>(field.size()));
+  QChar* out = text.data();
+  qsizetype length = 0;
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && i + 1 < field.size() && field[i + 1] == 'N') {
-      text += u'\n';
+      out[length++] = u'\n';
       ++i;
     } else {
-      text += QChar(unicodeOfByte(static_cast<unsigned char>(field[i])));
+      out[length++] = QChar(table[static_cast<unsigned char>(field[i])]);
     }
   }
+  text.truncate(length);
 }
 
-QString readEditorText(std::string_view line) {
+QString readEditorText(std::string_view line, CodePage page) {
   QString text;
-  readEditorText(line, text);
+  readEditorText(line, text, page);
   return text;
 }
 

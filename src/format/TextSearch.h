@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "CodePage.h"
+
 namespace corvilen {
 
 // A piece of an editor text: [start, start + length) in UTF-16 units.
@@ -65,6 +67,7 @@ class TextSearch {
 
   SearchFailure failure() const { return failure_; }
   const SearchOptions& options() const { return options_; }
+  const QString& pattern() const { return pattern_; }
 
  private:
   std::optional<TextRange> rawMatch(QStringView text, int from) const;
@@ -80,9 +83,10 @@ class TextSearch {
 
 namespace corvilen {
 
-// The editor text of an event line (its text field decoded through the code
-// page, every "\N" a line break) into text, whose storage is reused.
-void readEditorText(std::string_view line, QString& text);
-QString readEditorText(std::string_view line);
+// The editor text of an event line (its text field decoded through the
+// script's code page, every "\N" a line break) into text, whose storage is
+// reused.
+void readEditorText(std::string_view line, QString& text, CodePage page = kDefaultCodePage);
+QString readEditorText(std::string_view line, CodePage page = kDefaultCodePage);
 
 }  // namespace corvilen

@@ -97,30 +97,10 @@ void FindingsModel::rebuild() {
 
 ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
   ScriptDocument& document = form.document();
-  // Rows waiting to be checked are counted before an insertion or removal
-  // moves them.
-  connect(&document, &ScriptDocument::aboutToChange, this, [this](Change kind, int, int) {
-    if (kind == Change::Inserted || kind == Change::Removed) flush();
-  });
-  connect(&document, &ScriptDocument::changed, this, [this](Change kind, int first, int last) {
-    switch (kind) {
-      case Change::Lines:
-        for (int row = first; row <= last; ++row) pending_.push_back(row);
-        scheduleFlush();
-        break;
-      case Change::Inserted:
-        afterUpdate(checker_.inserted(form_.document().events(), first, last - first + 1));
-        break;
-      case Change::Removed:
-        afterUpdate(checker_.removed(form_.document().events(), first, last - first + 1));
-        break;
-      case Change::Header:
-      case Change::Replaced:
-        pending_.clear();
-        fullCheck();
-        break;
-    }
-  });
+  checks_ = new DocumentChecks(document, this);
+  connect(checks_, &DocumentChecks::rowsWaiting, this, &ChecksLink::scheduleFlush);
+  connect(checks_, &DocumentChecks::updated, this, &ChecksLink::afterUpdate);
+  connect(checks_, &DocumentChecks::checkedAll, this, &ChecksLink::afterFullCheck);
   connect(&form, &TForm1::handlerFinished, this, &ChecksLink::flush);
 
   dock_ = new QDockWidget("Checks", &form);
@@ -144,7 +124,7 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
   list_->setObjectName("ChecksList");
   list_->setUniformItemSizes(true);
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  findings_ = new FindingsModel(checker_, document, this);
+  findings_ = new FindingsModel(checks_->checker(), document, this);
   list_->setModel(findings_);
   layout->addWidget(list_);
   dock_->setWidget(panel);
@@ -178,22 +158,21 @@ void ChecksLink::useChosenProfile() {
   const auto settings = openSettings();
   const std::vector<CheckProfile> profiles = loadCheckProfiles(*settings);
   const QString chosen = chosenProfileName(*settings);
-  const CheckProfile* profile = profileNamed(profiles, chosen);
-  context_.profile = profile ? *profile : builtInProfiles().front();
-  context_.framesPerSecond = kDefaultFrameRate;
+  const CheckProfile* found = profileNamed(profiles, chosen);
+  const CheckProfile profile = found ? *found : builtInProfiles().front();
+  double framesPerSecond = kDefaultFrameRate;
   if (PreviewLink* preview = form_.previewLinkIfAny())
-    context_.framesPerSecond = preview->panel()->frameRate();
+    framesPerSecond = preview->panel()->frameRate();
   profileBox_->clear();
   for (const CheckProfile& p : profiles) profileBox_->addItem(QString::fromStdString(p.name));
-  profileBox_->setCurrentText(QString::fromStdString(context_.profile.name));
-  fullCheck();
+  profileBox_->setCurrentText(QString::fromStdString(profile.name));
+  checks_->setLimits(profile, framesPerSecond);
 }
 
-void ChecksLink::fullCheck() {
-  const ScriptDocument& document = form_.document();
-  context_.exportContext = exportContextOf(document.header());
-  checker_.reset(document.header(), document.events(), context_);
-  const int count = checker_.eventCount();
+void ChecksLink::afterFullCheck() {
+  // Made before the panel: the first full check runs in the constructor.
+  if (dock_ == nullptr) return;
+  const int count = checks_->checker().eventCount();
   if (count > 0) {
     DisplayListModel& rows = form_.ListBox3->items();
     emit rows.dataChanged(rows.index(0), rows.index(count - 1),
@@ -215,24 +194,7 @@ void ChecksLink::scheduleFlush() {
 
 void ChecksLink::flush() {
   flushScheduled_ = false;
-  if (pending_.empty()) return;
-  std::sort(pending_.begin(), pending_.end());
-  pending_.erase(std::unique(pending_.begin(), pending_.end()), pending_.end());
-  while (!pending_.empty() && pending_.back() >= checker_.eventCount()) pending_.pop_back();
-  const Lines& events = form_.document().events();
-  std::vector<int> changed;
-  if (static_cast<int>(pending_.size()) > std::max(64, checker_.eventCount() / 8)) {
-    changed = checker_.changed(events, pending_.front(), pending_.back());
-  } else {
-    for (int row : pending_) {
-      const std::vector<int> one = checker_.changed(events, row, row);
-      changed.insert(changed.end(), one.begin(), one.end());
-    }
-    std::sort(changed.begin(), changed.end());
-    changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
-  }
-  pending_.clear();
-  afterUpdate(changed);
+  checks_->flush();
 }
 
 void ChecksLink::afterUpdate(const std::vector<int>& changedEvents) {
@@ -256,8 +218,8 @@ void ChecksLink::afterUpdate(const std::vector<int>& changedEvents) {
 }
 
 void ChecksLink::showSummary() {
-  const int all = checker_.findingCount();
-  const int errors = checker_.errorCount();
+  const int all = checker().findingCount();
+  const int errors = checker().errorCount();
   if (all == 0) {
     summary_->setText("No findings");
     return;
@@ -273,8 +235,9 @@ void ChecksLink::showSummary() {
 }
 
 QVariant ChecksLink::rowNote(int row, int role) const {
-  if (row < 0 || row >= checker_.eventCount()) return {};
-  const CheckKinds kinds = checker_.kindsOf(row);
+  const ScriptChecker& checker = checks_->checker();
+  if (row < 0 || row >= checker.eventCount()) return {};
+  const CheckKinds kinds = checker.kindsOf(row);
   if (role == Qt::DecorationRole) {
     static const QIcon none = paintedMark([](QPainter&) {});
     const std::optional<CheckKind> worst = worstOf(kinds);
@@ -282,7 +245,7 @@ QVariant ChecksLink::rowNote(int row, int role) const {
   }
   if (role == Qt::ToolTipRole && kinds != 0) {
     QStringList lines;
-    for (const Finding& finding : checker_.findingsOf(form_.document().events(), row))
+    for (const Finding& finding : checker.findingsOf(form_.document().events(), row))
       lines << QString::fromUtf8(findingLine(finding));
     return lines.join('\n');
   }

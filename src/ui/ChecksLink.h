@@ -1,7 +1,8 @@
-// Ties the checks to the main window: keeps a ScriptChecker in step with the
-// document (rows changed, inserted, removed, the whole script replaced), marks
-// each row of the event list with its worst finding and lists every finding
-// in the Checks panel. The rules themselves live in format/Checks.
+// Ties the checks to the main window: DocumentChecks (editing/) keeps the
+// findings in step with the document; this marks each row of the event list
+// with its worst finding, lists every finding in the Checks panel and checks
+// waiting rows when a handler ends. The rules themselves live in
+// format/Checks.
 #pragma once
 
 #include <QAbstractListModel>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "Checks.h"
+#include "DocumentChecks.h"
 
 class QComboBox;
 class QLabel;
@@ -49,7 +51,7 @@ class ChecksLink : public QObject {
  public:
   explicit ChecksLink(TForm1& form);
 
-  const ScriptChecker& checker() const { return checker_; }
+  const ScriptChecker& checker() const { return checks_->checker(); }
   QDockWidget* dock() const { return dock_; }
   FindingsModel& findings() { return *findings_; }
 
@@ -69,15 +71,13 @@ class ChecksLink : public QObject {
   static QIcon markOf(Severity severity);
 
  private:
-  void fullCheck();
+  void afterFullCheck();
   void afterUpdate(const std::vector<int>& changedEvents);
   void scheduleFlush();
   void showSummary();
 
   TForm1& form_;
-  ScriptChecker checker_;
-  CheckContext context_;
-  std::vector<int> pending_;
+  DocumentChecks* checks_ = nullptr;
   bool flushScheduled_ = false;
   QDockWidget* dock_ = nullptr;
   QLabel* summary_ = nullptr;

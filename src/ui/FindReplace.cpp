@@ -1,8 +1,9 @@
 // Find and replace across the events: Edit, "Find..." (Ctrl+F), "Replace..."
 // (Ctrl+H), "Find next" (F3) and "Find previous" (Shift+F3). Searching reads
-// each event's text as the text box shows it; replacing writes the event
-// lines through the document, Replace all as one undo step.
+// each event's text as the text box shows it, in the script's code page;
+// replacing is the EventEditor's, Replace all as one undo step.
 #include <QElapsedTimer>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <algorithm>
@@ -60,18 +61,15 @@ void TForm1::FindNext1Click() { findMatch(true); }
 void TForm1::FindPrevious1Click() { findMatch(false); }
 
 std::vector<int> TForm1::searchedEvents() const {
-  std::vector<int> events;
   if (findDialog_ != nullptr && findDialog_->selectedOnly()) {
-    for (const QModelIndex& row : ListBox3->selectionModel()->selectedRows())
-      events.push_back(row.row());
+    // The events selected in the list (Ctrl-click, Shift-click), ascending;
+    // the current one when the list has no selection.
+    std::vector<int> events = ListBox3->selectedRows();
     if (events.empty() && document_.eventSelection() >= 0)
       events.push_back(document_.eventSelection());
-    std::sort(events.begin(), events.end());
     return events;
   }
-  events.resize(static_cast<std::size_t>(document_.eventCount()));
-  for (int i = 0; i < document_.eventCount(); ++i) events[static_cast<std::size_t>(i)] = i;
-  return events;
+  return editing_.eventsFrom(0);
 }
 
 std::optional<TextSearch> TForm1::currentSearch() {
@@ -117,7 +115,7 @@ bool TForm1::findMatch(bool forward) {
     const std::size_t at =
         forward ? (first + step) % count : (first + count - step % count) % count;
     const int event = events[at];
-    readEditorText(document_.line(event), text);
+    readEditorText(document_.line(event), text, document_.codePage());
     std::optional<TextRange> match;
     const bool fromCaret = step == 0 && inScope;
     if (forward)
@@ -144,7 +142,19 @@ bool TForm1::findMatch(bool forward) {
 
 void TForm1::showMatch(int event, TextRange match) {
   if (event != document_.eventSelection()) {
-    selectDisplayRow(event);
+    const QModelIndex row = ListBox3->items().index(event);
+    if (findDialog_->selectedOnly() && ListBox3->selectionModel()->isSelected(row)) {
+      // A match among the selected events makes its event current and keeps
+      // the selection, so that the next find walks the same events.
+      {
+        const QSignalBlocker quiet(ListBox3);
+        ListBox3->selectionModel()->setCurrentIndex(row, QItemSelectionModel::NoUpdate);
+      }
+      ListBox3->scrollTo(row);
+      document_.setDisplaySelection(event);
+    } else {
+      selectDisplayRow(event);
+    }
     ListBox3Click();
   }
   QTextCursor cursor(RichEdit1->document());
@@ -155,60 +165,21 @@ void TForm1::showMatch(int event, TextRange match) {
   lastMatch_ = {event, match};
 }
 
-std::optional<std::string> TForm1::encodedReplacement(const QString& replacement) {
-  if (const std::optional<QChar> refused = firstUnencodable(replacement)) {
-    dialogs().warning(this,
-                      QString("The replacement holds \u201C%1\u201D, which the script's code page "
-                              "cannot store. Nothing was replaced.")
-                          .arg(*refused),
-                      "Caution!");
-    return std::nullopt;
-  }
-  return fromDisplay(replacement);
-}
-
-namespace {
-
-std::string lineWithEditorBytes(const std::string& line, const std::string& bytes) {
-  // The editor text's line breaks become "\N" one for one, so that a text
-  // ending with "\N" keeps it.
-  std::string field;
-  field.reserve(bytes.size() + 8);
-  for (const char byte : bytes) {
-    if (byte == '\n')
-      field += "\\N";
-    else
-      field += byte;
-  }
-  return replaceText(line, field);
-}
-
-}  // namespace
-
-std::string TForm1::lineWithEditorText(int event, const QString& text) const {
-  return lineWithEditorBytes(document_.line(event), fromDisplay(text).value_or(std::string()));
-}
-
 void TForm1::replaceOne() {
   const std::optional<TextSearch> search = currentSearch();
   if (!search) return;
   const int current = document_.eventSelection();
   const QTextCursor caret = RichEdit1->textCursor();
+  // The match shown is replaced only while it is still selected and still a
+  // match; then, as without one, the next is found.
   if (lastMatch_ && lastMatch_->event == current &&
       caret.selectionStart() == lastMatch_->range.start &&
       caret.selectionEnd() == lastMatch_->range.end()) {
-    const QString text = readEditorText(document_.line(current));
+    const QString text = editing_.editorText(current);
     if (search->findNext(text, lastMatch_->range.start) == lastMatch_->range) {
       const QString replacement =
           search->replacementFor(text, lastMatch_->range, findDialog_->ReplaceText->text());
-      if (!encodedReplacement(replacement)) return;
-      const QString replaced =
-          text.left(lastMatch_->range.start) + replacement + text.mid(lastMatch_->range.end());
-      {
-        const auto scope = step(StepName::Replace);
-        document_.setLine(current, lineWithEditorText(current, replaced));
-        document_.rebuildDisplayEntry(current);
-      }
+      if (!report(editing_.replaceRange(current, lastMatch_->range, replacement))) return;
       ListBox3Click();
       QTextCursor after(RichEdit1->document());
       after.setPosition(lastMatch_->range.start + static_cast<int>(replacement.size()));
@@ -222,49 +193,13 @@ void TForm1::replaceOne() {
 void TForm1::replaceAll() {
   const std::optional<TextSearch> search = currentSearch();
   if (!search) return;
-  const QString replacement = findDialog_->ReplaceText->text();
-  if (!encodedReplacement(replacement)) return;
-
-  QElapsedTimer clock;
-  clock.start();
-  std::vector<std::pair<int, std::string>> changed;
-  int replacements = 0;
-  QString text;
-  for (const int event : searchedEvents()) {
-    readEditorText(document_.line(event), text);
-    int count = 0;
-    const QString replaced = search->replaceAll(text, replacement, &count);
-    if (search->failure() == SearchFailure::TooCostly || clock.elapsed() > kSearchBudgetMs) {
-      searchStopped(kTooCostly + " Nothing was replaced.");
-      return;
-    }
-    if (count == 0) continue;
-    // A group may repeat text of the event, which the code page holds.
-    const std::optional<std::string> bytes = fromDisplay(replaced);
-    if (!bytes) {
-      encodedReplacement(replaced);
-      return;
-    }
-    replacements += count;
-    changed.emplace_back(event, lineWithEditorBytes(document_.line(event), *bytes));
-  }
-  if (changed.empty()) {
-    statusBar()->showMessage(
-        QString("\u201C%1\u201D was not found.").arg(findDialog_->FindText->text()));
-    return;
-  }
-  {
-    const auto scope = step(StepName::Replace);
-    for (auto& [event, line] : changed) {
-      document_.setLine(event, std::move(line));
-      document_.rebuildDisplayEntry(event);
-    }
-  }
+  const Outcome outcome = editing_.replaceAll(*search, searchedEvents(),
+                                              findDialog_->ReplaceText->text(), kSearchBudgetMs);
+  // A search that cost too much is told beside the field as well.
+  if (outcome.kind == Outcome::Kind::Refused && !outcome.messages.empty() &&
+      outcome.messages.front().form == Message::Form::StatusBar)
+    findDialog_->showError(outcome.messages.front().text);
+  if (!report(outcome)) return;
   lastMatch_.reset();
   if (document_.eventSelection() >= 0) ListBox3Click();
-  statusBar()->showMessage(QString("%1 %2 in %3 %4.")
-                               .arg(replacements)
-                               .arg(replacements == 1 ? "replacement" : "replacements")
-                               .arg(changed.size())
-                               .arg(changed.size() == 1 ? "event" : "events"));
 }

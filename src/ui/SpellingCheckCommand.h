@@ -1,18 +1,16 @@
-// "corvilen check --spelling LANG FILE": the script's misspellings, one
-// finding a line on stdout, without a window.
+// The spelling part of "corvilen check FILE --spelling LANG": the checker of
+// an installed language, opened without a window.
 #pragma once
 
-#include <QStringList>
-#include <QTextStream>
-#include <optional>
+#include <QString>
+#include <memory>
 
 namespace corvilen {
 
-// Runs the check when arguments (the program's name first) ask for it and
-// returns the exit code: 0 nothing found, 1 a misspelling found or the script
-// unreadable, 2 bad arguments or a language that is not installed. nullopt
-// when the arguments are not a check.
-std::optional<int> runSpellingCheck(const QStringList& arguments, QTextStream& out,
-                                    QTextStream& err);
+class SpellChecker;
+
+// The checker for language; nullptr with the reason in *why (naming the
+// installed languages when it is not one of them).
+std::unique_ptr<SpellChecker> openSpellCheckerFor(const QString& language, QString* why);
 
 }  // namespace corvilen

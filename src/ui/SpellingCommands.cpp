@@ -28,18 +28,6 @@ const char* const kIgnoredGroup = "SpellIgnored";
 // The stored choice of no spelling, as opposed to no choice made yet.
 const char* const kNoLanguage = "none";
 
-// The editor text with each piece of word cut out and the replacement where
-// the first piece stood; the override blocks between pieces stay.
-QString withWordReplaced(const QString& text, const SpellingWord& word,
-                         const QString& replacement) {
-  QString result = text;
-  for (auto piece = word.pieces.rbegin(); piece != word.pieces.rend(); ++piece) {
-    result.replace(piece->start, piece->length,
-                   piece == std::prev(word.pieces.rend()) ? replacement : QString());
-  }
-  return result;
-}
-
 }  // namespace
 
 void TForm1::createSpellingCommands() {
@@ -135,13 +123,7 @@ void TForm1::addWordToDictionary(const QString& word) {
 }
 
 void TForm1::correctWord(int event, const SpellingWord& word, const QString& replacement) {
-  if (!encodedReplacement(replacement)) return;
-  const QString text = readEditorText(document_.line(event));
-  {
-    const auto scope = step(StepName::CorrectSpelling);
-    document_.setLine(event, lineWithEditorText(event, withWordReplaced(text, word, replacement)));
-    document_.rebuildDisplayEntry(event);
-  }
+  if (!report(editing_.correctWord(event, word, replacement))) return;
   if (event == document_.eventSelection()) ListBox3Click();
 }
 
@@ -226,7 +208,7 @@ void TForm1::showNextMisspelling() {
   while (events > 0) {
     auto& [event, from] = spellAt_;
     if (spellWrapped_ && event >= spellStart_) break;
-    readEditorText(document_.line(event), text);
+    readEditorText(document_.line(event), text, document_.codePage());
     for (SpellingWord& word : spellChecker_->misspellings(text)) {
       if (word.start() < from) continue;
       spellShown_ = {event, std::move(word)};
@@ -253,7 +235,7 @@ void TForm1::showNextMisspelling() {
   cursor.setPosition(word.start());
   cursor.setPosition(word.end(), QTextCursor::KeepAnchor);
   RichEdit1->setTextCursor(cursor);
-  spellDialog_->showWord(event, readEditorText(document_.line(event)), word,
+  spellDialog_->showWord(event, editing_.editorText(event), word,
                          spellChecker_->suggestions(word.text, 8));
 }
 
@@ -270,24 +252,8 @@ void TForm1::spellReplaceAll() {
   if (!spellShown_) return;
   const QString wrong = spellShown_->second.text;
   const QString replacement = spellDialog_->replacement();
-  if (!encodedReplacement(replacement)) return;
-  {
-    const auto scope = step(StepName::CorrectSpelling);
-    QString text;
-    for (int event = 0; event < document_.eventCount(); ++event) {
-      readEditorText(document_.line(event), text);
-      std::vector<SpellingWord> words = spellingWords(text);
-      bool changed = false;
-      for (auto word = words.rbegin(); word != words.rend(); ++word) {
-        if (word->text != wrong) continue;
-        text = withWordReplaced(text, *word, replacement);
-        changed = true;
-      }
-      if (!changed) continue;
-      document_.setLine(event, lineWithEditorText(event, text));
-      document_.rebuildDisplayEntry(event);
-    }
-  }
+  const Outcome outcome = editing_.correctEverywhere(wrong, replacement);
+  if (!report(outcome) && outcome.kind != Outcome::Kind::Unchanged) return;
   if (document_.eventSelection() >= 0) ListBox3Click();
   spellAt_ = {spellShown_->first,
               spellShown_->second.start() + static_cast<int>(replacement.size())};

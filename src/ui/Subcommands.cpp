@@ -10,9 +10,15 @@
 #include "CheckProfiles.h"
 #include "Checks.h"
 #include "Errors.h"
+#include "EventEditor.h"
 #include "OutputPath.h"
 #include "Retiming.h"
 #include "Script.h"
+#include "ScriptCodePages.h"
+#include "ScriptDocument.h"
+#include "SpellChecker.h"
+#include "SpellingCheckCommand.h"
+#include "SpellingFindings.h"
 #include "TimeCode.h"
 
 namespace corvilen {
@@ -74,9 +80,8 @@ int badArguments(QTextStream& err, const QString& why, const QString& usage) {
 }
 
 int fail(QTextStream& err, const QString& reason) {
-  QString line = reason;
-  line.replace('\n', ' ');
-  err << "corvilen: " << line.trimmed() << Qt::endl;
+  // One line, whatever paragraphs the window's message has.
+  err << "corvilen: " << reason.simplified() << Qt::endl;
   return kFailed;
 }
 
@@ -111,10 +116,11 @@ std::optional<SplitScript> readScript(const QString& path, QString* why) {
 
 // --- check ---------------------------------------------------------------------
 
-const QString kCheckUsage = "corvilen check FILE [--profile NAME]";
+const QString kCheckUsage =
+    "corvilen check FILE [--profile NAME] [--spelling LANG] [--code-page 1250..1258]";
 
 int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
-  const Arguments args = readArguments(arguments, {"profile"});
+  const Arguments args = readArguments(arguments, {"profile", "spelling", "code-page"});
   if (!args.mistake.isEmpty()) return badArguments(err, args.mistake, kCheckUsage);
   if (args.positional.size() != 1) return badArguments(err, "check takes one script", kCheckUsage);
   std::vector<CheckProfile> profiles;
@@ -130,10 +136,35 @@ int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     return badArguments(err, "no profile \"" + wanted + "\"; there are " + names.join(", "),
                         kCheckUsage);
   }
+  // The script's text is read in the code page the window shows it in,
+  // unless the command names one.
+  const QString& file = args.positional.front();
+  CodePage page = rememberedCodePage(file);
+  if (args.has("code-page")) {
+    bool number = false;
+    const int value = args.one("code-page").toInt(&number);
+    const std::optional<CodePage> named = number ? codePageOfNumber(value) : std::nullopt;
+    if (!named) return badArguments(err, "--code-page must be one of 1250 to 1258", kCheckUsage);
+    page = *named;
+  }
+  std::unique_ptr<SpellChecker> speller;
+  if (args.has("spelling")) {
+    QString why;
+    speller = openSpellCheckerFor(args.one("spelling"), &why);
+    if (!speller) return badArguments(err, why, kCheckUsage);
+  }
   QString why;
-  const std::optional<SplitScript> script = readScript(args.positional.front(), &why);
+  const std::optional<SplitScript> script = readScript(file, &why);
   if (!script) return fail(err, why);
-  const std::vector<Finding> findings = checkScript(script->header, script->events, *profile);
+  std::vector<Finding> findings = checkScript(script->header, script->events, *profile);
+  if (speller) {
+    // Misspellings are warnings beside the checks' findings, after them
+    // within an event.
+    for (const SpellingFinding& word : misspelledWords(*speller, script->events, page))
+      findings.push_back(
+          {word.event + 1, "spelling", ("\"" + word.word + "\"").toStdString(), Severity::Warning});
+    sortByEvent(findings);
+  }
   bool error = false;
   for (const Finding& finding : findings) {
     out << QString::fromUtf8(findingLine(finding)) << '\n';
@@ -145,10 +176,11 @@ int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 
 // --- shift, sync, fps ------------------------------------------------------------
 
-// Reads IN, retimes it and writes OUT (in place when they are the same file:
-// the safe save writes beside it and renames).
+// Reads IN into a document, runs the window's operation on it and writes OUT
+// (in place when they are the same file: the safe save writes beside it and
+// renames). A refusal writes nothing.
 int retimeFile(const Arguments& args, QTextStream& err,
-               const std::function<std::optional<Retimed>(const SplitScript&, QString*)>& plan) {
+               const std::function<Outcome(EventEditor&, QString*)>& operation) {
   // The output may be the input itself (written in place, as Apply does),
   // never a folder, FIFO or device.
   const QString& output = args.positional.at(1);
@@ -159,24 +191,22 @@ int retimeFile(const Arguments& args, QTextStream& err,
   QString why;
   const std::optional<SplitScript> script = readScript(args.positional.at(0), &why);
   if (!script) return fail(err, why);
-  const std::optional<Retimed> retimed = plan(*script, &why);
-  if (!retimed) return fail(err, why);
-  if (!retimed->outOfRange.empty())
-    return fail(err, QString::fromStdString(outOfRangeMessage(retimed->outOfRange)));
-  Lines events = script->events;
-  for (const auto& [index, line] : retimed->lines) events[index] = line;
+  ScriptDocument document;
+  document.load(mergeScript(script->header, script->events));
+  EventEditor editor(document);
+  const Outcome outcome = operation(editor, &why);
+  if (!why.isEmpty()) return fail(err, why);
+  if (outcome.kind == Outcome::Kind::Refused || outcome.kind == Outcome::Kind::Failed) {
+    QStringList texts;
+    for (const Message& message : outcome.messages) texts << message.text;
+    return fail(err, texts.join(' '));
+  }
   try {
-    writeScript(filePath(output), script->header, events);
+    writeScript(filePath(output), document.header(), document.events());
   } catch (const FileError& error) {
     return fail(err, QString::fromLocal8Bit(error.what()));
   }
   return kDone;
-}
-
-std::vector<int> eventsFrom(int first, int count) {
-  std::vector<int> chosen;
-  for (int i = std::max(first, 0); i < count; ++i) chosen.push_back(i);
-  return chosen;
 }
 
 const QString kShiftUsage = "corvilen shift IN OUT --by ±H:MM:SS.cc [--from-event N]";
@@ -194,14 +224,14 @@ int runShift(const QStringList& arguments, QTextStream& err) {
     if (!number || from < 1)
       return badArguments(err, "--from-event needs an event number from 1", kShiftUsage);
   }
-  return retimeFile(args, err, [&](const SplitScript& script, QString* why) {
-    const int count = static_cast<int>(script.events.size());
+  return retimeFile(args, err, [&](EventEditor& editor, QString* why) {
+    const int count = editor.document().eventCount();
     if (from > count) {
       *why = "the script has " + QString::number(count) + " events; there is no event " +
              QString::number(from);
-      return std::optional<Retimed>();
+      return Outcome::unchanged();
     }
-    return std::optional<Retimed>(retime(script.events, eventsFrom(from - 1, count), shiftBy(*by)));
+    return editor.shiftTimes(editor.eventsFrom(from - 1), *by);
   });
 }
 
@@ -228,31 +258,8 @@ int runSync(const QStringList& arguments, QTextStream& err) {
   }
   if (events[0] == events[1])
     return badArguments(err, "sync needs two different events", kSyncUsage);
-  return retimeFile(args, err, [&](const SplitScript& script, QString* why) {
-    std::array<int, 2> starts{};
-    for (int i = 0; i < 2; ++i) {
-      if (events[i] > static_cast<int>(script.events.size())) {
-        *why = "the script has no event " + QString::number(events[i]);
-        return std::optional<Retimed>();
-      }
-      const std::string& line = script.events[events[i] - 1];
-      const std::optional<int> start =
-          line.size() >= 29 ? centisecondsOf(std::string_view(line).substr(19, 10)) : std::nullopt;
-      if (!start) {
-        *why = "event " + QString::number(events[i]) + " has no start time";
-        return std::optional<Retimed>();
-      }
-      starts[i] = *start;
-    }
-    const std::optional<TimeMap> map =
-        syncThrough(starts[0], static_cast<int>(times[0]), starts[1], static_cast<int>(times[1]));
-    if (!map) {
-      *why = "events " + QString::number(events[0]) + " and " + QString::number(events[1]) +
-             " start at the same time; two points must differ";
-      return std::optional<Retimed>();
-    }
-    return std::optional<Retimed>(
-        retime(script.events, eventsFrom(0, static_cast<int>(script.events.size())), *map));
+  return retimeFile(args, err, [&](EventEditor& editor, QString*) {
+    return editor.syncTwoPoints(events[0] - 1, times[0], events[1] - 1, times[1]);
   });
 }
 
@@ -266,11 +273,8 @@ int runFps(const QStringList& arguments, QTextStream& err) {
   const std::optional<double> to = parseFrameRate(args.one("to").toStdString());
   if (!from || !to)
     return badArguments(err, "--from and --to need frame rates such as 23.976 and 25", kFpsUsage);
-  const TimeMap map = *changeFrameRate(*from, *to);
-  return retimeFile(args, err, [&](const SplitScript& script, QString*) {
-    return std::optional<Retimed>(
-        retime(script.events, eventsFrom(0, static_cast<int>(script.events.size())), map));
-  });
+  return retimeFile(
+      args, err, [&](EventEditor& editor, QString*) { return editor.changeFrameRate(*from, *to); });
 }
 
 }  // namespace

@@ -17,12 +17,6 @@ using namespace corvilen;
 
 namespace {
 
-std::vector<int> eventsFrom(int first, int count) {
-  std::vector<int> events;
-  for (int i = std::max(first, 0); i < count; ++i) events.push_back(i);
-  return events;
-}
-
 std::optional<int> startOf(const std::string& line) {
   return centisecondsOf(readField(line, columns::kStartTime));
 }
@@ -59,26 +53,11 @@ void TForm1::Settings1Click() {
   checksLink_->useChosenProfile();
 }
 
-void TForm1::retimeEvents(StepName name, const std::vector<int>& chosen, const TimeMap& map,
-                          TimesToMove which) {
-  const Retimed retimed = retime(document_.events(), chosen, map, which);
-  if (!retimed.outOfRange.empty()) {
-    dialogs().warning(this, QString::fromStdString(outOfRangeMessage(retimed.outOfRange)),
-                      "Caution!");
-    return;
-  }
-  {
-    auto scope = step(name);
-    for (const auto& [index, line] : retimed.lines) {
-      document_.setLine(index, line);
-      document_.rebuildDisplayEntry(index);
-    }
-  }
+void TForm1::retimed(const Outcome& outcome) {
+  if (!report(outcome)) return;
   // The controls show the current event's new times.
   const int current = document_.eventSelection();
   if (current >= 0 && current == document_.displaySelection()) ListBox3Click();
-  const auto moved = static_cast<qsizetype>(retimed.lines.size());
-  statusBar()->showMessage(QString("%1 %2 moved.").arg(moved).arg(moved == 1 ? "event" : "events"));
 }
 
 void TForm1::ShiftTimes1Click() {
@@ -98,16 +77,16 @@ void TForm1::ShiftTimes1Click() {
   std::vector<int> chosen;
   switch (dialog.scope()) {
     case ShiftTimesDialog::Scope::All:
-      chosen = eventsFrom(0, count);
+      chosen = editing_.eventsFrom(0);
       break;
     case ShiftTimesDialog::Scope::Selected:
       chosen = selected;
       break;
     case ShiftTimesDialog::Scope::FromCurrent:
-      chosen = eventsFrom(document_.eventSelection(), count);
+      chosen = editing_.eventsFrom(document_.eventSelection());
       break;
   }
-  retimeEvents(StepName::ShiftTimes, chosen, shiftBy(*shift), dialog.which());
+  retimed(editing_.shiftTimes(chosen, *shift, dialog.which()));
 }
 
 void TForm1::SyncTwoPoints1Click() {
@@ -135,33 +114,16 @@ void TForm1::SyncTwoPoints1Click() {
           [&] { showStart(dialog.secondEvent, dialog.secondTime); });
   if (dialogs().showModal(&dialog) != QDialog::Accepted) return;
 
-  const int first = dialog.firstEvent->value() - 1;
-  const int second = dialog.secondEvent->value() - 1;
-  const std::optional<int> from1 = startOf(document_.line(first));
-  const std::optional<int> from2 = startOf(document_.line(second));
-  const std::optional<long long> to1 = parseSignedTime(dialog.firstTime->text().toStdString());
-  const std::optional<long long> to2 = parseSignedTime(dialog.secondTime->text().toStdString());
-  QString why;
-  if (first == second)
-    why = "Choose two different events.";
-  else if (!from1 || !from2)
-    why = QString("Event %1 has no start time.").arg((from1 ? second : first) + 1);
-  else if (!to1 || !to2 || *to1 < 0 || *to2 < 0)
-    why = "Type both times as H:MM:SS.cc, such as 0:01:02.50.";
-  const std::optional<TimeMap> map =
-      why.isEmpty() ? syncThrough(*from1, static_cast<int>(*to1), *from2, static_cast<int>(*to2))
-                    : std::nullopt;
-  if (why.isEmpty() && !map)
-    why = QString(
-              "Events %1 and %2 start at the same time; choose two that start at different "
-              "times.")
-              .arg(first + 1)
-              .arg(second + 1);
-  if (!why.isEmpty()) {
-    dialogs().warning(this, why + "\n\nNothing was changed.", "Caution!");
+  const std::optional<long long> time1 = parseSignedTime(dialog.firstTime->text().toStdString());
+  const std::optional<long long> time2 = parseSignedTime(dialog.secondTime->text().toStdString());
+  if (!time1 || !time2) {
+    dialogs().warning(this,
+                      "Type both times as H:MM:SS.cc, such as 0:01:02.50.\n\nNothing was changed.",
+                      "Caution!");
     return;
   }
-  retimeEvents(StepName::SyncTimes, eventsFrom(0, count), *map, TimesToMove::StartAndEnd);
+  retimed(editing_.syncTwoPoints(dialog.firstEvent->value() - 1, *time1,
+                                 dialog.secondEvent->value() - 1, *time2));
 }
 
 void TForm1::ChangeFrameRate1Click() {
@@ -179,6 +141,5 @@ void TForm1::ChangeFrameRate1Click() {
                       "Caution!");
     return;
   }
-  retimeEvents(StepName::ChangeFrameRate, eventsFrom(0, count), *changeFrameRate(*from, *to),
-               TimesToMove::StartAndEnd);
+  retimed(editing_.changeFrameRate(*from, *to));
 }

@@ -514,10 +514,8 @@ class TForm1 : public QMainWindow {
 
   void createPreviewCommands();
   void createCheckCommands();
-  // Moves the times of the chosen events as one undo step, or refuses (with
-  // the events named) when a time would leave the time code's range.
-  void retimeEvents(corvilen::StepName name, const std::vector<int>& chosen,
-                    const corvilen::TimeMap& map, corvilen::TimesToMove which);
+  // Shows what a batch timing command did and the current event's new times.
+  void retimed(const corvilen::Outcome& outcome);
 
   // Find, replace and spelling.
   void createSpellingCommands();
@@ -528,8 +526,6 @@ class TForm1 : public QMainWindow {
   std::vector<int> searchedEvents() const;
   std::optional<corvilen::TextSearch> currentSearch();
   void searchStopped(const QString& why);
-  std::optional<std::string> encodedReplacement(const QString& replacement);
-  std::string lineWithEditorText(int event, const QString& text) const;
   void useSpellingLanguage(const QString& language);
   void showSpellingLanguage();
   void spellingScriptOpened();

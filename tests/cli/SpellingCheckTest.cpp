@@ -1,5 +1,6 @@
 // "corvilen check --spelling LANG FILE" through the built program, with no
-// display, against the test dictionary.
+// display, against the test dictionary: the misspellings join the checks'
+// findings.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include "EventLine.h"
 #include "Script.h"
+#include "TimeCode.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ Outcome corvilen(const QStringList& arguments) {
   // The user's own words stay out of the test.
   QTemporaryDir data;
   environment.insert("XDG_DATA_HOME", data.path());
+  // The settings (check profiles, code pages) of the test's own.
+  environment.insert("XDG_CONFIG_HOME", data.path());
   process.setProcessEnvironment(environment);
   process.start(CORVILEN_BINARY, arguments);
   EXPECT_TRUE(process.waitForFinished(30000));
@@ -35,11 +39,18 @@ Outcome corvilen(const QStringList& arguments) {
           QString::fromUtf8(process.readAllStandardError())};
 }
 
-QString script(const QTemporaryDir& folder, const std::vector<std::string>& texts) {
-  corvilen::Lines events;
-  for (const std::string& text : texts)
-    events.push_back(
-        corvilen::replaceText(corvilen::templateLine(corvilen::TemplateEnd::TenSeconds), text));
+// Events of two seconds, one every three, unless times are given.
+QString script(const QTemporaryDir& folder, const std::vector<std::string>& texts,
+               const std::vector<std::pair<const char*, const char*>>& times = {}) {
+  using namespace corvilen;
+  Lines events;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string line = replaceText(templateLine(TemplateEnd::TenSeconds), texts[i]);
+    const std::string start = i < times.size() ? times[i].first : timeCodeOf(int(i) * 300);
+    const std::string end = i < times.size() ? times[i].second : timeCodeOf(int(i) * 300 + 200);
+    line = replaceField(line, columns::kStartTime, start);
+    events.push_back(replaceField(line, columns::kEndTime, end));
+  }
   const QString path = folder.filePath("film.ssa");
   QFile file(path);
   EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -49,21 +60,40 @@ QString script(const QTemporaryDir& folder, const std::vector<std::string>& text
   return path;
 }
 
-TEST(SpellingCheck, FindingsOneALineWithTheEventNumber) {
+TEST(SpellingCheck, MisspellingsJoinTheChecksInEventOrder) {
   QTemporaryDir folder;
-  const QString path =
-      script(folder, {"{\\i1}hello wrod{\\i0}", "the world", "caf\xE9 wrld\\Nwrod 1999"});
+  const QString path = script(
+      folder, {"{\\i1}hello wrod{\\i0}", "the world", "caf\xE9 wrld\\Nwrod 1999"},
+      {{"0:00:01.00", "0:00:03.00"}, {"0:00:05.00", "0:00:04.00"}, {"0:00:06.00", "0:00:08.00"}});
   const Outcome outcome = corvilen({"check", "--spelling", "xx_TEST", path});
-  EXPECT_EQ(outcome.out,
-            "event 1: spelling: \"wrod\"\n"
-            "event 3: spelling: \"wrld\"\n"
-            "event 3: spelling: \"wrod\"\n");
+  const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 4) << outcome.out.toStdString();
+  EXPECT_EQ(lines[0], "event 1: spelling: \"wrod\"");
+  EXPECT_TRUE(lines[1].startsWith("event 2: ends-before-start: ")) << lines[1].toStdString();
+  EXPECT_EQ(lines[2], "event 3: spelling: \"wrld\"");
+  EXPECT_EQ(lines[3], "event 3: spelling: \"wrod\"");
+  // The error decides the exit code; misspellings are warnings.
   EXPECT_EQ(outcome.exitCode, 1) << outcome.err.toStdString();
 
+  const Outcome warned = corvilen({"check", "--spelling=xx_TEST", script(folder, {"hello wrod"})});
+  EXPECT_EQ(warned.out, "event 1: spelling: \"wrod\"\n");
+  EXPECT_EQ(warned.exitCode, 0);
   const Outcome clean =
       corvilen({"check", "--spelling", "xx_TEST", script(folder, {"hello world"})});
   EXPECT_EQ(clean.out, "");
   EXPECT_EQ(clean.exitCode, 0);
+}
+
+// The words are read in the script's code page: here Windows-1251, where
+// the bytes read "мир" (in 1252 they would read "ìèð").
+TEST(SpellingCheck, ReadsTheScriptsCodePage) {
+  QTemporaryDir folder;
+  const QString path = script(folder, {"hello \xEC\xE8\xF0"});
+  const Outcome outcome = corvilen({"check", "--spelling", "xx_TEST", "--code-page", "1251", path});
+  EXPECT_EQ(outcome.out, QString::fromUtf8("event 1: spelling: \"мир\"\n"));
+  EXPECT_EQ(corvilen({"check", "--spelling", "xx_TEST", path}).out,
+            QString::fromUtf8("event 1: spelling: \"ìèð\"\n"));
+  EXPECT_EQ(corvilen({"check", "--code-page", "1300", path}).exitCode, 2);
 }
 
 TEST(SpellingCheck, MistakesAreRefusedWithTheReason) {
@@ -79,7 +109,7 @@ TEST(SpellingCheck, MistakesAreRefusedWithTheReason) {
             2,
             "no dictionary for qq_QQ is installed (installed: xx_TEST)"},
            {{"check", "--spelling", "xx_TEST"}, 2, "check takes one script"},
-           {{"check", "--spelling"}, 2, "--spelling needs a language"},
+           {{"check", "--spelling"}, 2, "--spelling needs a value"},
            {{"check", "--spelling", "xx_TEST", folder.filePath("none.ssa")},
             1,
             "the file does not exist"},

@@ -2,6 +2,7 @@
 // timing commands on a multi-selection, through the window's controls.
 #include <QDockWidget>
 #include <QListView>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include "ChecksLink.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FindReplaceDialog.h"
 #include "ScriptFixture.h"
 #include "TimeCode.h"
 #include "TimingDialogs.h"
@@ -210,6 +212,46 @@ class ChecksAndTimingTest : public QObject {
     form.Undo1->trigger();
     form.Undo1->trigger();
     QCOMPARE(form.document().events(), before);
+  }
+
+  // Not a check: with CORVILEN_SCREENSHOTS naming a folder, saves a picture of
+  // the window with the Checks panel and the find dialog over it, for a look
+  // by eye.
+  void screenshots() {
+    const QString target = qEnvironmentVariable("CORVILEN_SCREENSHOTS");
+    if (target.isEmpty()) QSKIP("CORVILEN_SCREENSHOTS not set");
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    form.openScript(fixture::writeScript(
+        folder.filePath("harbour.ssa"),
+        {timedEvent(100, 350, "The harbour lights are on."),
+         timedEvent(300, 500, "{\\i1}Overlapping{\\i0} the first one"),
+         timedEvent(700, 720, "Too short"), timedEvent(900, 850, "Ends before it starts"),
+         timedEvent(1000, 1300,
+                    "A line far too long for anyone to read in the time it is on the screen"),
+         timedEvent(1400, 1800, "The harbour is quiet tonight.")}));
+    form.resize(1100, 760);
+    form.show();
+    form.Checks1->trigger();
+    form.checks().flush();
+    form.Find1->trigger();
+    auto* dialog = form.findChild<FindReplaceDialog*>("FindReplaceDialog");
+    dialog->FindText->setText("harbour");
+    dialog->ReplaceText->setText("port");
+    QTest::keyClick(&form, Qt::Key_F3);
+    QCoreApplication::processEvents();
+    // The dialog is a window of its own; it is drawn where it stands over
+    // the main window.
+    QPixmap picture = form.grab();
+    {
+      QPainter painter(&picture);
+      const QPoint at = dialog->frameGeometry().topLeft() - form.frameGeometry().topLeft();
+      painter.drawPixmap(at, dialog->grab());
+      painter.setPen(Qt::darkGray);
+      painter.drawRect(QRect(at, dialog->size()).adjusted(0, 0, -1, -1));
+    }
+    QVERIFY(picture.save(target + "/checks-and-find.png"));
   }
 };
 

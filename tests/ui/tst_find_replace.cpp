@@ -175,7 +175,63 @@ class FindReplaceTest : public QObject {
     QVERIFY(!search.form.document().canUndo());
     QCOMPARE(search.window.dialogs->messages.size(), std::size_t{1});
     QVERIFY(search.window.dialogs->messages.front().text.startsWith(
-        "The replacement holds \u201C\u732b\u201D, which the script's code page cannot store."));
+        "The replacement holds \u201C\u732b\u201D, which the script's code page, "
+        "Windows-1252 (Western), cannot store."));
+  }
+
+  // A script in Windows-1251: searched and replaced as the text box shows it,
+  // and a replacement that page cannot hold (though 1252 could) is refused.
+  void findAndReplaceUseTheScriptsCodePage() {
+    // "Привет мир" and "мир" in Windows-1251.
+    const Lines events{eventLine("\xCF\xF0\xE8\xE2\xE5\xF2 \xEC\xE8\xF0"),
+                       eventLine("\xEC\xE8\xF0")};
+    SearchWindow search(events);
+    search.form.findChild<QAction*>("CodePage1251")->trigger();
+    search.ask(QString::fromUtf8("МИР"), "w", QString::fromUtf8("Welt ü"));
+    QTest::keyClick(&search.form, Qt::Key_F3);
+    QCOMPARE(search.shown(), QString::fromUtf8("0:7:мир"));
+    QTest::mouseClick(search.dialog->ReplaceAll, Qt::LeftButton);
+    QCOMPARE(search.form.document().events(), events);
+    QCOMPARE(search.window.dialogs->messages.size(), std::size_t{1});
+    QVERIFY(search.window.dialogs->messages.front().text.contains("Windows-1251 (Cyrillic)"));
+
+    search.dialog->ReplaceText->setText(QString::fromUtf8("свет"));
+    QTest::mouseClick(search.dialog->ReplaceAll, Qt::LeftButton);
+    QCOMPARE(search.form.document().events(),
+             (Lines{eventLine("\xCF\xF0\xE8\xE2\xE5\xF2 \xF1\xE2\xE5\xF2"),
+                    eventLine("\xF1\xE2\xE5\xF2")}));
+    QCOMPARE(search.form.statusBar()->currentMessage(), QString("2 replacements in 2 events."));
+    QCOMPARE(search.form.RichEdit1->editorText(), QString::fromUtf8("Привет свет"));
+  }
+
+  // "Selected events" is the list's multi-selection (Ctrl-click), not only
+  // the current event.
+  void selectedEventsAreTheMultiSelection() {
+    const Lines events{eventLine("cat"), eventLine("cat"), eventLine("cat"), eventLine("cat")};
+    SearchWindow search(events);
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+      TForm1& form = search.form;
+      form.ListBox3->scrollTo(form.ListBox3->items().index(row));
+      QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, modifiers,
+                        form.ListBox3->visualRect(form.ListBox3->items().index(row)).center());
+    };
+    click(0, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    click(3, Qt::ControlModifier);
+    QCOMPARE(search.form.document().eventSelection(), 3);
+    search.ask("cat", "", "dog");
+    search.dialog->SelectedEvents->setChecked(true);
+    // Find next walks the chosen events only: from event 4 round to event 1.
+    QTest::keyClick(&search.form, Qt::Key_F3);
+    QCOMPARE(search.shown(), QString("3:0:cat"));
+    QTest::keyClick(&search.form, Qt::Key_F3);
+    QCOMPARE(search.shown(), QString("0:0:cat"));
+    QTest::keyClick(&search.form, Qt::Key_F3);
+    QCOMPARE(search.shown(), QString("2:0:cat"));
+    QTest::mouseClick(search.dialog->ReplaceAll, Qt::LeftButton);
+    QCOMPARE(search.form.document().events(),
+             (Lines{eventLine("dog"), eventLine("cat"), eventLine("dog"), eventLine("dog")}));
+    QCOMPARE(search.form.statusBar()->currentMessage(), QString("3 replacements in 3 events."));
   }
 
   void aBrokenExpressionIsShownBesideTheFieldAndNothingIsSearched() {

@@ -1,0 +1,50 @@
+// The checks of the open script, kept in step with the document through its
+// change notices: lines changed in place are gathered and checked again when
+// flush() is called (the window calls it when a handler ends or on the next
+// turn of the event loop); insertions and removals are followed at once; a
+// new script or a changed header block is checked whole. Nothing here draws:
+// the window's marks and panel listen to the two signals.
+#pragma once
+
+#include <QObject>
+#include <vector>
+
+#include "Checks.h"
+
+namespace corvilen {
+
+class ScriptDocument;
+enum class Change;
+
+class DocumentChecks : public QObject {
+  Q_OBJECT
+ public:
+  explicit DocumentChecks(ScriptDocument& document, QObject* parent = nullptr);
+
+  const ScriptChecker& checker() const { return checker_; }
+  // The profile and frame rate the checks use; checks the whole script.
+  void setLimits(const CheckProfile& profile, double framesPerSecond);
+  // Checks the whole script again.
+  void checkAll();
+  // Checks again the lines changed since the last flush.
+  void flush();
+  bool hasWaitingRows() const { return !waiting_.empty(); }
+
+ signals:
+  // The first changed line is waiting to be checked again.
+  void rowsWaiting();
+  // The findings of these events (0-based, ascending) changed.
+  void updated(const std::vector<int>& events);
+  // Every event was checked again.
+  void checkedAll();
+
+ private:
+  void follow(Change kind, int first, int last);
+
+  ScriptDocument& document_;
+  ScriptChecker checker_;
+  CheckContext context_;
+  std::vector<int> waiting_;
+};
+
+}  // namespace corvilen
