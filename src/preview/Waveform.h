@@ -57,6 +57,7 @@ class Waveform : public QWidget {
   double visibleStartMs() const { return visibleStart_; }
   double visibleEndMs() const { return timeAt(width() - 1); }
   double playheadMs() const { return playhead_; }
+  const std::vector<double>& keyFrames() const { return keyFrames_; }
   double msPerPixel() const;
   int zoomStep() const { return zoomStep_; }
   void setZoomStep(int step, std::optional<int> anchorX = std::nullopt);

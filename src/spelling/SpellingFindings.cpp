@@ -18,16 +18,4 @@ std::vector<SpellingFinding> misspelledWords(SpellChecker& checker,
   return findings;
 }
 
-QString spellingLine(const SpellingFinding& finding) {
-  return QString("event %1: spelling: \"%2\"").arg(finding.event + 1).arg(finding.word);
-}
-
-QStringList spellingFindings(SpellChecker& checker, const std::vector<std::string>& events,
-                             CodePage page) {
-  QStringList lines;
-  for (const SpellingFinding& finding : misspelledWords(checker, events, page))
-    lines << spellingLine(finding);
-  return lines;
-}
-
 }  // namespace corvilen

@@ -1,8 +1,8 @@
-// The script's misspellings as findings of the command line's check:
-// "event N: spelling: "wrod"", events counted from 1.
+// The script's misspellings, which the command line's check prints as
+// findings of kind spelling ("event N: spelling: "wrod"").
 #pragma once
 
-#include <QStringList>
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -21,9 +21,5 @@ struct SpellingFinding {
 std::vector<SpellingFinding> misspelledWords(SpellChecker& checker,
                                              const std::vector<std::string>& events,
                                              CodePage page = kDefaultCodePage);
-// The same as lines: "event N: spelling: "wrod"".
-QString spellingLine(const SpellingFinding& finding);
-QStringList spellingFindings(SpellChecker& checker, const std::vector<std::string>& events,
-                             CodePage page = kDefaultCodePage);
 
 }  // namespace corvilen

@@ -43,6 +43,23 @@ void TForm1::setTimeFromAudio(bool startTime, int centiseconds) {
   putTime(startTime, typedTimeOfCentiseconds(std::max(0, centiseconds)));
 }
 
+void TForm1::playAroundEvent(audio::Listening part) {
+  long long start = 0, end = 0;
+  const int event = document_.eventSelection();
+  if (event < 0 || event >= document_.eventCount()) return;
+  if (!preview::eventTimes(currentLine(), start, end)) return;
+  const audio::PlayedRange range = audio::listeningRange(part, start, end);
+  preview().panel()->player().playRange(range.startMs, range.endMs);
+}
+
+void TForm1::PlayBeforeStart1Click() { playAroundEvent(audio::Listening::BeforeStart); }
+
+void TForm1::PlayStartOfEvent1Click() { playAroundEvent(audio::Listening::StartOfEvent); }
+
+void TForm1::PlayEndOfEvent1Click() { playAroundEvent(audio::Listening::EndOfEvent); }
+
+void TForm1::PlayAfterEnd1Click() { playAroundEvent(audio::Listening::AfterEnd); }
+
 void TForm1::NextEvent1Click() {
   const int current = document_.eventSelection();
   if (LockFlag != 0 || current < 0 || current >= document_.eventCount()) return;

@@ -2,6 +2,8 @@
 
 #include "AppSettings.h"
 #include "AssExport.h"
+#include "Player.h"
+#include "PreviewLink.h"
 #include "Unit1.h"
 
 namespace corvilen {
@@ -39,6 +41,13 @@ AudioLink::AudioLink(TForm1& form) : QObject(&form), form_(form) {
   connect(waveform, &preview::Waveform::endChosen, this, [this](int centiseconds) {
     form_.guarded([&] { form_.setTimeFromAudio(false, centiseconds); });
   });
+  // The playhead follows the player, and the key frames it reads are the
+  // ones the panel snaps to.
+  preview::Player& player = form.preview().panel()->player();
+  connect(&player, &preview::Player::positionChanged, waveform, [waveform](long long milliseconds) {
+    waveform->setPlayhead(static_cast<double>(milliseconds));
+  });
+  connect(&player, &preview::Player::keyFramesReady, this, [this] { takeKeyFrames(); });
   // Closing the dock with its own button counts as closing the panel.
   connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool) {
     if (!dock_->isHidden() || form_.isHidden() || !form_.Audio1) return;
@@ -102,8 +111,19 @@ void AudioLink::setSpectrogramShown(bool shown) {
   openSettings()->setValue(kSpectrogramKey, shown);
 }
 
+void AudioLink::takeKeyFrames() {
+  const preview::Player& player = form_.preview().panel()->player();
+  std::vector<double> times;
+  if (player.isOpen() && player.path() == media_) {
+    times.reserve(player.keyFrames().size());
+    for (long long time : player.keyFrames()) times.push_back(static_cast<double>(time));
+  }
+  panel_->waveform()->setKeyFrames(std::move(times));
+}
+
 void AudioLink::setMedia(const QString& path) {
   media_ = path;
+  takeKeyFrames();
   if (!dock_->isHidden()) panel_->setMedia(path);
 }
 

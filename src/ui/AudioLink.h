@@ -33,6 +33,9 @@ class AudioLink : public QObject {
   static bool spectrogramWasShown();
 
  private:
+  // The player's key frames of the media shown, or none.
+  void takeKeyFrames();
+
   TForm1& form_;
   QDockWidget* dock_ = nullptr;
   preview::AudioPanel* panel_ = nullptr;

@@ -124,6 +124,16 @@ std::vector<CommandRow> buildTable() {
        .keys = {.fallback = "Ctrl+P; Media Play"}, .action = &F::PlayPause1},
       {.objectName = "PlayEvent1", .caption = "Play event", .menu = "Video1", .handler = &F::PlayEvent1Click,
        .keys = {.fallback = "Ctrl+Shift+P"}, .action = &F::PlayEvent1},
+      // Listening around the current event (the audio panel's): half a second
+      // before its start, its first and last half second, half a second after.
+      {.objectName = "PlayBeforeStart1", .caption = "Play before start", .menu = "Video1",
+       .handler = &F::PlayBeforeStart1Click, .keys = {.fallback = "F6"}, .action = &F::PlayBeforeStart1},
+      {.objectName = "PlayStartOfEvent1", .caption = "Play start of event", .menu = "Video1",
+       .handler = &F::PlayStartOfEvent1Click, .keys = {.fallback = "F8"}, .action = &F::PlayStartOfEvent1},
+      {.objectName = "PlayEndOfEvent1", .caption = "Play end of event", .menu = "Video1",
+       .handler = &F::PlayEndOfEvent1Click, .keys = {.fallback = "F9"}, .action = &F::PlayEndOfEvent1},
+      {.objectName = "PlayAfterEnd1", .caption = "Play after end", .menu = "Video1",
+       .handler = &F::PlayAfterEnd1Click, .keys = {.fallback = "F10"}, .action = &F::PlayAfterEnd1},
       {.objectName = "FrameForward1", .caption = "Next frame", .menu = "Video1", .handler = &F::FrameForward1Click,
        .keys = {.fallback = "Alt+Right"}, .action = &F::FrameForward1},
       {.objectName = "FrameBack1", .caption = "Previous frame", .menu = "Video1", .handler = &F::FrameBack1Click,

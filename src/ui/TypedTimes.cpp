@@ -104,7 +104,8 @@ bool TForm1::putTime(bool startTime, const TypedTime& typed) {
   // The same path as a spinner step: the spinners take the digits, then the
   // time editor rebuilds the line and the display entry from them.
   auto& spinners = startTime ? startSpinners : endSpinners;
-  for (int digit = 0; digit < kTimeDigitCount; ++digit) spinners[digit]->setPosition(typed.digits[digit]);
+  for (int digit = 0; digit < kTimeDigitCount; ++digit)
+    spinners[digit]->setPosition(typed.digits[digit]);
   if (startTime)
     UpDown1Click();
   else

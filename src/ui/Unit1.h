@@ -44,6 +44,7 @@
 #include "Dialogs.h"
 #include "DisplayList.h"
 #include "EventEditor.h"
+#include "Listening.h"
 #include "Retiming.h"
 #include "Script.h"
 #include "ScriptDocument.h"
@@ -252,6 +253,16 @@ class TForm1 : public QMainWindow {
   // through the time editors' own path: carry, display entry, refusals and
   // the undo step "Start time" / "End time".
   void setTimeFromAudio(bool startTime, int centiseconds);
+  // Listening around the current event: the half second before its start,
+  // its first and last half second, the half second after its end.
+  void PlayBeforeStart1Click();
+  void PlayStartOfEvent1Click();
+  void PlayEndOfEvent1Click();
+  void PlayAfterEnd1Click();
+  QAction* PlayBeforeStart1 = nullptr;
+  QAction* PlayStartOfEvent1 = nullptr;
+  QAction* PlayEndOfEvent1 = nullptr;
+  QAction* PlayAfterEnd1 = nullptr;
   corvilen::AudioLink& audio() { return *audioLink_; }
   QAction* Audio1 = nullptr;
   QAction* Spectrogram1 = nullptr;
@@ -554,6 +565,7 @@ class TForm1 : public QMainWindow {
   std::optional<std::pair<int, corvilen::SpellingWord>> spellShown_;
   // The audio timing panel.
   void createAudioCommands();
+  void playAroundEvent(corvilen::audio::Listening part);
   corvilen::AudioLink* audioLink_ = nullptr;
 
   // Event line at the event list selection; throws ListIndexError.

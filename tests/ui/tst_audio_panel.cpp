@@ -123,6 +123,10 @@ class AudioPanelTest : public QObject {
     Waveform* waveform = window->form.audio().panel()->waveform();
     waveform->setZoomStep(6);  // 20 ms per pixel: 0 to 8 s fit in 400 px
     waveform->setVisibleStart(0);
+    // The playhead (where selecting the event moved the player) is a line of
+    // its own: out of the columns looked at.
+    window->form.preview().panel()->player().seek(0);
+    QTRY_COMPARE(waveform->playheadMs(), 0.0);
     const QImage image = waveform->grab().toImage();
     const int waveArea = image.height() - Waveform::kRulerHeight;
     for (double ms : {5100.0, 5500.0, 5900.0})
@@ -287,6 +291,25 @@ class AudioPanelTest : public QObject {
     // Back to the waveform, remembered either way.
     form.Spectrogram1->trigger();
     QVERIFY(!waveform->spectrogramShown());
+  }
+
+  // The player drives the panel: its position is the playhead, and the key
+  // frames it reads from the video opened are the ones the panel snaps to.
+  void playheadAndKeyFramesComeFromThePlayer() {
+    const QString video = folder_.filePath("frames.mp4");
+    QCOMPARE(testaudio::write(video, {.seconds = 3, .videoOnly = true}), QString());
+    auto window = openWithTone();
+    window->dialogs->openAnswers.push_back(video);
+    window->form.OpenVideo1->trigger();
+    QVERIFY(window->dialogs->messages.empty());
+    auto& player = window->form.preview().panel()->player();
+    Waveform* waveform = window->form.audio().panel()->waveform();
+    QTRY_VERIFY_WITH_TIMEOUT(player.keyFrames().size() >= 2, 10000);
+    QTRY_COMPARE(waveform->keyFrames().size(), player.keyFrames().size());
+    for (std::size_t index = 0; index < player.keyFrames().size(); ++index)
+      QCOMPARE(waveform->keyFrames()[index], static_cast<double>(player.keyFrames()[index]));
+    player.seek(1500);
+    QTRY_COMPARE(waveform->playheadMs(), 1500.0);
   }
 
   void fileWithoutAudioSaysSo() {

@@ -128,10 +128,16 @@ class MainWindowTest : public QObject {
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
-    QTest::newRow("View") << "View1" << QStringList{"Preview", "Audio", "Spectrogram", "Checks", "Settings..."};
+    QTest::newRow("View") << "View1"
+                          << QStringList{"Preview", "Audio", "Spectrogram", "Checks",
+                                         "Settings..."};
     QTest::newRow("Video") << "Video1"
                            << QStringList{"Play / pause",
                                           "Play event",
+                                          "Play before start",
+                                          "Play start of event",
+                                          "Play end of event",
+                                          "Play after end",
                                           "Next frame",
                                           "Previous frame",
                                           "Forward one second",

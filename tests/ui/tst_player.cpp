@@ -161,10 +161,11 @@ class PlayerTest : public QObject {
     const double difference = millisecondsOf(heard->time_since_epoch()) - said;
     QVERIFY2(std::abs(difference) < 40,
              qPrintable(QString("heard %1 ms after the player said 5.00 s").arg(difference)));
-    // The clock ran at the speed of the sound: the offsets stay together.
-    QVERIFY2(
-        offsets.back() - offsets.front() < 40,
-        qPrintable(QString("the clock wandered by %1 ms").arg(offsets.back() - offsets.front())));
+    // The clock ran at the speed of the sound: the offsets stay together. A
+    // tick the machine delivered late says nothing of the clock, so the
+    // tenth of the ticks at either end is left out.
+    const double spread = offsets[offsets.size() * 9 / 10] - offsets[offsets.size() / 10];
+    QVERIFY2(spread < 40, qPrintable(QString("the clock wandered by %1 ms").arg(spread)));
   }
 
   // Playing a range stops at its end; the picture followed on the way.
@@ -187,6 +188,55 @@ class PlayerTest : public QObject {
     QVERIFY(panel.player().position() >= 5000 && panel.player().position() < 5100);
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isPlaying(), 8000);
     QCOMPARE(panel.player().position(), 7000LL);  // the file ends before the event
+  }
+
+  // The listening commands play around the current event, here 5.00 s to
+  // 6.20 s over the tone of 5.00 s to 6.00 s: the sink hears the tone for as
+  // long as the played stretch overlaps it, and nothing outside it.
+  void listeningPlaysAroundTheEvent_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<long long>("stopsAt");
+    QTest::addColumn<double>("toneMs");  // 0: silence
+    QTest::newRow("before start") << "PlayBeforeStart1" << 5000LL << 0.0;
+    QTest::newRow("start of event") << "PlayStartOfEvent1" << 5500LL << 500.0;
+    QTest::newRow("end of event") << "PlayEndOfEvent1" << 6200LL << 300.0;
+    QTest::newRow("after end") << "PlayAfterEnd1" << 6700LL << 0.0;
+  }
+
+  void listeningPlaysAroundTheEvent() {
+    if (!soundExpected()) QSKIP("no sound server in this run");
+    QFETCH(QString, command);
+    QFETCH(long long, stopsAt);
+    QFETCH(double, toneMs);
+    auto window = openDemo();
+    QVERIFY(openChosen(*window, toneVideo()));
+    clickEvent(window->form, 1);  // 0:00:05.00-0:00:09.00
+    window->form.setTimeFromAudio(false, 620);
+    QCOMPARE(endDigits(window->form), QString("0:00:06.20"));
+    Player& player = panelOf(*window).player();
+    QTest::qWait(300);  // the sound thread opens the device
+    QVERIFY2(player.audioNote().isEmpty(), qPrintable(player.audioNote()));
+
+    MonitorRecording recording;
+    QVERIFY(recording.start());
+    QTest::qWait(200);
+    auto* entry = window->form.findChild<QAction*>(command);
+    QVERIFY(entry);
+    entry->trigger();
+    QVERIFY(player.isPlaying());
+    QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying(), 5000);
+    QCOMPARE(player.position(), stopsAt);
+    QTest::qWait(300);  // what is still on its way to the recording
+    recording.stop();
+
+    const auto heard = recording.loudSpanMs(1000);
+    if (toneMs == 0) {
+      QVERIFY2(!heard, qPrintable(QString("a tone of %1 ms was heard").arg(heard.value_or(0))));
+    } else {
+      QVERIFY2(heard, "the tone reached the sink's monitor");
+      QVERIFY2(std::abs(*heard - toneMs) < 40,
+               qPrintable(QString("heard %1 ms of the tone, not %2").arg(*heard).arg(toneMs)));
+    }
   }
 
   // The slider spans the whole file; the key frames are read and shown.

@@ -56,6 +56,18 @@ class MonitorRecording {
                                  std::chrono::microseconds(index * 1000000LL / kRate));
     return std::nullopt;
   }
+  // Milliseconds from the first to the last sample louder than the
+  // threshold; nullopt when none is.
+  std::optional<double> loudSpanMs(int threshold) const {
+    std::optional<std::size_t> first, last;
+    for (std::size_t index = 0; index < samples_.size(); ++index)
+      if (std::abs(samples_[index]) > threshold) {
+        if (!first) first = index;
+        last = index;
+      }
+    if (!first) return std::nullopt;
+    return (*last - *first) * 1000.0 / kRate;
+  }
 
  private:
   void take() {
