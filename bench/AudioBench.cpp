@@ -99,12 +99,15 @@ void FfmpegDecodeNull(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
+    const double childrenCpu = childrenCpuSeconds();
     if (!runFfmpeg({"-i", file, "-map", "0:a", "-f", "null", "-"}))
       state.SkipWithError("ffmpeg failed");
     ffmpegSeconds = timer.nsecsElapsed() / 1e9;
+    ffmpegCpuSeconds = childrenCpuSeconds() - childrenCpu;
     state.SetIterationTime(ffmpegSeconds);
   }
   state.counters["trackSeconds"] = trackSeconds();
+  state.counters["cpuSeconds"] = ffmpegCpuSeconds;
 }
 BENCHMARK(FfmpegDecodeNull)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -3,10 +3,17 @@
 // import against the size of its input.
 #include <ass/ass.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "BenchSupport.h"
 #include "Export.h"
@@ -87,13 +94,60 @@ void LibassReadFileOfTheSameCues(benchmark::State& state) {
       static_cast<int64_t>(std::filesystem::file_size(path) * state.iterations()));
 }
 
-// Everything an import holds at its peak, from the bytes read to the script
-// made, against the input's size; the target is at most three times.
+// A line of /proc/self/status ("VmRSS:", "VmHWM:") in kilobytes.
+long statusKilobytes(const char* key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
+  return -1;
+}
+
+// The resident memory an import adds at its peak, measured in a child
+// process of its own: the child hands the heap's free pages back to the
+// system (so that the import cannot hide in memory the process already
+// holds), clears its peak, imports, and reports its peak above where it
+// started. Every byte counts: the bytes read, the text, the lines made, and
+// what the C library allocates beside the C++ heap.
+long long residentPeakOfImport(const std::filesystem::path& path) {
+  int channel[2];
+  if (::pipe(channel) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = statusKilobytes("VmRSS:");
+    long long grown = -1;
+    {
+      ImportOptions options;
+      options.lossy = true;
+      ImportResult result = importSubtitleFile(path, options);
+      benchmark::DoNotOptimize(result);
+      grown = (statusKilobytes("VmHWM:") - before) * 1024LL;
+    }
+    [[maybe_unused]] const ssize_t written = ::write(channel[1], &grown, sizeof grown);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  long long grown = -1;
+  if (child < 0 || ::read(channel[0], &grown, sizeof grown) != sizeof grown) grown = -1;
+  ::close(channel[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return grown;
+}
+
+// The peak of an import against its input's size, counted twice: every C++
+// allocation (the heap counter of BenchSupport.h, block sizes as malloc
+// gives them), and the resident memory of a child process that imports
+// once. The target is at most three times the input for both.
 void ImportMemory(benchmark::State& state) {
   const Inputs& files = inputs(static_cast<int>(state.range(0)));
   double worst = 0;
   for (auto _ : state) {
     for (const std::filesystem::path& path : {files.ass(), files.srt()}) {
+      const std::string kind = path.extension() == ".ass" ? "ass" : "srt";
+      const double input = static_cast<double>(std::filesystem::file_size(path));
       const long long before = bench::heapBytesInUse();
       bench::restartHeapPeak();
       {
@@ -102,11 +156,14 @@ void ImportMemory(benchmark::State& state) {
         ImportResult result = importSubtitleFile(path, options);
         benchmark::DoNotOptimize(result);
       }
-      const double ratio = static_cast<double>(bench::heapPeakBytes() - before) /
-                           static_cast<double>(std::filesystem::file_size(path));
-      state.counters[path.extension() == ".ass" ? "ass_peak_per_input_byte"
-                                                : "srt_peak_per_input_byte"] = ratio;
-      worst = std::max(worst, ratio);
+      const double heap = static_cast<double>(bench::heapPeakBytes() - before) / input;
+      const long long resident = residentPeakOfImport(path);
+      if (resident < 0) state.SkipWithError("the child process measured nothing");
+      const double residentRatio = static_cast<double>(resident) / input;
+      state.counters[kind + "_input_MB"] = input / 1e6;
+      state.counters[kind + "_heap_peak_per_input_byte"] = heap;
+      state.counters[kind + "_resident_peak_per_input_byte"] = residentRatio;
+      worst = std::max({worst, heap, residentRatio});
     }
   }
   if (worst > 3.0) state.SkipWithError("an import took more than three times its input's size");

@@ -86,7 +86,8 @@ std::optional<std::string> assDialogueLine(std::string_view eventLine, const Exp
 
 // What assDialogueLine warns about for one event, each sentence without the
 // event's number, in the same order; the line itself is not built. Besides
-// these, the whole export warns for an event that ends before it starts.
+// these, the whole export warns for an event that ends before it starts, and
+// (ASS) for tags that SSA v4 cannot show, which import would leave out.
 void assEventWarnings(std::string_view eventLine, const ExportContext& context,
                       ExportWarnings& warnings);
 

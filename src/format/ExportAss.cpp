@@ -6,6 +6,7 @@
 
 #include "CodePage.h"
 #include "ExportFields.h"
+#include "Import.h"
 
 namespace corvilen {
 
@@ -47,6 +48,26 @@ void appendCompactBlock(std::string* out, std::string_view block, long long numb
       append(tag);
     }
   });
+}
+
+// Players show every tag, but SSA v4 shows only some: the others would be
+// lost if the file came back through import.
+void warnOfTagsImportLeavesOut(const ParsedEvent& event, long long number,
+                               ExportWarnings* warnings) {
+  std::vector<std::string> names;
+  if (event.hasBlock) collectTagsImportLeavesOut(event.block, true, names);
+  collectTagsImportLeavesOut(event.text, false, names);
+  if (names.empty()) return;
+  std::string list;
+  for (const std::string& name : names) {
+    if (!list.empty()) list += ", ";
+    // Names are letters and digits (an empty one is a lone backslash).
+    list += "\\" + (name.empty() ? std::string("?") : name);
+  }
+  warn(warnings, number,
+       (names.size() == 1 ? "tag " : "tags ") + list +
+           " kept for players, but SSA v4 cannot show " + (names.size() == 1 ? "it" : "them") +
+           " and an import of the file leaves " + (names.size() == 1 ? "it" : "them") + " out");
 }
 
 }  // namespace
@@ -116,8 +137,10 @@ ExportResult exportAss(const Lines& header, const Lines& events, CodePage page) 
     const long long number = static_cast<long long>(i + 1);
     std::optional<std::string> line = assDialogueLine(events[i], context, number, &result.warnings);
     if (!line) continue;
-    if (const std::optional<ParsedEvent> event = parseEvent(events[i], number, nullptr))
+    if (const std::optional<ParsedEvent> event = parseEvent(events[i], number, nullptr)) {
       warnIfEndsBeforeStart(*event, number, &result.warnings);
+      warnOfTagsImportLeavesOut(*event, number, &result.warnings);
+    }
     result.lines.push_back(std::move(*line));
   }
   return result;

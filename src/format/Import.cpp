@@ -1,10 +1,20 @@
 #include "Import.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
 
 #include "Codes.h"
 #include "EventLine.h"
@@ -17,13 +27,6 @@ namespace corvilen {
 namespace {
 
 constexpr long long kLastCentisecond = 9LL * 360000 + 59 * 6000 + 59 * 100 + 99;
-
-std::string timeCode(long long centiseconds) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%lld:%02lld:%02lld.%02lld", centiseconds / 360000,
-                centiseconds / 6000 % 60, centiseconds / 100 % 60, centiseconds % 100);
-  return buffer;
-}
 
 std::string number(double value) {
   char buffer[32];
@@ -78,17 +81,14 @@ void forEachTagOf(std::string_view block, Visit&& visit) {
 }
 
 struct Look {
-  std::string font;
+  std::string_view font;
   double size = 20;
   long long bold = 0;
   bool italic = false;
   std::uint32_t colour = 0xFFFFFF;
   int alignment = 2;
+  bool operator==(const Look&) const = default;
 };
-
-Look lookOf(const CueLook& cue, double scale) {
-  return {cue.font, cue.size * scale, cue.bold, cue.italic, cue.colour, cue.alignment};
-}
 
 int ssaOfNumpad(long long numpad) {
   if (numpad < 1 || numpad > 9) return 0;
@@ -98,19 +98,48 @@ int ssaOfNumpad(long long numpad) {
   return column;
 }
 
-class CueMapper {
+// The template line up to its text: every event line starts as this, and
+// its fields are written over it in place.
+const std::string& fixedPartOfTemplate() {
+  static const std::string fixed =
+      templateLine(TemplateEnd::TenSeconds).substr(0, columns::kFixedPartLength);
+  return fixed;
+}
+
+constexpr std::size_t offsetOf(Field field) {
+  return static_cast<std::size_t>(field.firstColumn - 1);
+}
+
+// "H:MM:SS.cc" at out; the hours are one digit below 10 hours.
+void writeTimeCode(char* out, long long centiseconds) {
+  auto two = [](char* at, long long value) {
+    at[0] = static_cast<char>('0' + value / 10);
+    at[1] = static_cast<char>('0' + value % 10);
+  };
+  out[0] = static_cast<char>('0' + centiseconds / 360000);
+  out[1] = ':';
+  two(out + 2, centiseconds / 6000 % 60);
+  out[4] = ':';
+  two(out + 5, centiseconds / 100 % 60);
+  out[7] = '.';
+  two(out + 8, centiseconds % 100);
+}
+
+// Maps cues onto event lines (UTF-8 still) as they come, each line built in
+// one buffer over the template's fixed part, and notes the characters
+// beyond ASCII for the choice of the code page.
+class EventWriter {
  public:
-  CueMapper(double scale, bool stripTrailingResets, ImportReport& report)
+  EventWriter(double scale, bool stripTrailingResets, ImportReport& report)
       : scale_(scale), stripTrailingResets_(stripTrailingResets), report_(report) {}
 
-  // The event line (UTF-8) for a cue; nullopt when it is left out.
-  std::optional<std::string> line(const Cue& cue) {
+  void add(const Cue& cue) {
     cue_ = cue.number;
-    long long start = (cue.start + 5) / 10;
+    const long long start = (cue.start + 5) / 10;
     long long end = (cue.end + 5) / 10;
     if (start > kLastCentisecond) {
       report_.note("cue that starts after 9:59:59.99 left out", cue_);
-      return std::nullopt;
+      return;
     }
     if (end > kLastCentisecond) {
       report_.note("end after 9:59:59.99 set to 9:59:59.99", cue_);
@@ -118,46 +147,108 @@ class CueMapper {
     }
     if (end < start) report_.note("cue that ends before it starts kept as it is", cue_);
 
-    const Look base = lookOf(cue.look, scale_);
+    const Look base{cue.look->font,   cue.look->size * scale_, cue.look->bold,
+                    cue.look->italic, cue.look->colour,        cue.look->alignment};
     Look look = base;
     std::string_view text = cue.text;
-    std::string kept;  // tags of the leading block that stay in the text
+    kept_.clear();  // tags of the leading block that stay in the text
     bool drawing = false;
     if (text.starts_with('{')) {
       const std::size_t close = text.find('}');
       if (close != std::string_view::npos) {
-        applyLeadingBlock(text.substr(1, close - 1), base, look, kept, drawing);
+        applyLeadingBlock(text.substr(1, close - 1), base, look, drawing);
         text.remove_prefix(close + 1);
       }
     }
-    std::string rest = filteredText(text, drawing);
-    if (stripTrailingResets_) stripResetsAtEnd(rest);
+    line_.assign(fixedPartOfTemplate());
+    appendFilteredText(text, drawing);
+    if (stripTrailingResets_) stripResetsAtEnd(columns::kFixedPartLength);
 
-    std::string extra;
-    std::string event = templateLine(TemplateEnd::TenSeconds);
-    event = replaceField(event, columns::kStartTime, timeCode(start));
-    event = replaceField(event, columns::kEndTime, timeCode(end));
-    event = replaceField(event, columns::kEffect, effectField(cue.effect));
-    event = replaceField(event, columns::kFont, fontCode(look.font, extra));
-    event = replaceField(event, columns::kPosition, positionCode(look.alignment, extra));
-    event = replaceField(event, columns::kSize, sizeCode(look.size, extra));
-    event = replaceField(event, columns::kEmphasis, emphasisCode(look.bold, look.italic, extra));
-    event = replaceField(event, columns::kColor, colourCode(look.colour, extra));
-    extra += kept;
-    std::string fullText = extra.empty() ? std::move(rest) : "{" + extra + "}" + rest;
-    for (char& c : fullText)
+    writeTimeCode(line_.data() + offsetOf(columns::kStartTime), start);
+    writeTimeCode(line_.data() + offsetOf(columns::kEndTime), end);
+    if (!cue.effect.empty() && cue.effect != "!Effect") {
+      const std::string effect = effectField(cue.effect);
+      if (effect.size() != static_cast<std::size_t>(columns::kEffect.width))
+        throw std::logic_error("effect field of another width");
+      line_.replace(offsetOf(columns::kEffect), effect.size(), effect);
+    }
+    const Codes& codes = codesOf(look);
+    for (const std::string_view note : codes.notes) report_.note(note, cue_);
+    line_.replace(offsetOf(columns::kFont), codes.fixed.size(), codes.fixed);
+    if (!codes.extra.empty() || !kept_.empty()) {
+      std::string block = "{" + codes.extra + kept_ + "}";
+      line_.insert(columns::kFixedPartLength, block);
+    }
+    bool ascii = true;
+    for (std::size_t i = columns::kFixedPartLength; i < line_.size(); ++i) {
+      char& c = line_[i];
       if (c == '\r' || c == '\n' || c == '\0') c = ' ';
-    return replaceText(event, fullText);
+      if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+    }
+    if (!ascii) noteCharacters(line_, events_.size());
+    events_.emplace_back(line_);
   }
 
+  Lines& events() { return events_; }
+  // The characters beyond ASCII, each once, in the order found, and the
+  // lines that hold any.
+  const std::u32string& characters() const { return characters_; }
+  const std::vector<std::size_t>& linesBeyondAscii() const { return linesBeyondAscii_; }
+
  private:
-  void applyLeadingBlock(std::string_view block, const Look& base, Look& look, std::string& kept,
-                         bool& drawing) {
+  // The fixed fields from the font to the colour (columns 88-145) for a
+  // look, the tags that keep what the fields cannot hold, and the report's
+  // notes. Consecutive cues mostly share their look, so the last is kept.
+  struct Codes {
+    std::string font;
+    Look look;
+    std::string fixed;
+    std::string extra;
+    std::vector<std::string_view> notes;
+  };
+
+  const Codes& codesOf(const Look& look) {
+    if (codesValid_ && codes_.look == look) return codes_;
+    codes_.font.assign(look.font);
+    codes_.look = look;
+    codes_.look.font = codes_.font;
+    codes_.extra.clear();
+    codes_.notes.clear();
+    codes_.fixed = fontCode(codes_.font);
+    codes_.fixed += positionCode(look.alignment);
+    codes_.fixed += sizeCode(look.size);
+    codes_.fixed += emphasisCode(look.bold, look.italic);
+    codes_.fixed += colourCode(look.colour);
+    codesValid_ = true;
+    return codes_;
+  }
+
+  void noteCharacters(std::string_view line, std::size_t index) {
+    linesBeyondAscii_.push_back(index);
+    for (std::size_t i = 0; i < line.size();) {
+      if (static_cast<unsigned char>(line[i]) < 0x80) {
+        ++i;
+        continue;
+      }
+      const std::optional<char32_t> c = nextUtf8Character(line, i);
+      if (!c) {
+        ++i;
+        continue;
+      }
+      if (seen_.size() <= *c) seen_.resize(*c + 1, false);
+      if (!seen_[*c]) {
+        seen_[*c] = true;
+        characters_ += *c;
+      }
+    }
+  }
+
+  void applyLeadingBlock(std::string_view block, const Look& base, Look& look, bool& drawing) {
     forEachTagOf(block, [&](std::string_view whole) {
       const Tag tag = splitTag(whole);
       const std::string_view argument = trimmedText(tag.argument);
       if (tag.name == "fn") {
-        look.font = argument.empty() ? base.font : std::string(argument);
+        look.font = argument.empty() ? base.font : argument;
       } else if (tag.name == "fs") {
         const std::optional<double> size = decimal(argument);
         look.size = size && *size > 0 ? *size * scale_ : base.size;
@@ -185,8 +276,8 @@ class CueMapper {
         drawing = decimal(argument).value_or(0) > 0;
         if (drawing) report_.note("drawing left out", cue_);
       } else if (rendersInSsa(tag.name)) {
-        kept += '\\';
-        kept += whole;
+        kept_ += '\\';
+        kept_ += whole;
       } else {
         dropped(tag.name);
       }
@@ -198,29 +289,25 @@ class CueMapper {
         "\\" + std::string(name.empty() ? "?" : name) + " left out (SSA v4 cannot show it)", cue_);
   }
 
-  // The text after the leading block: blocks keep what SSA v4 renders, and
-  // the text of a drawing is left out. A block that loses nothing stays
-  // exactly as written.
-  std::string filteredText(std::string_view text, bool drawing) {
-    std::string out;
-    out.reserve(text.size());
+  // The text after the leading block, appended to the line: blocks keep
+  // what SSA v4 renders, and the text of a drawing is left out. A block that
+  // loses nothing stays exactly as written.
+  void appendFilteredText(std::string_view text, bool drawing) {
     std::size_t at = 0;
     while (at < text.size()) {
       const std::size_t open = text.find('{', at);
       const std::size_t close = open == std::string_view::npos ? open : text.find('}', open);
       const std::size_t plainEnd = close == std::string_view::npos ? text.size() : open;
-      if (!drawing) out.append(text.substr(at, plainEnd - at));
+      if (!drawing) line_.append(text.substr(at, plainEnd - at));
       if (close == std::string_view::npos) break;
-      const std::string_view block = text.substr(open + 1, close - open - 1);
-      out += filteredBlock(block, drawing);
+      appendFilteredBlock(text.substr(open + 1, close - open - 1), drawing);
       at = close + 1;
     }
-    return out;
   }
 
-  std::string filteredBlock(std::string_view block, bool& drawing) {
+  void appendFilteredBlock(std::string_view block, bool& drawing) {
     bool changed = false;
-    std::string tags;
+    tags_.clear();
     forEachTagOf(block, [&](std::string_view whole) {
       const Tag tag = splitTag(whole);
       if (tag.name == "p") {
@@ -228,35 +315,47 @@ class CueMapper {
         if (drawing) report_.note("drawing left out", cue_);
         changed = true;
       } else if (tag.name == "1c") {
-        tags += "\\c" + std::string(tag.argument);
+        tags_ += "\\c";
+        tags_ += tag.argument;
         changed = true;
       } else if (tag.name == "fs" && scale_ != 1.0) {
         const std::optional<double> size = decimal(tag.argument);
-        tags += "\\fs" + (size ? number(*size * scale_) : std::string());
+        tags_ += "\\fs";
+        if (size) tags_ += number(*size * scale_);
         changed = true;
       } else if (tag.name == "an") {
         report_.note("\\an inside the text left out", cue_);
         changed = true;
       } else if (rendersInSsa(tag.name)) {
-        tags += '\\';
-        tags += whole;
+        tags_ += '\\';
+        tags_ += whole;
       } else {
         dropped(tag.name);
         changed = true;
       }
     });
-    if (!changed) return "{" + std::string(block) + "}";
-    std::string comment(trimmedText(block.substr(0, block.find('\\'))));
-    if (tags.empty() && comment.empty()) return {};
-    return "{" + comment + tags + "}";
+    if (!changed) {
+      line_ += '{';
+      line_ += block;
+      line_ += '}';
+      return;
+    }
+    const std::string_view comment = trimmedText(block.substr(0, block.find('\\')));
+    if (tags_.empty() && comment.empty()) return;
+    line_ += '{';
+    line_ += comment;
+    line_ += tags_;
+    line_ += '}';
   }
 
-  static void stripResetsAtEnd(std::string& text) {
-    while (text.ends_with('}')) {
-      const std::size_t open = text.rfind('{');
-      if (open == std::string::npos) return;
+  // Blocks at the end of the line (after from) that only turn emphasis or
+  // colour off again change nothing, and go.
+  void stripResetsAtEnd(std::size_t from) {
+    while (line_.size() > from && line_.ends_with('}')) {
+      const std::size_t open = line_.rfind('{');
+      if (open == std::string::npos || open < from) return;
       const std::string_view block =
-          std::string_view(text).substr(open + 1, text.size() - open - 2);
+          std::string_view(line_).substr(open + 1, line_.size() - open - 2);
       if (!block.starts_with('\\')) return;
       bool onlyResets = true;
       forEachTagOf(block, [&](std::string_view whole) {
@@ -266,7 +365,7 @@ class CueMapper {
           onlyResets = false;
       });
       if (!onlyResets) return;
-      text.resize(open);
+      line_.resize(open);
     }
   }
 
@@ -328,30 +427,32 @@ class CueMapper {
     return best;
   }
 
-  std::string fontCode(const std::string& font, std::string& extra) {
+  // The codes below note into codes_, so that a look met again replays them.
+  std::string fontCode(const std::string& font) {
     for (const Choice& choice : choices(Vocabulary::Font))
       if (equalNoCase(choice.item, font)) return std::string(choice.code);
     if (font.find_first_of("\\{}") == std::string::npos && !font.empty()) {
-      extra += "\\fn" + font;
-      report_.note("font without a choice of its own: Arial, with the font kept as a tag", cue_);
+      codes_.extra += "\\fn" + font;
+      codes_.notes.push_back(
+          "font without a choice of its own: Arial, with the font kept as a tag");
     } else {
-      report_.note("font name that cannot stand in a tag: Arial is used", cue_);
+      codes_.notes.push_back("font name that cannot stand in a tag: Arial is used");
     }
     return std::string(choices(Vocabulary::Font)[0].code);
   }
 
-  std::string positionCode(int alignment, std::string& extra) {
+  std::string positionCode(int alignment) {
     const auto places = choices(Vocabulary::Position);
     for (const Choice& choice : places) {
       const std::optional<double> value = decimal(choice.code.substr(2));
       if (value && static_cast<int>(*value) == alignment) return std::string(choice.code);
     }
-    extra += "\\a" + std::to_string(alignment);
-    report_.note("middle centre: bottom centre, with \\a10 kept as a tag", cue_);
+    codes_.extra += "\\a" + std::to_string(alignment);
+    codes_.notes.push_back("middle centre: bottom centre, with \\a10 kept as a tag");
     return "\\a2   ";
   }
 
-  std::string sizeCode(double size, std::string& extra) {
+  std::string sizeCode(double size) {
     std::string_view nearest;
     double nearestDistance = 0;
     for (const Choice& choice : choices(Vocabulary::Size)) {
@@ -363,22 +464,22 @@ class CueMapper {
         nearestDistance = distance;
       }
     }
-    extra += "\\fs" + number(size);
-    report_.note("size without a choice of its own: the nearest, with the size kept as a tag",
-                 cue_);
+    codes_.extra += "\\fs" + number(size);
+    codes_.notes.push_back(
+        "size without a choice of its own: the nearest, with the size kept as a tag");
     return std::string(nearest);
   }
 
-  std::string emphasisCode(long long bold, bool italic, std::string& extra) {
+  std::string emphasisCode(long long bold, bool italic) {
     const bool isBold = bold == 1 || bold >= 600;
     if (bold != 0 && bold != 1) {
-      extra += "\\b" + std::to_string(bold);
-      report_.note("font weight kept as a tag", cue_);
+      codes_.extra += "\\b" + std::to_string(bold);
+      codes_.notes.push_back("font weight kept as a tag");
     }
     return std::string(codeOfChoice(Vocabulary::Emphasis, (isBold ? 1 : 0) + (italic ? 2 : 0)));
   }
 
-  std::string colourCode(std::uint32_t colour, std::string& extra) {
+  std::string colourCode(std::uint32_t colour) {
     std::string_view nearest;
     long long nearestDistance = -1;
     for (const Choice& choice : choices(Vocabulary::Color)) {
@@ -395,9 +496,9 @@ class CueMapper {
         nearestDistance = distance;
       }
     }
-    extra += ssaColourTag(colour);
-    report_.note("colour without a choice of its own: the nearest, with the colour kept as a tag",
-                 cue_);
+    codes_.extra += ssaColourTag(colour);
+    codes_.notes.push_back(
+        "colour without a choice of its own: the nearest, with the colour kept as a tag");
     return std::string(nearest);
   }
 
@@ -405,6 +506,15 @@ class CueMapper {
   bool stripTrailingResets_;
   ImportReport& report_;
   long long cue_ = 0;
+  std::string line_;  // the line being built
+  std::string kept_;
+  std::string tags_;
+  Codes codes_;
+  bool codesValid_ = false;
+  Lines events_;
+  std::u32string characters_;
+  std::vector<bool> seen_;
+  std::vector<std::size_t> linesBeyondAscii_;
 };
 
 // ---------------------------------------------------------------- code pages
@@ -413,30 +523,6 @@ constexpr CodePage kSearchOrder[] = {CodePage::Cp1252, CodePage::Cp1250, CodePag
                                      CodePage::Cp1253, CodePage::Cp1254, CodePage::Cp1255,
                                      CodePage::Cp1256, CodePage::Cp1257, CodePage::Cp1258};
 
-std::u32string distinctNonAscii(const Lines& lines) {
-  std::u32string found;
-  std::vector<bool> seen;
-  for (const std::string& line : lines) {
-    for (std::size_t i = 0; i < line.size();) {
-      if (static_cast<unsigned char>(line[i]) < 0x80) {
-        ++i;
-        continue;
-      }
-      const std::optional<char32_t> c = nextUtf8Character(line, i);
-      if (!c) {
-        ++i;
-        continue;
-      }
-      if (seen.size() <= *c) seen.resize(*c + 1, false);
-      if (!seen[*c]) {
-        seen[*c] = true;
-        found += *c;
-      }
-    }
-  }
-  return found;
-}
-
 std::u32string notHeld(const std::u32string& characters, CodePage page) {
   std::u32string missing;
   for (const char32_t c : characters)
@@ -444,29 +530,23 @@ std::u32string notHeld(const std::u32string& characters, CodePage page) {
   return missing;
 }
 
+// UTF-8 to the page's bytes, in place: a line only gets shorter.
 void encodeInPlace(std::string& line, CodePage page) {
-  std::string out;
-  out.reserve(line.size());
+  std::size_t out = 0;
   for (std::size_t i = 0; i < line.size();) {
     if (static_cast<unsigned char>(line[i]) < 0x80) {
-      out += line[i++];
+      line[out++] = line[i++];
       continue;
     }
     const std::optional<char32_t> c = nextUtf8Character(line, i);
     if (!c) {
       ++i;
-      out += '?';
+      line[out++] = '?';
       continue;
     }
-    out += byteOfUnicode(*c, page).value_or('?');
+    line[out++] = byteOfUnicode(*c, page).value_or('?');
   }
-  line = std::move(out);
-}
-
-bool isAsciiOnly(const std::string& line) {
-  for (const char c : line)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  return true;
+  line.resize(out);
 }
 
 DecodedText decodeOrRefuse(std::string bytes, std::string_view encoding) {
@@ -487,6 +567,284 @@ SubtitleFormat formatOrRefuse(std::string_view utf8) {
     throw ImportError(
         "it holds no subtitles in a format import reads (SRT, ASS, SSA, WebVTT, MicroDVD)");
   return *format;
+}
+
+// What import knows of a text before it reads its cues.
+struct TextFacts {
+  SubtitleFormat format = SubtitleFormat::Srt;
+  std::string encoding;
+  std::size_t replaced = 0;            // bytes read as U+FFFD
+  double scale = 1.0;                  // ASS: the canvas
+  std::optional<double> declaredRate;  // MicroDVD
+};
+
+// Reads the cues of a text (feed hands its lines to the reader) into a
+// result: each cue becomes its line as it comes, then the code page is
+// chosen and the lines beyond ASCII are encoded in it.
+ImportResult importCues(const TextFacts& facts, const ImportOptions& options,
+                        const std::function<void(SubtitleReader&)>& feed) {
+  ImportResult result;
+  result.encoding = facts.encoding;
+  result.format = facts.format;
+  // The reader's report lines come first, then the mapping's.
+  ImportReport mapping;
+  std::vector<std::string> readerLines;
+  EventWriter writer(facts.scale, facts.format != SubtitleFormat::Ass, mapping);
+  bool activeGeneralFont = false;
+  {
+    long long cues = 0;
+    CueSink sink = [&](const Cue& cue) {
+      ++cues;
+      writer.add(cue);
+    };
+    std::unique_ptr<SubtitleReader> reader;
+    switch (facts.format) {
+      case SubtitleFormat::Srt:
+        reader = srtReader(std::move(sink));
+        break;
+      case SubtitleFormat::Ass:
+        reader = assReader(std::move(sink));
+        break;
+      case SubtitleFormat::WebVtt:
+        reader = webVttReader(std::move(sink));
+        break;
+      case SubtitleFormat::MicroDvd:
+        reader = microDvdReader(
+            std::move(sink),
+            options.framesPerSecond.value_or(facts.declaredRate.value_or(kDefaultFrameRate)));
+        break;
+    }
+    feed(*reader);
+    if (facts.replaced > 0)
+      reader->report().say(std::to_string(facts.replaced) + " bytes that are not " +
+                           facts.encoding + " were read as U+FFFD");
+    activeGeneralFont = reader->activeGeneralFont();
+    readerLines = reader->report().lines();
+    if (cues == 0) throw ImportError("no subtitle was found in it");
+  }
+  Lines& events = writer.events();
+  if (events.empty()) throw ImportError("none of its subtitles starts before 10 hours");
+
+  result.header = headerTemplate();
+  if (activeGeneralFont)
+    result.header[kGeneralFontLine] = std::string(generalFontLine(GeneralFont::Active));
+
+  // The code page: the user's, else the first that holds every character.
+  const std::u32string& characters = writer.characters();
+  CodePage page = options.codePage.value_or(kDefaultCodePage);
+  std::u32string missing = notHeld(characters, page);
+  if (!options.codePage && !missing.empty()) {
+    for (const CodePage candidate : kSearchOrder) {
+      std::u32string candidateMissing = notHeld(characters, candidate);
+      if (candidateMissing.size() < missing.size()) {
+        page = candidate;
+        missing = std::move(candidateMissing);
+      }
+      if (missing.empty()) break;
+    }
+  }
+  result.codePage = page;
+  result.unencodable = missing;
+  result.warnings = std::move(readerLines);
+  for (std::string& line : mapping.lines()) result.warnings.push_back(std::move(line));
+  if (!missing.empty()) {
+    if (!options.lossy) {
+      result.header.clear();
+      return result;
+    }
+    result.warnings.push_back(std::to_string(missing.size()) + " characters that " +
+                              std::string(codePageName(page)) +
+                              " cannot hold became \"?\": " + describeCharacters(missing));
+  }
+  for (const std::size_t line : writer.linesBeyondAscii()) encodeInPlace(events[line], page);
+  result.events = std::move(events);
+  return result;
+}
+
+// ---------------------------------------------------------------- a file in pieces
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// A regular file within Open's limits, read from its start in pieces, each
+// cut after a line end so that no line and no UTF-8 sequence is split.
+// Anything unusual (not openable, not regular, too large, a read error)
+// makes ok() or forEachPart false, and the caller reads the file whole,
+// which says why.
+class FileInPieces {
+ public:
+  explicit FileInPieces(const std::filesystem::path& path)
+      : descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    struct stat status {};
+    ok_ = descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) &&
+          static_cast<std::uint64_t>(status.st_size) <= kMaxScriptBytes;
+    if (ok_) size_ = static_cast<std::uint64_t>(status.st_size);
+  }
+  ~FileInPieces() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  FileInPieces(const FileInPieces&) = delete;
+  FileInPieces& operator=(const FileInPieces&) = delete;
+
+  bool ok() const { return ok_; }
+  std::uint64_t size() const { return size_; }
+
+  // Calls visit(part) for each part, from the file's start, until visit
+  // returns false; the last part is what follows the last line end. Returns
+  // the bytes read, or nullopt.
+  template <typename Visit>
+  std::optional<std::uint64_t> forEachPart(Visit&& visit, ByteProgress* progress) {
+    if (::lseek(descriptor_, 0, SEEK_SET) != 0) return std::nullopt;
+    constexpr std::size_t kPiece = 1 << 20;
+    std::string carry;
+    std::uint64_t total = 0;
+    for (;;) {
+      const std::size_t filled = carry.size();
+      carry.resize(filled + kPiece);
+      const ssize_t got = ::read(descriptor_, carry.data() + filled, kPiece);
+      if (got < 0) {
+        carry.resize(filled);
+        if (errno == EINTR) continue;
+        return std::nullopt;
+      }
+      carry.resize(filled + static_cast<std::size_t>(got));
+      if (got == 0) break;
+      total += static_cast<std::uint64_t>(got);
+      if (progress) progress->done += static_cast<std::uint64_t>(got);
+      if (total > kMaxScriptBytes) return std::nullopt;
+      std::size_t cut = carry.rfind('\n');
+      if (cut == std::string::npos) {
+        // Lines that end in CR alone; a CR at the very end may be the first
+        // half of a CR LF.
+        cut = carry.size() > 1 ? carry.rfind('\r', carry.size() - 2) : std::string::npos;
+      }
+      if (cut == std::string::npos) continue;
+      if (!visit(std::string_view(carry).substr(0, cut + 1))) return total;
+      carry.erase(0, cut + 1);
+    }
+    if (!carry.empty()) visit(std::string_view(carry));
+    return total;
+  }
+
+ private:
+  int descriptor_;
+  bool ok_ = false;
+  std::uint64_t size_ = 0;
+};
+
+// NUL bytes and the other C0 controls but tab, line ends and form feed, as
+// decodeText counts them to tell a binary file; eight bytes at a time where
+// none is below 0x20.
+void countControls(std::string_view text, std::size_t& nuls, std::size_t& controls) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    if (((word - kOnes * 0x20) & ~word & kHighBits) == 0) continue;
+    for (std::size_t j = i; j < i + 8; ++j) {
+      const auto byte = static_cast<unsigned char>(text[j]);
+      nuls += byte == 0;
+      controls += byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+    }
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    nuls += byte == 0;
+    controls += byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+  }
+}
+
+// Files in UTF-8, the usual case, are never held whole: the first piece
+// tells the format, and one pass over the pieces reads the cues, checking
+// the bytes as it goes (ASS reads its canvas in a pass before). So the
+// import holds little more than the lines it makes. nullopt leaves the file
+// to be read whole: another encoding, a mark, a file that is odd in any way
+// (binary, too large, the format not told by its first megabyte) or that
+// changed between the passes. What it returns is what importSubtitles gives
+// for the file's bytes.
+std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& path,
+                                                   const ImportOptions& options,
+                                                   ByteProgress* progress) {
+  FileInPieces file(path);
+  if (!file.ok()) return std::nullopt;
+  bool first = true;
+  auto textOf = [&first](std::string_view part) {
+    if (first && part.starts_with(kUtf8Mark)) part.remove_prefix(kUtf8Mark.size());
+    first = false;
+    return part;
+  };
+
+  std::string head;
+  file.forEachPart(
+      [&](std::string_view part) {
+        head.assign(part);
+        return false;
+      },
+      nullptr);
+  if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return std::nullopt;
+  const bool whole = head.size() == file.size();
+  const std::string_view text = textOf(head);
+  if (text.empty() || !isValidUtf8(text)) return std::nullopt;
+  TextFacts facts;
+  facts.encoding = "UTF-8";
+  if (whole) {
+    std::size_t nuls = 0, controls = 0;
+    countControls(text, nuls, controls);
+    if (nuls > 0 || controls * 100 > text.size()) return std::nullopt;
+    facts.format = formatOrRefuse(text);
+  } else {
+    if (text.substr(0, text.find_first_of("\r\n")) == signatureLine()) return std::nullopt;
+    const std::optional<SubtitleFormat> format = detectSubtitleFormat(text);
+    if (!format) return std::nullopt;
+    facts.format = *format;
+  }
+  if (facts.format == SubtitleFormat::MicroDvd) facts.declaredRate = declaredFrameRate(text);
+  head = std::string();
+
+  const int passes = facts.format == SubtitleFormat::Ass ? 2 : 1;
+  if (progress) progress->total = static_cast<std::uint64_t>(passes) * file.size();
+  std::optional<std::uint64_t> canvasBytes;
+  if (facts.format == SubtitleFormat::Ass) {
+    AssCanvas canvas;
+    first = true;
+    canvasBytes = file.forEachPart(
+        [&](std::string_view part) {
+          forEachTextLine(textOf(part), [&](std::string_view line) { canvas.line(line); });
+          return true;
+        },
+        progress);
+    if (!canvasBytes) return std::nullopt;
+    facts.scale = canvas.scale();
+  }
+
+  struct Changed {};
+  try {
+    return importCues(facts, options, [&](SubtitleReader& reader) {
+      first = true;
+      bool valid = true;
+      std::size_t textSize = 0, nuls = 0, controls = 0;
+      const std::optional<std::uint64_t> read = file.forEachPart(
+          [&](std::string_view part) {
+            part = textOf(part);
+            if (!isValidUtf8(part)) {
+              valid = false;
+              return false;
+            }
+            textSize += part.size();
+            countControls(part, nuls, controls);
+            forEachTextLine(part, [&](std::string_view line) { reader.line(line); });
+            return true;
+          },
+          progress);
+      if (!read || !valid || (canvasBytes && read != canvasBytes) || textSize == 0 || nuls > 0 ||
+          controls * 100 > textSize)
+        throw Changed();
+      reader.finish();
+    });
+  } catch (const Changed&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -536,90 +894,31 @@ std::string_view formatName(SubtitleFormat format) {
 
 SubtitleProbe probeSubtitles(std::string bytes, std::string_view encoding) {
   const DecodedText decoded = decodeOrRefuse(std::move(bytes), encoding);
-  SubtitleProbe probe{formatOrRefuse(decoded.utf8), std::nullopt};
+  SubtitleProbe probe{formatOrRefuse(decoded.utf8), std::nullopt, decoded.encoding,
+                      decoded.guessed};
   if (probe.format == SubtitleFormat::MicroDvd)
     probe.declaredFrameRate = declaredFrameRate(decoded.utf8);
   return probe;
 }
 
 ImportResult importSubtitles(std::string bytes, const ImportOptions& options) {
-  ImportResult result;
-  ReadCues read;
-  {
-    DecodedText decoded = decodeOrRefuse(std::move(bytes), options.encoding);
-    result.encoding = decoded.encoding;
-    result.format = formatOrRefuse(decoded.utf8);
-    switch (result.format) {
-      case SubtitleFormat::Srt:
-        read = readSrt(decoded.utf8);
-        break;
-      case SubtitleFormat::Ass:
-        read = readAss(decoded.utf8);
-        break;
-      case SubtitleFormat::WebVtt:
-        read = readWebVtt(decoded.utf8);
-        break;
-      case SubtitleFormat::MicroDvd: {
-        const double rate = options.framesPerSecond.value_or(
-            declaredFrameRate(decoded.utf8).value_or(kDefaultFrameRate));
-        read = readMicroDvd(decoded.utf8, rate);
-        break;
-      }
-    }
-    if (decoded.replaced > 0)
-      read.report.say(std::to_string(decoded.replaced) + " bytes that are not " + decoded.encoding +
-                      " were read as U+FFFD");
-  }
-  if (read.cues.empty()) throw ImportError("no subtitle was found in it");
-
-  CueMapper mapper(read.scale, result.format != SubtitleFormat::Ass, read.report);
-  Lines events;
-  events.reserve(read.cues.size());
-  for (Cue& cue : read.cues) {
-    if (std::optional<std::string> line = mapper.line(cue)) events.push_back(std::move(*line));
-    cue.text = std::string();  // let go of the text as the line takes its place
-  }
-  read.cues = std::vector<Cue>();
-  if (events.empty()) throw ImportError("none of its subtitles starts before 10 hours");
-
-  result.header = headerTemplate();
-  if (read.activeGeneralFont)
-    result.header[kGeneralFontLine] = std::string(generalFontLine(GeneralFont::Active));
-
-  // The code page: the user's, else the first that holds every character.
-  const std::u32string characters = distinctNonAscii(events);
-  CodePage page = options.codePage.value_or(kDefaultCodePage);
-  std::u32string missing = notHeld(characters, page);
-  if (!options.codePage && !missing.empty()) {
-    for (const CodePage candidate : kSearchOrder) {
-      std::u32string candidateMissing = notHeld(characters, candidate);
-      if (candidateMissing.size() < missing.size()) {
-        page = candidate;
-        missing = std::move(candidateMissing);
-      }
-      if (missing.empty()) break;
-    }
-  }
-  result.codePage = page;
-  result.unencodable = missing;
-  result.warnings = read.report.lines();
-  if (!missing.empty()) {
-    if (!options.lossy) {
-      result.header.clear();
-      return result;
-    }
-    result.warnings.push_back(std::to_string(missing.size()) + " characters that " +
-                              std::string(codePageName(page)) +
-                              " cannot hold became \"?\": " + describeCharacters(missing));
-  }
-  for (std::string& line : events)
-    if (!isAsciiOnly(line)) encodeInPlace(line, page);
-  result.events = std::move(events);
-  return result;
+  const DecodedText decoded = decodeOrRefuse(std::move(bytes), options.encoding);
+  TextFacts facts;
+  facts.encoding = decoded.encoding;
+  facts.replaced = decoded.replaced;
+  facts.format = formatOrRefuse(decoded.utf8);
+  if (facts.format == SubtitleFormat::Ass) facts.scale = assCanvasScale(decoded.utf8);
+  if (facts.format == SubtitleFormat::MicroDvd)
+    facts.declaredRate = declaredFrameRate(decoded.utf8);
+  return importCues(facts, options, [&](SubtitleReader& reader) { readAll(reader, decoded.utf8); });
 }
 
 ImportResult importSubtitleFile(const std::filesystem::path& path, const ImportOptions& options,
                                 ByteProgress* progress) {
+  if (options.encoding.empty()) {
+    if (std::optional<ImportResult> result = importUtf8FileInPieces(path, options, progress))
+      return std::move(*result);
+  }
   return importSubtitles(readRegularFile(path, progress), options);
 }
 
@@ -636,6 +935,27 @@ std::string describeCharacters(const std::u32string& characters) {
   if (characters.size() > shown)
     out += " and " + std::to_string(characters.size() - shown) + " more";
   return out;
+}
+
+void collectTagsImportLeavesOut(std::string_view text, bool isBlock,
+                                std::vector<std::string>& names) {
+  auto collect = [&](std::string_view block) {
+    forEachTagOf(block, [&](std::string_view whole) {
+      const std::string_view name = splitTag(whole).name;
+      if (rendersInSsa(name)) return;
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
+    });
+  };
+  if (isBlock) {
+    collect(text);
+    return;
+  }
+  for (std::size_t open = text.find('{'); open != std::string_view::npos;) {
+    const std::size_t close = text.find('}', open);
+    if (close == std::string_view::npos) break;
+    collect(text.substr(open + 1, close - open - 1));
+    open = text.find('{', close);
+  }
 }
 
 }  // namespace corvilen

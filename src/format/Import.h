@@ -79,6 +79,8 @@ std::string_view formatName(SubtitleFormat format);  // "SRT", "ASS/SSA", ...
 struct SubtitleProbe {
   SubtitleFormat format;
   std::optional<double> declaredFrameRate;
+  std::string encoding;          // the one it was read in
+  bool encodingGuessed = false;  // by the detector: worth asking the user
 };
 SubtitleProbe probeSubtitles(std::string bytes, std::string_view encoding = {});
 
@@ -88,6 +90,13 @@ ImportResult importSubtitles(std::string bytes, const ImportOptions& options);
 // The same for a file, under Open's checks and limits (throws FileError).
 ImportResult importSubtitleFile(const std::filesystem::path& path, const ImportOptions& options,
                                 ByteProgress* progress = nullptr);
+
+// The tags of SSA text that import leaves out because SSA v4 cannot show
+// them ("pos", "fad", "an", "p", ...): each name once, in the order found,
+// appended to names when not there yet. With isBlock the text is the inside
+// of one override block; otherwise the blocks are found by their braces.
+void collectTagsImportLeavesOut(std::string_view text, bool isBlock,
+                                std::vector<std::string>& names);
 
 // "U+4E2D 中, U+6587 文" for a report (at most the first twelve).
 std::string describeCharacters(const std::u32string& characters);

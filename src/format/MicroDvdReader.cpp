@@ -119,32 +119,37 @@ std::optional<double> declaredFrameRate(std::string_view utf8) {
   return rate;
 }
 
-ReadCues readMicroDvd(std::string_view utf8, double framesPerSecond) {
-  ReadCues read;
-  if (!(framesPerSecond > 0)) framesPerSecond = 23.976;
-  long long number = 0;
-  bool first = true;
-  forEachTextLine(utf8, [&](std::string_view line) {
+namespace {
+
+class MicroDvdReader final : public SubtitleReader {
+ public:
+  MicroDvdReader(CueSink sink, double framesPerSecond)
+      : SubtitleReader(std::move(sink)),
+        framesPerSecond_(framesPerSecond > 0 ? framesPerSecond : 23.976) {}
+
+  void line(std::string_view line) override {
     if (trimmedText(line).empty()) return;
     const std::optional<Frames> frames = framesOf(line);
-    const bool wasFirst = first;
-    first = false;
+    const bool wasFirst = first_;
+    first_ = false;
     if (!frames) {
-      read.report.note("line that is no MicroDVD cue left out", 0);
+      report_.note("line that is no MicroDVD cue left out", 0);
       return;
     }
     if (wasFirst && frameRateText(frames->text)) return;  // the frame rate
-    ++number;
+    ++number_;
     auto milliseconds = [&](long long frame) {
-      return std::llround(static_cast<double>(frame) * 1000.0 / framesPerSecond);
+      return std::llround(static_cast<double>(frame) * 1000.0 / framesPerSecond_);
     };
     Cue cue;
-    cue.number = number;
+    cue.number = number_;
+    cue.look = &look_;
     cue.start = milliseconds(frames->start);
-    cue.end = milliseconds(frames->end.value_or(frames->start + std::llround(framesPerSecond * 2)));
-    if (!frames->end) read.report.note("cue without an end frame shown for two seconds", number);
-    std::string wholeCue;
-    std::string lines;
+    cue.end =
+        milliseconds(frames->end.value_or(frames->start + std::llround(framesPerSecond_ * 2)));
+    if (!frames->end) report_.note("cue without an end frame shown for two seconds", number_);
+    wholeCue_.clear();
+    lines_.clear();
     std::string_view text = frames->text;
     bool firstLine = true;
     for (;;) {
@@ -158,27 +163,48 @@ ReadCues readMicroDvd(std::string_view utf8, double framesPerSecond) {
         bool known = false;
         const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(kind)));
         const std::string tags = tagsOfCode(lower, part.substr(3, close - 3), known);
-        if (!known) read.report.note("MicroDVD control code left out", number);
-        (kind == lower ? own : wholeCue) += tags;
+        if (!known) report_.note("MicroDVD control code left out", number_);
+        (kind == lower ? own : wholeCue_) += tags;
         part.remove_prefix(close + 1);
       }
-      if (!firstLine) lines += "\\N";
+      if (!firstLine) lines_ += "\\N";
       firstLine = false;
-      if (!own.empty()) lines += "{" + own + "}";
-      lines += part;
+      if (!own.empty()) lines_ += "{" + own + "}";
+      lines_ += part;
       const std::string resets = resetsOf(own);
       if (bar == std::string_view::npos) break;
-      if (!resets.empty()) lines += "{" + resets + "}";
+      if (!resets.empty()) lines_ += "{" + resets + "}";
       text.remove_prefix(bar + 1);
     }
-    cue.text = wholeCue.empty() ? lines : "{" + wholeCue + "}" + lines;
-    if (trimmedText(lines).empty()) {
-      read.report.note("empty cue left out", number);
+    if (trimmedText(lines_).empty()) {
+      report_.note("empty cue left out", number_);
       return;
     }
-    read.cues.push_back(std::move(cue));
-  });
-  return read;
+    if (wholeCue_.empty()) {
+      cue.text = lines_;
+    } else {
+      text_.clear();
+      text_ += '{';
+      text_ += wholeCue_;
+      text_ += '}';
+      text_ += lines_;
+      cue.text = text_;
+    }
+    send(cue);
+  }
+
+ private:
+  double framesPerSecond_;
+  bool first_ = true;
+  long long number_ = 0;
+  const CueLook look_;
+  std::string wholeCue_, lines_, text_;
+};
+
+}  // namespace
+
+std::unique_ptr<SubtitleReader> microDvdReader(CueSink sink, double framesPerSecond) {
+  return std::make_unique<MicroDvdReader>(std::move(sink), framesPerSecond);
 }
 
 }  // namespace corvilen

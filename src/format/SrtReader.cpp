@@ -1,6 +1,8 @@
 // SubRip, as players and peers read it: tolerant of the broken forms that
 // real files have (missing blank lines and indexes, "." or "," before one to
 // three digits, odd arrows, coordinates after the times).
+#include <algorithm>
+#include <array>
 #include <cctype>
 
 #include "SubtitleReaders.h"
@@ -72,8 +74,7 @@ std::optional<Tag> tagAt(std::string_view text, std::size_t at, std::size_t& end
   if (name == 0 || !(std::isalpha(static_cast<unsigned char>(inside[0])) ||
                      std::isdigit(static_cast<unsigned char>(inside[0]))))
     return std::nullopt;
-  for (std::size_t i = 0; i < name; ++i)
-    tag.name += static_cast<char>(std::tolower(static_cast<unsigned char>(inside[i])));
+  for (std::size_t i = 0; i < name; ++i) tag.name += asciiLower(inside[i]);
   // The class part of WebVTT's "<c.yellow>" is not the name.
   if (const std::size_t dot = tag.name.find('.'); dot != std::string::npos) tag.name.resize(dot);
   tag.attributes = inside.substr(name);
@@ -109,6 +110,34 @@ std::optional<std::string_view> attribute(std::string_view attributes, std::stri
   return std::nullopt;
 }
 
+// A stack that keeps its first N entries in place.
+template <typename T, std::size_t N>
+class SmallStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  const T& back() const { return size_ <= N ? inPlace_[size_ - 1] : more_.back(); }
+  void push_back(const T& value) {
+    if (size_ < N)
+      inPlace_[size_] = value;
+    else
+      more_.push_back(value);
+    ++size_;
+  }
+  void pop_back() {
+    if (size_ > N) more_.pop_back();
+    --size_;
+  }
+  template <typename Visit>
+  void forEach(Visit&& visit) const {
+    for (std::size_t i = 0; i < size_; ++i) visit(i < N ? inPlace_[i] : more_[i - N]);
+  }
+
+ private:
+  std::array<T, N> inPlace_{};
+  std::vector<T> more_;
+  std::size_t size_ = 0;
+};
+
 struct Entity {
   std::string_view name;
   std::string_view text;
@@ -124,12 +153,24 @@ constexpr Entity kEntities[] = {{"&amp;", "&"},
 
 }  // namespace
 
-std::string markupToSsa(std::string_view text, bool webVtt, std::uint32_t baseColour) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  std::vector<std::optional<std::uint32_t>> colours;  // the <font> now open, innermost last
-  int rubyText = 0;                                   // inside <rt>: the reading is left out
+void appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
+                       std::uint32_t baseColour) {
+  out.reserve(out.size() + text.size() + 8);
+  // The <font> now open, innermost last; the few of real files without
+  // taking memory.
+  SmallStack<std::optional<std::uint32_t>, 8> colours;
+  int rubyText = 0;  // inside <rt>: the reading is left out
   for (std::size_t i = 0; i < text.size();) {
+    // Plain text up to the next character that means something.
+    std::size_t plain = i;
+    while (plain < text.size() && text[plain] != '\n' && text[plain] != '<' &&
+           !(webVtt && text[plain] == '&'))
+      ++plain;
+    if (plain > i) {
+      if (rubyText == 0) out.append(text.substr(i, plain - i));
+      i = plain;
+      continue;
+    }
     const char c = text[i];
     if (c == '\n') {
       out += "\\N";
@@ -141,7 +182,9 @@ std::string markupToSsa(std::string_view text, bool webVtt, std::uint32_t baseCo
       if (const std::optional<Tag> tag = tagAt(text, i, end)) {
         const std::string& name = tag->name;
         if (name == "i" || name == "b" || name == "u" || name == "s") {
-          out += "{\\" + name + (tag->closing ? "0}" : "1}");
+          out += "{\\";
+          out += name;
+          out += tag->closing ? "0}" : "1}";
         } else if (name == "font" && !webVtt) {
           // Each <font> may set a colour; its end brings back the colour
           // of the one around it.
@@ -151,8 +194,9 @@ std::string markupToSsa(std::string_view text, bool webVtt, std::uint32_t baseCo
               colours.pop_back();
               if (hadColour) {
                 std::uint32_t outer = baseColour;
-                for (const std::optional<std::uint32_t>& colour : colours)
+                colours.forEach([&](const std::optional<std::uint32_t>& colour) {
                   if (colour) outer = *colour;
+                });
                 out += "{" + ssaColourTag(outer) + "}";
               }
             }
@@ -186,79 +230,129 @@ std::string markupToSsa(std::string_view text, bool webVtt, std::uint32_t baseCo
     if (rubyText == 0) out += c;
     ++i;
   }
-  return out;
 }
 
 bool isSrtTimingLine(std::string_view line) { return timingOf(line).has_value(); }
 
-ReadCues readSrt(std::string_view utf8) {
-  ReadCues read;
-  const std::vector<std::string_view> lines = textLines(utf8);
-  struct Pending {
-    long long start = 0, end = 0;
-    std::vector<std::string_view> text;
-    bool open = false;
-  } pending;
-  long long number = 0;
-  auto finish = [&] {
-    if (!pending.open) return;
-    pending.open = false;
-    while (!pending.text.empty() && trimmedText(pending.text.back()).empty())
-      pending.text.pop_back();
-    ++number;
-    std::string joined;
-    for (std::size_t i = 0; i < pending.text.size(); ++i) {
-      if (i > 0) joined += '\n';
-      joined += pending.text[i];
+namespace {
+
+class SrtReader final : public SubtitleReader {
+ public:
+  using SubtitleReader::SubtitleReader;
+
+  void line(std::string_view line) override {
+    const std::size_t index = lineIndex_++;
+    const std::optional<std::pair<long long, long long>> timing = timingOf(line);
+    // An index line after a blank line belongs to the next cue when the
+    // times follow it; it waited for this line to tell.
+    if (deferredIndex_) {
+      if (!timing) take(deferred_, *deferredIndex_, std::nullopt, false);
+      deferredIndex_.reset();
     }
-    if (trimmedText(joined).empty()) {
-      read.report.note("empty cue left out", number);
-      return;
-    }
-    Cue cue;
-    cue.start = pending.start;
-    cue.end = pending.end;
-    cue.number = number;
-    cue.text = markupToSsa(joined, false, cue.look.colour);
-    if (!read.cues.empty()) {
-      const Cue& before = read.cues.back();
-      if (before.start == cue.start && before.end == cue.end && before.text == cue.text) {
-        read.report.note("duplicate cue left out", number);
-        return;
-      }
-    }
-    read.cues.push_back(std::move(cue));
-  };
-  bool blankSince = false;
-  std::size_t lastTextLine = 0;  // where the last line of text stood
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string_view line = lines[i];
-    if (const auto timing = timingOf(line)) {
+    take(line, index, timing, true);
+  }
+
+  void finish() override {
+    if (deferredIndex_) take(deferred_, *deferredIndex_, std::nullopt, false);
+    deferredIndex_.reset();
+    finishCue();
+  }
+
+ private:
+  void take(std::string_view line, std::size_t index,
+            const std::optional<std::pair<long long, long long>>& timing, bool mayWait) {
+    if (timing) {
       // A number right before the times, with no blank line between, is this
       // cue's index (the previous cue lacked its blank line).
-      if (pending.open && !pending.text.empty() && lastTextLine + 1 == i &&
-          isNumberLine(pending.text.back()))
-        pending.text.pop_back();
-      finish();
-      pending = {timing->first, timing->second, {}, true};
-      blankSince = false;
-      continue;
+      if (open_ && !lineStarts_.empty() && lastTextLine_ + 1 == index &&
+          isNumberLine(std::string_view(text_).substr(lineStarts_.back())))
+        popLine();
+      finishCue();
+      start_ = timing->first;
+      end_ = timing->second;
+      open_ = true;
+      blankSince_ = false;
+      return;
     }
     if (trimmedText(line).empty()) {
-      blankSince = true;
-      continue;
+      blankSince_ = true;
+      return;
     }
-    // An index line after a blank line belongs to the next cue; the index
-    // may be missing or wrong, so its value is not checked.
-    if (blankSince && isNumberLine(line) && i + 1 < lines.size() && timingOf(lines[i + 1]))
-      continue;
-    if (pending.open) {
-      pending.text.push_back(line);
-      lastTextLine = i;
+    // The index may be missing or wrong, so its value is not checked.
+    if (mayWait && blankSince_ && isNumberLine(line)) {
+      deferred_.assign(line);
+      deferredIndex_ = index;
+      return;
+    }
+    if (open_) {
+      if (!lineStarts_.empty()) text_ += '\n';
+      lineStarts_.push_back(text_.size());
+      text_ += line;
+      lastTextLine_ = index;
     }
   }
-  finish();
-  return read;
+
+  void popLine() {
+    text_.resize(lineStarts_.back() == 0 ? 0 : lineStarts_.back() - 1);
+    lineStarts_.pop_back();
+  }
+
+  void finishCue() {
+    if (!open_) return;
+    open_ = false;
+    while (!lineStarts_.empty() &&
+           trimmedText(std::string_view(text_).substr(lineStarts_.back())).empty())
+      popLine();
+    ++number_;
+    const bool empty = trimmedText(text_).empty();
+    if (empty) {
+      report_.note("empty cue left out", number_);
+    } else {
+      ssa_.clear();
+      appendMarkupAsSsa(ssa_, text_, false, look_.colour);
+      if (sent_ && previousStart_ == start_ && previousEnd_ == end_ && previous_ == ssa_) {
+        report_.note("duplicate cue left out", number_);
+      } else {
+        Cue cue;
+        cue.start = start_;
+        cue.end = end_;
+        cue.number = number_;
+        cue.look = &look_;
+        cue.text = ssa_;
+        send(cue);
+        sent_ = true;
+        previousStart_ = start_;
+        previousEnd_ = end_;
+        previous_.swap(ssa_);
+      }
+    }
+    text_.clear();
+    lineStarts_.clear();
+  }
+
+  const CueLook look_;
+  std::size_t lineIndex_ = 0;
+  // The cue being read: its times and its lines, joined by LF.
+  bool open_ = false;
+  long long start_ = 0, end_ = 0;
+  std::string text_;
+  std::vector<std::size_t> lineStarts_;
+  std::size_t lastTextLine_ = 0;  // where the last line of text stood
+  bool blankSince_ = false;
+  std::string deferred_;
+  std::optional<std::size_t> deferredIndex_;
+  long long number_ = 0;
+  std::string ssa_;
+  // The cue sent last, to leave out its duplicate.
+  bool sent_ = false;
+  long long previousStart_ = 0, previousEnd_ = 0;
+  std::string previous_;
+};
+
+}  // namespace
+
+std::unique_ptr<SubtitleReader> srtReader(CueSink sink) {
+  return std::make_unique<SrtReader>(std::move(sink));
 }
 
 }  // namespace corvilen

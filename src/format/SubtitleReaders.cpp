@@ -13,15 +13,16 @@ constexpr std::size_t kCuesListed = 8;
 
 }  // namespace
 
-void ImportReport::note(const std::string& what, long long cue) {
-  auto kind =
-      std::find_if(kinds_.begin(), kinds_.end(), [&](const Kind& k) { return k.what == what; });
-  if (kind == kinds_.end()) {
-    kinds_.push_back({what, 0, {}});
-    kind = kinds_.end() - 1;
+void ImportReport::note(std::string_view what, long long cue) {
+  if (lastKind_ >= kinds_.size() || kinds_[lastKind_].what != what) {
+    const auto kind =
+        std::find_if(kinds_.begin(), kinds_.end(), [&](const Kind& k) { return k.what == what; });
+    lastKind_ = static_cast<std::size_t>(kind - kinds_.begin());
+    if (kind == kinds_.end()) kinds_.push_back({std::string(what), 0, {}});
   }
-  ++kind->count;
-  if (cue > 0 && kind->cues.size() < kCuesListed) kind->cues.push_back(cue);
+  Kind& kind = kinds_[lastKind_];
+  ++kind.count;
+  if (cue > 0 && kind.cues.size() < kCuesListed) kind.cues.push_back(cue);
 }
 
 void ImportReport::say(std::string line) { said_.push_back(std::move(line)); }
@@ -69,16 +70,13 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
+    if (asciiLower(a[i]) != asciiLower(b[i])) return false;
   return true;
 }
 
-std::vector<std::string_view> textLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  forEachTextLine(text, [&](std::string_view line) { lines.push_back(line); });
-  return lines;
+void readAll(SubtitleReader& reader, std::string_view utf8) {
+  forEachTextLine(utf8, [&](std::string_view line) { reader.line(line); });
+  reader.finish();
 }
 
 namespace {
@@ -180,11 +178,14 @@ std::optional<std::uint32_t> readHtmlColour(std::string_view text) {
   };
   std::uint32_t rgb = 0;
   bool found = false;
-  for (const Named& named : kNames)
-    if (equalNoCase(text, named.name)) {
-      rgb = named.rgb;
-      found = true;
-    }
+  if (!text.starts_with('#')) {
+    for (const Named& named : kNames)
+      if (equalNoCase(text, named.name)) {
+        rgb = named.rgb;
+        found = true;
+        break;
+      }
+  }
   if (!found) {
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);
     if (text.size() != 6 && text.size() != 3) return std::nullopt;
@@ -200,9 +201,11 @@ std::optional<std::uint32_t> readHtmlColour(std::string_view text) {
 }
 
 std::string ssaColourTag(std::uint32_t bgr) {
-  char buffer[24];
-  std::snprintf(buffer, sizeof buffer, "\\c&H%06X&", bgr & 0xFFFFFF);
-  return buffer;
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string tag = "\\c&H000000&";
+  for (int digit = 0; digit < 6; ++digit)
+    tag[4 + static_cast<std::size_t>(digit)] = kDigits[(bgr >> (20 - 4 * digit)) & 0xF];
+  return tag;
 }
 
 }  // namespace corvilen

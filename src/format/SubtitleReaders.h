@@ -1,10 +1,14 @@
-// The readers of subtitle files from other programs. Each turns UTF-8 text
-// into cues: times in milliseconds, the look its style gives, and the text
-// in SSA form (override tags in braces, "\N" for a line break). Mapping the
-// cues onto the fixed fields of a script is Import's work.
+// The readers of subtitle files from other programs. Each turns UTF-8 text,
+// given one line at a time, into cues handed on as they are read: times in
+// milliseconds, the look its style gives, and the text in SSA form
+// (override tags in braces, "\N" for a line break). Mapping the cues onto
+// the fixed fields of a script is Import's work.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,7 +20,7 @@ namespace corvilen {
 // and on which cues (1-based, in the file's order).
 class ImportReport {
  public:
-  void note(const std::string& what, long long cue);
+  void note(std::string_view what, long long cue);
   void say(std::string line);
   std::vector<std::string> lines() const;
   bool empty() const { return kinds_.empty() && said_.empty(); }
@@ -28,6 +32,7 @@ class ImportReport {
     std::vector<long long> cues;  // the first few
   };
   std::vector<Kind> kinds_;
+  std::size_t lastKind_ = 0;  // the kind noted last: most notes repeat it
   std::vector<std::string> said_;
 };
 
@@ -41,30 +46,66 @@ struct CueLook {
   int alignment = 2;                // SSA: 1-3 bottom, 5-7 top, 9-11 middle
 };
 
+// One cue as a reader hands it on. The texts point into the reader's line
+// or its own buffers, so they last only while the sink has the cue.
 struct Cue {
   long long start = 0;  // milliseconds
   long long end = 0;
-  long long number = 0;  // 1-based place in the file, for the report
-  CueLook look;
-  std::string text;    // UTF-8, SSA tags, "\N" line breaks
-  std::string effect;  // ASS/SSA effect field as written; empty for none
+  long long number = 0;           // 1-based place in the file, for the report
+  const CueLook* look = nullptr;  // never null
+  std::string_view text;          // UTF-8, SSA tags, "\N" line breaks
+  std::string_view effect;        // ASS/SSA effect field as written; empty for none
 };
+using CueSink = std::function<void(const Cue&)>;
 
-struct ReadCues {
-  std::vector<Cue> cues;
-  ImportReport report;
+// A reader takes the text one line at a time (without its line end) and
+// hands each cue to its sink as soon as the cue is whole, so nothing but
+// the cue being read is held.
+class SubtitleReader {
+ public:
+  explicit SubtitleReader(CueSink sink) : sink_(std::move(sink)) {}
+  virtual ~SubtitleReader() = default;
+  virtual void line(std::string_view line) = 0;
+  // The text has ended: the last cue goes out.
+  virtual void finish() {}
+  ImportReport& report() { return report_; }
   // Sizes and heights are in the file's pixels; times this gives the
-  // script's 480-line canvas.
-  double scale = 1.0;
+  // script's 480-line canvas. Known once the whole text was read; for ASS
+  // canvasScale() tells it before.
+  virtual double scale() const { return 1.0; }
   // The file's styles say the script's general font setting was active.
-  bool activeGeneralFont = false;
+  virtual bool activeGeneralFont() const { return false; }
+
+ protected:
+  void send(const Cue& cue) { sink_(cue); }
+  ImportReport report_;
+
+ private:
+  CueSink sink_;
 };
 
-ReadCues readSrt(std::string_view utf8);
+std::unique_ptr<SubtitleReader> srtReader(CueSink sink);
 // ASS v4.00+ and SSA v4 alike.
-ReadCues readAss(std::string_view utf8);
-ReadCues readWebVtt(std::string_view utf8);
-ReadCues readMicroDvd(std::string_view utf8, double framesPerSecond);
+std::unique_ptr<SubtitleReader> assReader(CueSink sink);
+std::unique_ptr<SubtitleReader> webVttReader(CueSink sink);
+std::unique_ptr<SubtitleReader> microDvdReader(CueSink sink, double framesPerSecond);
+
+// The scale an ASS/SSA text's canvas gives (see SubtitleReader::scale),
+// read from its [Script Info] lines ahead of its events: one line at a time,
+// or a whole text.
+class AssCanvas {
+ public:
+  void line(std::string_view raw);
+  double scale() const;
+
+ private:
+  bool info_ = false;
+  std::optional<double> playResX_, playResY_;
+};
+double assCanvasScale(std::string_view utf8);
+
+// Feeds every line of the text to the reader, then finishes it.
+void readAll(SubtitleReader& reader, std::string_view utf8);
 
 // For telling the formats apart.
 bool isSrtTimingLine(std::string_view line);
@@ -81,20 +122,32 @@ std::string_view trimmedText(std::string_view text);
 std::optional<double> decimal(std::string_view text);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 bool equalNoCase(std::string_view a, std::string_view b);
+// Letter case of ASCII only, whatever the locale: file formats are ASCII.
+constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
 // Calls visit(line) for each line; CR LF, LF and CR end a line.
 template <typename Visit>
 void forEachTextLine(std::string_view text, Visit&& visit) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
   std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = at;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    visit(text.substr(at, end - at));
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-      ++end;
-    at = end + 1;
+  std::size_t newline = 0;  // the next LF at or after at, or size
+  bool newlineKnown = false;
+  while (at < size) {
+    if (!newlineKnown || newline < at) {
+      const void* found = std::memchr(data + at, '\n', size - at);
+      newline = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
+      newlineKnown = true;
+    }
+    const void* cr = std::memchr(data + at, '\r', newline - at);
+    const std::size_t stop =
+        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : newline;
+    visit(text.substr(at, stop - at));
+    at = stop + 1;
+    if (cr && at < size && data[at] == '\n') ++at;
   }
 }
-std::vector<std::string_view> textLines(std::string_view text);
+
 // "H:MM:SS.ff", "HH:MM:SS,mmm", "MM:SS.mmm" and the like; 1-3 fraction
 // digits, "." ",", or ":" before them. position moves past the time.
 std::optional<long long> readClockTime(std::string_view text, std::size_t& position,
@@ -104,10 +157,11 @@ std::optional<std::uint32_t> readSsaColour(std::string_view text);
 // "#rrggbb", "rrggbb", "#rgb" or an HTML colour name, as BGR.
 std::optional<std::uint32_t> readHtmlColour(std::string_view text);
 std::string ssaColourTag(std::uint32_t bgr);  // "\c&HBBGGRR&"
-// HTML-like markup of SRT and WebVTT as SSA tags: <i>, <b>, <u>, <s> and
-// <font color> become \i, \b, \u, \s and \c; other tags are left out (a
-// "<" that starts no tag stays). WebVTT's entities are read too. Line ends
-// become "\N".
-std::string markupToSsa(std::string_view text, bool webVtt, std::uint32_t baseColour);
+// HTML-like markup of SRT and WebVTT as SSA tags, appended to out: <i>, <b>,
+// <u>, <s> and <font color> become \i, \b, \u, \s and \c; other tags are
+// left out (a "<" that starts no tag stays). WebVTT's entities are read too.
+// Line ends become "\N".
+void appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
+                       std::uint32_t baseColour);
 
 }  // namespace corvilen

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -96,26 +98,48 @@ std::string convertWithIconv(std::string_view bytes, const std::string& encoding
 // NUL and the C0 controls other than tab, line ends and form feed never stand
 // in subtitles; a file full of them is a program or a picture.
 void refuseBinary(std::string_view utf8) {
+  // Counted without a branch per byte: this runs over every file.
+  std::size_t nuls = 0;
   std::size_t controls = 0;
   for (const char c : utf8) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte == 0) throw DecodingError("it is a binary file, not text");
-    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f') ++controls;
+    nuls += byte == 0;
+    controls += byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
   }
-  if (controls * 100 > utf8.size()) throw DecodingError("it is a binary file, not text");
+  if (nuls > 0 || controls * 100 > utf8.size())
+    throw DecodingError("it is a binary file, not text");
 }
 
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  const std::size_t size = bytes.size();
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    // Runs of ASCII are the usual case.
-    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
-    if (i == bytes.size()) break;
+  while (i < size) {
+    // Runs of ASCII are the usual case: eight bytes at a time.
+    while (i + 8 <= size) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, bytes.data() + i, 8);
+      if ((word & kHighBits) != 0) break;
+      i += 8;
+    }
+    while (i < size && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    if (i == size) break;
     if (!nextUtf8Character(bytes, i)) return false;
   }
   return true;
+}
+
+const std::vector<std::string>& commonEncodings() {
+  static const std::vector<std::string> names{
+      "WINDOWS-1252", "WINDOWS-1250", "WINDOWS-1251", "WINDOWS-1253", "WINDOWS-1254",
+      "WINDOWS-1255", "WINDOWS-1256", "WINDOWS-1257", "WINDOWS-1258", "ISO-8859-1",
+      "ISO-8859-2",   "ISO-8859-5",   "ISO-8859-7",   "ISO-8859-9",   "ISO-8859-15",
+      "KOI8-R",       "KOI8-U",       "IBM866",       "UTF-8",        "UTF-16LE",
+      "UTF-16BE",     "GB18030",      "BIG5",         "SHIFT_JIS",    "EUC-JP",
+      "EUC-KR",       "TIS-620"};
+  return names;
 }
 
 DecodedText decodeText(std::string bytes, std::string_view encoding) {
@@ -141,13 +165,19 @@ DecodedText decodeText(std::string bytes, std::string_view encoding) {
       if (upper == bomName && view.starts_with(bom.bytes)) view.remove_prefix(bom.bytes.size());
     }
   }
-  if (name.empty() && isValidUtf8(view)) name = "UTF-8";
+  // Valid UTF-8 needs no conversion; it is checked once.
+  std::optional<bool> validUtf8;
+  if (name.empty() || name == "UTF-8") validUtf8 = isValidUtf8(view);
+  if (name.empty() && *validUtf8) name = "UTF-8";
   if (name.empty()) {
     if (const auto utf16 = utf16ByZeroBytes(view)) name = *utf16;
   }
-  if (name.empty()) name = detectedEncoding(view);
+  if (name.empty()) {
+    name = detectedEncoding(view);
+    decoded.guessed = true;
+  }
   decoded.encoding = name;
-  if (name == "UTF-8" && isValidUtf8(view)) {
+  if (name == "UTF-8" && validUtf8.value_or(false)) {
     bytes.erase(0, bytes.size() - view.size());
     decoded.utf8 = std::move(bytes);
   } else {

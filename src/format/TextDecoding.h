@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvilen {
 
@@ -22,7 +23,14 @@ struct DecodedText {
   std::string encoding;  // the name it was read in ("UTF-8", "WINDOWS-1251", ...)
   // Bytes that were not valid in that encoding, each read as U+FFFD.
   std::size_t replaced = 0;
+  // The encoding is the detector's guess: no mark, not UTF-8, no name given.
+  bool guessed = false;
 };
+
+// Encodings offered to the user when the detector had to guess, besides
+// the guess itself: the Windows code pages, ISO 8859, Unicode and the
+// common East Asian and Cyrillic ones, as iconv names.
+const std::vector<std::string>& commonEncodings();
 
 // An empty name detects; any other is an iconv name ("cp1251", "UTF-16LE",
 // "GBK"). Throws DecodingError for an unknown name and for bytes that hold

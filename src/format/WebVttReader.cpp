@@ -63,28 +63,52 @@ int placeOf(std::string_view settings) {
 
 }  // namespace
 
-ReadCues readWebVtt(std::string_view utf8) {
-  ReadCues read;
-  const std::vector<std::string_view> lines = textLines(utf8);
-  long long number = 0;
-  std::size_t i = 0;
-  // The header block: "WEBVTT" and whatever follows it up to a blank line.
-  while (i < lines.size() && !trimmedText(lines[i]).empty()) ++i;
-  while (i < lines.size()) {
-    while (i < lines.size() && trimmedText(lines[i]).empty()) ++i;
-    const std::size_t first = i;
-    while (i < lines.size() && !trimmedText(lines[i]).empty()) ++i;
-    if (first == i) break;
-    const std::string_view head = trimmedText(lines[first]);
-    if (head.starts_with("NOTE") || head.starts_with("STYLE") || head.starts_with("REGION"))
-      continue;
+namespace {
+
+class WebVttReader final : public SubtitleReader {
+ public:
+  using SubtitleReader::SubtitleReader;
+
+  void line(std::string_view line) override {
+    if (trimmedText(line).empty()) {
+      // The header block: "WEBVTT" and whatever follows it up to a blank line.
+      if (inHeader_) inHeader_ = false;
+      readBlock();
+      return;
+    }
+    if (inHeader_) return;
+    if (!lineStarts_.empty()) block_ += '\n';
+    lineStarts_.push_back(block_.size());
+    block_ += line;
+  }
+
+  void finish() override { readBlock(); }
+
+ private:
+  std::string_view blockLine(std::size_t index) const {
+    const std::size_t first = lineStarts_[index];
+    const std::size_t end =
+        index + 1 < lineStarts_.size() ? lineStarts_[index + 1] - 1 : block_.size();
+    return std::string_view(block_).substr(first, end - first);
+  }
+
+  void readBlock() {
+    if (!lineStarts_.empty()) readCue();
+    block_.clear();
+    lineStarts_.clear();
+  }
+
+  void readCue() {
+    const std::string_view head = trimmedText(blockLine(0));
+    if (head.starts_with("NOTE") || head.starts_with("STYLE") || head.starts_with("REGION")) return;
     // An identifier line may stand before the times.
-    std::size_t timing = first;
-    if (lines[timing].find("-->") == std::string_view::npos && timing + 1 < i) ++timing;
-    const std::string_view timingLine = trimmedText(lines[timing]);
+    std::size_t timing = 0;
+    if (blockLine(timing).find("-->") == std::string_view::npos && timing + 1 < lineStarts_.size())
+      ++timing;
+    const std::string_view timingLine = trimmedText(blockLine(timing));
     const std::size_t arrow = timingLine.find("-->");
-    if (arrow == std::string_view::npos) continue;
-    ++number;
+    if (arrow == std::string_view::npos) return;
+    ++number_;
     std::size_t at = 0;
     const std::string_view startText = trimmedText(timingLine.substr(0, arrow));
     const std::optional<long long> start = readClockTime(startText, at, true);
@@ -92,27 +116,41 @@ ReadCues readWebVtt(std::string_view utf8) {
     std::size_t atEnd = 0;
     const std::optional<long long> end = readClockTime(rest, atEnd, true);
     if (!start || !end) {
-      read.report.note("cue whose times cannot be read left out", number);
-      continue;
+      report_.note("cue whose times cannot be read left out", number_);
+      return;
+    }
+    look_.alignment = placeOf(rest.substr(atEnd));
+    const std::string_view text = timing + 1 < lineStarts_.size()
+                                      ? std::string_view(block_).substr(lineStarts_[timing + 1])
+                                      : std::string_view();
+    ssa_.clear();
+    appendMarkupAsSsa(ssa_, text, true, look_.colour);
+    if (trimmedText(ssa_).empty()) {
+      report_.note("empty cue left out", number_);
+      return;
     }
     Cue cue;
     cue.start = *start;
     cue.end = *end;
-    cue.number = number;
-    cue.look.alignment = placeOf(rest.substr(atEnd));
-    std::string joined;
-    for (std::size_t line = timing + 1; line < i; ++line) {
-      if (line > timing + 1) joined += '\n';
-      joined += lines[line];
-    }
-    cue.text = markupToSsa(joined, true, cue.look.colour);
-    if (trimmedText(cue.text).empty()) {
-      read.report.note("empty cue left out", number);
-      continue;
-    }
-    read.cues.push_back(std::move(cue));
+    cue.number = number_;
+    cue.look = &look_;
+    cue.text = ssa_;
+    send(cue);
   }
-  return read;
+
+  bool inHeader_ = true;
+  // The block being read: its lines joined by LF.
+  std::string block_;
+  std::vector<std::size_t> lineStarts_;
+  long long number_ = 0;
+  CueLook look_;
+  std::string ssa_;
+};
+
+}  // namespace
+
+std::unique_ptr<SubtitleReader> webVttReader(CueSink sink) {
+  return std::make_unique<WebVttReader>(std::move(sink));
 }
 
 }  // namespace corvilen

@@ -49,6 +49,16 @@ std::optional<double> Dialogs::askNumber(QWidget* parent, const QString& caption
   return value;
 }
 
+std::optional<QString> Dialogs::askChoice(QWidget* parent, const QString& caption,
+                                          const QString& text, const QStringList& items,
+                                          int current) {
+  bool accepted = false;
+  const QString value =
+      QInputDialog::getItem(parent, caption, text, items, current, true, &accepted);
+  if (!accepted || value.trimmed().isEmpty()) return std::nullopt;
+  return value.trimmed();
+}
+
 bool Dialogs::confirm(QWidget* parent, const QString& text, const QString& caption,
                       const QString& goAhead) {
   QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::NoButton, parent);

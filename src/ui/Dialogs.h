@@ -48,6 +48,12 @@ class Dialogs {
   // true to go ahead. By default the real message box.
   virtual bool confirm(QWidget* parent, const QString& text, const QString& caption,
                        const QString& goAhead);
+  // One of items chosen in a combo, which the user may also type into;
+  // starts at items[current]; nullopt when the user cancels. By default the
+  // real input box.
+  virtual std::optional<QString> askChoice(QWidget* parent, const QString& caption,
+                                           const QString& text, const QStringList& items,
+                                           int current);
   // "Apply changes to script?" with Apply, Discard and Cancel.
   virtual UnappliedChoice askApplyChanges(QWidget* parent) = 0;
   // Shows a window modally; its result is the dialog's.

@@ -1,6 +1,7 @@
 // File, "Import subtitles...": subtitles of other programs become a new
 // script, saved where the user says and opened as New script opens its own;
-// files of other programs dropped on the window take the same way. And
+// files of other programs dropped on the window take the same way. A file
+// whose encoding had to be guessed asks for it, the guess first. And
 // File, "Code page": how the script's bytes are shown, chosen per script.
 #include <QActionGroup>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include "CodePage.h"
 #include "Import.h"
 #include "ScriptCodePages.h"
+#include "TextDecoding.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -23,6 +25,21 @@ const QString kImportFilter =
 
 std::filesystem::path filePath(const QString& path) {
   return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+// The encoding of a file whose encoding was guessed: the guess first, then
+// the common ones; the user may type any other name iconv knows.
+std::optional<std::string> askEncoding(Dialogs& dialogs, QWidget* parent,
+                                       const std::string& guessed) {
+  QStringList items{QString::fromStdString(guessed)};
+  for (const std::string& name : commonEncodings())
+    if (name != guessed) items << QString::fromStdString(name);
+  const std::optional<QString> chosen = dialogs.askChoice(
+      parent, "Import subtitles",
+      "The file does not name its encoding; the first below is a guess.\nEncoding of the file:",
+      items, 0);
+  if (!chosen) return std::nullopt;
+  return chosen->toStdString();
 }
 
 }  // namespace
@@ -50,7 +67,15 @@ void TForm1::importSubtitlesFrom(const QString& path) {
   ImportOptions options;
   ImportResult result;
   try {
-    const SubtitleProbe probe = probeSubtitles(bytes);
+    SubtitleProbe probe = probeSubtitles(bytes);
+    // Without a byte-order mark and beyond UTF-8 the encoding is a guess:
+    // the user confirms it or names another.
+    if (probe.encodingGuessed) {
+      const std::optional<std::string> encoding = askEncoding(dialogs(), this, probe.encoding);
+      if (!encoding) return;
+      options.encoding = *encoding;
+      if (options.encoding != probe.encoding) probe = probeSubtitles(bytes, options.encoding);
+    }
     if (probe.format == SubtitleFormat::MicroDvd) {
       const std::optional<double> rate =
           dialogs().askNumber(this, "MicroDVD frame rate",
@@ -59,7 +84,10 @@ void TForm1::importSubtitlesFrom(const QString& path) {
       if (!rate) return;
       options.framesPerSecond = *rate;
     }
-    result = importSubtitles(bytes, options);
+    // The import reads the file again, in pieces where it can, so that a
+    // large file is not held twice.
+    bytes = std::string();
+    result = importSubtitleFile(filePath(path), options);
     if (!result.complete()) {
       const QString text = QString(
                                "%1 cannot hold some characters of these subtitles:\n%2\n\n"
@@ -68,10 +96,13 @@ void TForm1::importSubtitlesFrom(const QString& path) {
                                     QString::fromStdString(describeCharacters(result.unencodable)));
       if (!dialogs().confirm(this, text, "Import subtitles", "Import anyway")) return;
       options.lossy = true;
-      result = importSubtitles(std::move(bytes), options);
+      result = importSubtitleFile(filePath(path), options);
     }
   } catch (const ImportError& error) {
     refuse(QString::fromUtf8(error.what()));
+    return;
+  } catch (const FileError& error) {
+    dialogs().error(this, QString::fromLocal8Bit(error.what()));
     return;
   }
 

@@ -201,6 +201,59 @@ TEST(EventLines, LinesThatAreNoEventsAreLeftOutWithAReason) {
   EXPECT_EQ(exportSrt(headerTemplate(), events).warnings, result.warnings);
 }
 
+// ------------------------------------------------------------ tags import leaves out
+
+struct LeftOutTagRow {
+  const char* name;
+  std::string block;
+  std::string text;
+  std::string warning;  // empty: none
+};
+
+void PrintTo(const LeftOutTagRow& row, std::ostream* out) { *out << row.name; }
+
+class TagsImportLeavesOut : public ::testing::TestWithParam<LeftOutTagRow> {};
+
+// Players show these tags, so the export keeps them; but an import of the
+// file would drop them, so the export says so.
+TEST_P(TagsImportLeavesOut, AreWarnedAboutOnlyByTheAssExport) {
+  const LeftOutTagRow& row = GetParam();
+  const Lines events{eventLine("              !Effect", row.block, row.text)};
+  const ExportResult result = exportAss(headerTemplate(), events);
+  EXPECT_NE(result.lines.back().find(row.text), std::string::npos) << "the text is kept as typed";
+  if (row.warning.empty())
+    EXPECT_TRUE(result.warnings.empty()) << ::testing::PrintToString(result.warnings);
+  else
+    EXPECT_EQ(result.warnings, std::vector<std::string>{"event 1: " + row.warning});
+  ExportWarnings perEvent;
+  assEventWarnings(events.front(), {}, perEvent);
+  EXPECT_TRUE(perEvent.empty()) << "players show them, so the checks do not mark them";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, TagsImportLeavesOut,
+    ::testing::Values(
+        LeftOutTagRow{"PositionTyped", std::string(kPlainBlock), "{\\pos(1,2)}Hi",
+                      "tag \\pos kept for players, but SSA v4 cannot show it and an import of the "
+                      "file leaves it out"},
+        LeftOutTagRow{"SeveralKindsEachOnce", std::string(kPlainBlock),
+                      "{\\fad(100,200)\\blur2}a{\\pos(1,2)}b{\\blur1\\t(\\fs30)}",
+                      "tags \\fad, \\blur, \\pos, \\t kept for players, but SSA v4 cannot show "
+                      "them and an import of the file leaves them out"},
+        LeftOutTagRow{"NumpadPlaceInTheText", std::string(kPlainBlock), "{\\an8}top",
+                      "tag \\an kept for players, but SSA v4 cannot show it and an import of the "
+                      "file leaves it out"},
+        LeftOutTagRow{"DrawingInTheLeadingBlock", std::string(kPlainBlock) + "\\p1", "m 0 0 l 1 1",
+                      "tag \\p kept for players, but SSA v4 cannot show it and an import of the "
+                      "file leaves it out"},
+        LeftOutTagRow{"TagsSsaShows", std::string(kPlainBlock),
+                      "{\\k50}Sing {\\fs70}big{\\c&H0000FF&}{\\b1\\i1\\u1\\s1\\fnVerdana}"
+                      "x{\\kf20\\ko5\\K9\\a6\\r}y",
+                      ""},
+        LeftOutTagRow{"CommentsAndBracesWithoutTags", std::string(kPlainBlock),
+                      "{a note}x {unclosed", ""}),
+    CaseName());
+
 TEST(EventLines, EveryEventThatEndsBeforeItStartsIsWarnedAbout) {
   const Lines events{eventLine("              !Effect", kPlainBlock, "fine"),
                      eventLine("              !Effect", kPlainBlock, "x", "0:00:50.00,0:00:42.47"),

@@ -591,5 +591,72 @@ TEST(BadInput, FoldersAndPipesAreNoFiles) {
   fs::remove_all(folder);
 }
 
+// ------------------------------------------------------------ files read in pieces
+
+struct PiecesRow {
+  const char* name;
+  std::string bytes;
+};
+CORVILEN_PRINT_ROW_NAME(PiecesRow)
+
+// Cues enough for several megabyte pieces, with every line end.
+std::string manySrtCues(std::string_view lineEnd, std::string_view mark = {}) {
+  std::string text(mark);
+  for (int cue = 0; cue < 40000; ++cue) {
+    const std::string time = "00:" + std::to_string(10 + cue / 60000 % 50) + ":" +
+                             std::to_string(10 + cue / 1000 % 50) + "," +
+                             std::to_string(100 + cue % 900);
+    text += std::to_string(cue + 1) + std::string(lineEnd) + time + " --> " + time +
+            std::string(lineEnd) + "<i>Line</i> " + std::to_string(cue) + " caf\u00e9" +
+            std::string(lineEnd) + std::string(lineEnd);
+  }
+  return text;
+}
+
+// The canvas stands after the events, well past the first piece.
+std::string assWithTheCanvasLast() {
+  std::string text =
+      "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, "
+      "MarginV, Effect, Text\n";
+  for (int cue = 0; cue < 30000; ++cue)
+    text += "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,{\\fs20}Line " +
+            std::to_string(cue) + " with a longer text to fill the pieces\n";
+  return text + "[Script Info]\nPlayResY: 720\n";
+}
+
+class FileInPieces : public ::testing::TestWithParam<PiecesRow> {};
+
+// A file in UTF-8 is read in pieces and never held whole; what comes out
+// is what the same bytes give when held whole.
+TEST_P(FileInPieces, GivesWhatTheWholeBytesGive) {
+  const PiecesRow& row = GetParam();
+  const fs::path path = fs::temp_directory_path() /
+                        ("pieces-" + std::to_string(::getpid()) + "-" + row.name + ".txt");
+  std::ofstream(path, std::ios::binary) << row.bytes;
+  ImportOptions options;
+  options.lossy = true;
+  const ImportResult fromFile = importSubtitleFile(path, options);
+  const ImportResult whole = importSubtitles(row.bytes, options);
+  fs::remove(path);
+  EXPECT_EQ(fromFile.events, whole.events);
+  EXPECT_EQ(fromFile.header, whole.header);
+  EXPECT_EQ(fromFile.warnings, whole.warnings);
+  EXPECT_EQ(fromFile.encoding, whole.encoding);
+  EXPECT_EQ(fromFile.codePage, whole.codePage);
+  EXPECT_FALSE(whole.events.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, FileInPieces,
+    ::testing::Values(PiecesRow{"SrtCrLf", manySrtCues("\r\n")},
+                      PiecesRow{"SrtLf", manySrtCues("\n")},
+                      PiecesRow{"SrtCrOnly", manySrtCues("\r")},
+                      PiecesRow{"SrtWithMark", manySrtCues("\r\n", "\xEF\xBB\xBF")},
+                      PiecesRow{"AssCanvasAfterTheEvents", assWithTheCanvasLast()},
+                      PiecesRow{"NotUtf8ReadWhole",
+                                "1\r\n00:00:01,000 --> 00:00:02,000\r\n"
+                                "caf\xE9\r\n"}),
+    CaseName());
+
 }  // namespace
 }  // namespace corvilen

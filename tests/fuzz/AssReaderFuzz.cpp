@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvilen;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (isValidUtf8(text)) fuzzing::checkCues(readAss(text));
+  if (isValidUtf8(text)) fuzzing::checkReader(assReader(fuzzing::checkCue), text);
   fuzzing::checkImport("[Script Info]n", data, size);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,8 +22,12 @@ inline void check(bool holds) {
   if (!holds) std::abort();
 }
 
-inline void checkCues(const ReadCues& read) {
-  for (const Cue& cue : read.cues) check(cue.start >= 0 && cue.end >= 0);
+// What a reader hands on: times that are no earlier than zero, and a look.
+inline void checkCue(const Cue& cue) { check(cue.start >= 0 && cue.end >= 0 && cue.look); }
+
+// The reader alone, on text that is valid UTF-8 as the decoding makes it.
+inline void checkReader(std::unique_ptr<SubtitleReader> reader, std::string_view text) {
+  readAll(*reader, text);
 }
 
 // The bytes as an import would take them, with the reader's format forced

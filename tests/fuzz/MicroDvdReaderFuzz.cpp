@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvilen;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (isValidUtf8(text)) fuzzing::checkCues(readMicroDvd(text, 25.0));
+  if (isValidUtf8(text)) fuzzing::checkReader(microDvdReader(fuzzing::checkCue, 25.0), text);
   fuzzing::checkImport("", data, size);
   return 0;
 }

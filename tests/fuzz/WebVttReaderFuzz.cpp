@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace corvilen;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (isValidUtf8(text)) fuzzing::checkCues(readWebVtt(text));
+  if (isValidUtf8(text)) fuzzing::checkReader(webVttReader(fuzzing::checkCue), text);
   fuzzing::checkImport("WEBVTTnn", data, size);
   return 0;
 }

@@ -147,6 +147,33 @@ class ImportTest : public QObject {
              std::string("0:00:00.50"));
   }
 
+  // A file without a byte-order mark that is not UTF-8 has its encoding
+  // guessed; the window asks, the guess first, and takes what is chosen.
+  void aGuessedEncodingIsAskedFor() {
+    TestWindow window;
+    QTemporaryDir folder;
+    const QString latin = srtWith(folder, "latin.srt", "caf\xE9 cr\xE8me \xE0 la carte");
+    window.dialogs->openAnswers = {latin, latin, kData + "basic.srt"};
+    window.dialogs->choiceAnswers = {std::nullopt, QString("KOI8-R")};
+    window.dialogs->saveAnswers = {folder.filePath("a"), folder.filePath("b")};
+    // Cancelled: nothing further is asked, nothing written.
+    window.form.Import1->trigger();
+    QCOMPARE(window.dialogs->choiceQuestions.size(), 1);
+    QVERIFY(window.dialogs->choiceQuestions.front().endsWith("[WINDOWS-1252]"));
+    QVERIFY(!QFile::exists(folder.filePath("a.ssa")));
+    QCOMPARE(window.form.LockFlag, 1);
+
+    window.form.Import1->trigger();
+    QCOMPARE(window.form.RichEdit1->editorText(), QString("cafИ crХme Ю la carte"));
+    QVERIFY(window.form.findChild<QAction*>("CodePage1251")->isChecked());
+    QVERIFY(window.form.statusBar()->currentMessage().contains("(SRT, KOI8-R)"));
+
+    // UTF-8 is no guess: nothing is asked.
+    window.form.Import1->trigger();
+    QCOMPARE(window.dialogs->choiceQuestions.size(), 2);
+    QCOMPARE(window.form.RichEdit1->editorText(), QString("Café {\\i1}crème{\\i0} à la carte"));
+  }
+
   void charactersTheCodePageCannotHoldNeedConsent() {
     TestWindow window;
     QTemporaryDir folder;

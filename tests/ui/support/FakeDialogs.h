@@ -101,6 +101,20 @@ class FakeDialogs : public corvilen::Dialogs {
     return answer;
   }
 
+  // Choices from a combo: each answer is the text chosen or typed; without
+  // one queued the combo is accepted as it opens (items[current]). What was
+  // offered is kept, the item it started at in brackets.
+  std::deque<std::optional<QString>> choiceAnswers;
+  QStringList choiceQuestions;
+  std::optional<QString> askChoice(QWidget*, const QString&, const QString& text,
+                                   const QStringList& items, int current) override {
+    choiceQuestions << text + " [" + items.value(current) + "]";
+    if (choiceAnswers.empty()) return items.value(current);
+    const std::optional<QString> answer = choiceAnswers.front();
+    choiceAnswers.pop_front();
+    return answer;
+  }
+
   int errorCount() const {
     int count = 0;
     for (const auto& message : messages) count += message.isError ? 1 : 0;
