@@ -83,7 +83,7 @@ double threadCpuSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
-double childrenCpuSeconds() {
+[[maybe_unused]] double childrenCpuSeconds() {
   rusage usage{};
   getrusage(RUSAGE_CHILDREN, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -99,12 +99,15 @@ void FfmpegDecodeNull(benchmark::State& state) {
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
+    const double childrenCpu = childrenCpuSeconds();
     if (!runFfmpeg({"-i", file, "-map", "0:a", "-f", "null", "-"}))
       state.SkipWithError("ffmpeg failed");
     ffmpegSeconds = timer.nsecsElapsed() / 1e9;
+    ffmpegCpuSeconds = childrenCpuSeconds() - childrenCpu;
     state.SetIterationTime(ffmpegSeconds);
   }
   state.counters["trackSeconds"] = trackSeconds();
+  state.counters["cpuSeconds"] = ffmpegCpuSeconds;
 }
 BENCHMARK(FfmpegDecodeNull)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 

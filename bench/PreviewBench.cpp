@@ -1,6 +1,6 @@
-// The live preview: one frame rendered and shown, a keystroke to the redrawn
-// preview with 100,000 events open, a seek in a 1080p H.264 video, and the
-// memory after 10,000 edits.
+// The live preview: one frame made on the picture thread and shown, a
+// keystroke to the redrawn preview with 100,000 events open, a seek in a
+// 1080p H.264 video, and the memory after 10,000 edits.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -30,6 +30,11 @@ std::unique_ptr<TForm1> demoWindow(const QString& path) {
   form->preview().panel()->backgroundBox()->setCurrentIndex(1);
   QCoreApplication::processEvents();
   return form;
+}
+
+// Until the picture thread has delivered the picture asked for last.
+void waitForPicture(PreviewPanel& panel) {
+  while (!panel.player().frameIsCurrent()) QCoreApplication::processEvents();
 }
 
 // Sizes the dock so that the frame widget is exactly width x height.
@@ -71,8 +76,9 @@ void PreviewFrame640x480(benchmark::State& state) {
   for (auto _ : state) {
     time = time >= 4400 ? 1000 : time + 40;
     panel.setTime(time);
-    // The picture thread delivers the video's frame; then it is drawn.
-    while (video && !panel.player().frameIsCurrent()) QCoreApplication::processEvents();
+    // The picture thread makes the picture (the video's frame and the
+    // subtitles); then it is painted.
+    waitForPicture(panel);
     panel.frame()->repaint();
   }
   state.counters["width"] = panel.frame()->frame().width();
@@ -111,6 +117,7 @@ void PreviewKeystroke(benchmark::State& state) {
     else
       typeKey(*form, Qt::Key_X, "x");
     typed = !typed;
+    waitForPicture(panel);
     panel.frame()->repaint();
   }
   state.counters["events"] = form->document().eventCount();
@@ -126,6 +133,7 @@ void PreviewMemoryOverEdits(benchmark::State& state) {
   PreviewPanel& panel = *form->preview().panel();
   const auto edit = [&](int round) {
     typeKey(*form, round % 2 ? Qt::Key_Backspace : Qt::Key_X, round % 2 ? QString() : "x");
+    waitForPicture(panel);
     panel.frame()->repaint();
   };
   for (int round = 0; round < 1000; ++round) edit(round);

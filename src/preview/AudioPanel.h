@@ -11,8 +11,8 @@
 #include <atomic>
 #include <memory>
 
+#include "FrequencyTiles.h"
 #include "PeakBuilder.h"
-#include "Spectrogram.h"
 #include "Waveform.h"
 
 namespace corvilen::preview {

@@ -22,6 +22,11 @@ Player::Player(QObject* parent) : QObject(parent) {
   pictureThread_->setObjectName("PlayerPictures");
   soundThread_ = new QThread(this);
   soundThread_->setObjectName("PlayerSound");
+  openingThread_ = new QThread(this);
+  openingThread_->setObjectName("PlayerOpening");
+  opener_ = new QObject;
+  opener_->moveToThread(openingThread_);
+  connect(openingThread_, &QThread::finished, opener_, &QObject::deleteLater);
   frames_ = new FrameWorker([this](DecodedFrame frame) {
     QMetaObject::invokeMethod(
         this, [this, frame = std::move(frame)] { frameDecoded(frame); }, Qt::QueuedConnection);
@@ -36,6 +41,7 @@ Player::Player(QObject* parent) : QObject(parent) {
   connect(audio_, &AudioOutput::finished, this, &Player::tick);
   pictureThread_->start();
   soundThread_->start();
+  openingThread_->start();
   timer_.setTimerType(Qt::PreciseTimer);
   timer_.setInterval(kTickMs);
   connect(&timer_, &QTimer::timeout, this, &Player::tick);
@@ -44,6 +50,10 @@ Player::Player(QObject* parent) : QObject(parent) {
 Player::~Player() {
   stopKeyFrames();
   timer_.stop();
+  // An opening under way ends with its probe (one frame at most) and is
+  // dropped; the window is closing by then.
+  latestOpen_->store(++openTicket_);
+  openingThread_->quit();
   // The sink is closed on its own thread before that thread ends; the sound
   // thread never waits on this one, so waiting here cannot lock up.
   QMetaObject::invokeMethod(
@@ -52,14 +62,55 @@ Player::~Player() {
   pictureThread_->quit();
   soundThread_->wait();
   pictureThread_->wait();
+  openingThread_->wait();
+}
+
+Player::Probe Player::probe(const QString& path) {
+  Probe found;
+  found.path = path;
+  found.streams = AudioDecoder::streamsOf(path, &found.fileDuration);
+  found.video = std::make_shared<VideoSource>();
+  found.videoOpened = found.video->open(path);
+  return found;
 }
 
 bool Player::open(const QString& path, QString* errorText) {
-  auto video = std::make_shared<VideoSource>();
-  const bool videoOpened = video->open(path);
-  long long fileDuration = 0;
-  std::vector<AudioStreamInfo> streams = AudioDecoder::streamsOf(path, &fileDuration);
-  if (!videoOpened && streams.empty()) {
+  // Whatever was still opening counts for nothing now.
+  openingPath_.clear();
+  latestOpen_->store(++openTicket_);
+  return adopt(probe(path), errorText);
+}
+
+void Player::openInBackground(const QString& path) {
+  const unsigned long long ticket = ++openTicket_;
+  latestOpen_->store(ticket);
+  openingPath_ = path;
+  QMetaObject::invokeMethod(
+      opener_,
+      [this, path, ticket, latest = latestOpen_] {
+        // A later open or close has passed this one before it began.
+        if (latest->load() != ticket) return;
+        auto found = std::make_shared<Probe>(probe(path));
+        if (latest->load() != ticket) return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, found, ticket] {
+              if (ticket != openTicket_) return;
+              openingPath_.clear();
+              QString error;
+              const QString path = found->path;
+              adopt(std::move(*found), &error);
+              emit opened(path, error);
+            },
+            Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
+}
+
+bool Player::adopt(Probe found, QString* errorText) {
+  const std::shared_ptr<VideoSource>& video = found.video;
+  const bool videoOpened = found.videoOpened;
+  if (!videoOpened && found.streams.empty()) {
     if (errorText) {
       // A file that reads but holds neither gets its own sentence; one that
       // does not read says why.
@@ -67,17 +118,17 @@ bool Player::open(const QString& path, QString* errorText) {
                        ? QString(
                              "The file \"%1\" holds neither pictures nor sound that can be "
                              "played.")
-                             .arg(path)
+                             .arg(found.path)
                        : video->errorText();
     }
     return false;
   }
   close();
-  path_ = path;
+  path_ = found.path;
   hasVideo_ = videoOpened;
-  audioStreams_ = std::move(streams);
+  audioStreams_ = std::move(found.streams);
   audioStream_ = audioStreams_.empty() ? -1 : -2;  // -2: the file's best, until opened
-  duration_ = std::max(fileDuration, videoOpened ? video->durationMilliseconds() : 0LL);
+  duration_ = std::max(found.fileDuration, videoOpened ? video->durationMilliseconds() : 0LL);
   frameRate_ = videoOpened ? video->frameRate() : 25.0;
   storageSize_ = videoOpened ? video->frameSize() : QSize();
   displaySize_ = videoOpened ? video->displaySize() : QSize();
@@ -93,6 +144,8 @@ bool Player::open(const QString& path, QString* errorText) {
 }
 
 void Player::close() {
+  openingPath_.clear();
+  latestOpen_->store(++openTicket_);
   if (playing_) pause();
   stopKeyFrames();
   keyFrames_.clear();
@@ -113,6 +166,8 @@ void Player::close() {
   video_.reset();
   ++version_;
   frame_ = QImage();
+  frameHasVideo_ = false;
+  frameSubtitles_.reset();
   frameTime_ = -1;
   frameSpan_ = {};
   requestedTime_ = -1;
@@ -332,22 +387,55 @@ void Player::setMuted(bool muted) {
 void Player::setFrameSize(QSize size) {
   if (size == frameSize_) return;
   frameSize_ = size;
+  refreshPicture();
+}
+
+void Player::setBackground(Background background) {
+  if (background == background_) return;
+  background_ = background;
+  refreshPicture();
+}
+
+void Player::setSubtitles(SubtitlesAt subtitlesAt) {
+  subtitlesAt_ = std::move(subtitlesAt);
+  refreshPicture();
+}
+
+void Player::refreshPicture() {
   ++version_;
   requestFrame(position());
 }
 
+QSize Player::pictureSize() const {
+  if (!frameSize_.isEmpty()) return frameSize_;
+  // Not laid out yet: the picture as shown, but never more than a full HD
+  // screen holds, whatever size the file claims.
+  QSize shown = hasVideo_ ? displaySize_ : QSize(640, 480);
+  if (shown.width() > 1920 || shown.height() > 1080)
+    shown = shown.scaled(1920, 1080, Qt::KeepAspectRatio);
+  return shown.expandedTo(QSize(1, 1));
+}
+
 void Player::requestFrame(long long milliseconds) {
-  if (!hasVideo_) return;
   requestedTime_ = milliseconds;
-  frames_->post({version_, milliseconds, frameSize_});
+  FrameRequest request;
+  request.version = version_;
+  request.milliseconds = milliseconds;
+  request.size = pictureSize();
+  request.background = background_;
+  request.storage = storageSize_;
+  if (subtitlesAt_) request.subtitles = subtitlesAt_(milliseconds);
+  frames_->post(std::move(request));
 }
 
 void Player::frameDecoded(const DecodedFrame& frame) {
   if (frame.version != version_) return;  // asked for before a seek: stale
   frame_ = frame.image;
+  frameHasVideo_ = frame.hasVideoFrame;
+  frameSubtitles_ = frame.subtitles;
   frameTime_ = frame.milliseconds;
   frameVersion_ = frame.version;
-  frameSpan_ = frame.span;
+  if (frame.hasVideoFrame) frameSpan_ = frame.span;
   emit frameReady();
 }
 
@@ -373,15 +461,17 @@ void Player::tick() {
   }
   emit positionChanged(at);
   // The picture follows: a new frame is asked for once the clock leaves the
-  // one on screen, and only once per frame.
-  if (hasVideo_) {
-    const long long atUs = at * 1000;
-    const bool onScreen = frameSpan_.startUs >= 0 && frameSpan_.startUs <= atUs &&
-                          atUs < frameSpan_.nextUs && frameVersion_ == version_;
-    const bool asked = requestedTime_ >= 0 &&
-                       frameIndexAt(requestedTime_, frameRate_) == frameIndexAt(at, frameRate_);
-    if (!onScreen && !asked) requestFrame(at);
-  }
+  // one on screen, and only once per frame. Without a video the subtitles
+  // are drawn again at the pace of a 25 fps picture.
+  const long long atUs = at * 1000;
+  const bool onScreen =
+      frameVersion_ == version_ &&
+      (hasVideo_ ? frameSpan_.startUs >= 0 && frameSpan_.startUs <= atUs && atUs < frameSpan_.nextUs
+                 : frameTime_ >= 0 &&
+                       frameIndexAt(frameTime_, frameRate_) == frameIndexAt(at, frameRate_));
+  const bool asked = requestedTime_ >= 0 &&
+                     frameIndexAt(requestedTime_, frameRate_) == frameIndexAt(at, frameRate_);
+  if (!onScreen && !asked) requestFrame(at);
 }
 
 void Player::audioLost(const QString& sentence) {

@@ -2,9 +2,11 @@
 // its sound, the sound's clock leading and the picture following it.
 //
 // Threads: the sound thread runs AudioOutput (decoder and QAudioSink), the
-// picture thread runs FrameWorker (decoding and scaling), and a third reads
-// the key frames once per file. Everything here is called on the window's
-// thread, and every signal arrives there; nothing here waits on the others.
+// picture thread runs FrameWorker (decoding, scaling and the subtitles drawn
+// by libass), the opening thread probes a file and decodes its first frame,
+// and a fourth reads the key frames once per file. Everything here is called
+// on the window's thread, and every signal arrives there; the window's thread
+// never waits on the others.
 #pragma once
 
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -35,7 +38,15 @@ class Player : public QObject {
 
   // Opens a video or sound file. False with one sentence in errorText when
   // it holds nothing that can be played; the file open before stays open.
+  // The file is probed and its first frame decoded on the calling thread.
   bool open(const QString& path, QString* errorText);
+  // The same, with the probing and the first frame on the opening thread:
+  // returns at once, and opened() says how it went. The file open before
+  // plays on meanwhile and stays when the new one fails. A later open or
+  // close makes an opening still under way count for nothing.
+  void openInBackground(const QString& path);
+  bool isOpening() const { return !openingPath_.isEmpty(); }
+  QString openingPath() const { return openingPath_; }
   void close();
   bool isOpen() const { return !path_.isEmpty(); }
   QString path() const { return path_; }
@@ -85,12 +96,23 @@ class Player : public QObject {
   void setMuted(bool muted);
   bool isMuted() const { return muted_; }
 
-  // The picture wanted: its size. Pictures arrive with frameReady.
+  // The picture wanted: its size, what lies under the subtitles, and the
+  // subtitles at a moment (called on the window's thread for each picture
+  // asked for). Pictures arrive with frameReady.
   void setFrameSize(QSize size);
-  // The last picture delivered (null without a video) and the time it was
-  // asked for.
+  QSize frameSize() const { return frameSize_; }
+  void setBackground(Background background);
+  using SubtitlesAt = std::function<std::shared_ptr<const Subtitles>(long long milliseconds)>;
+  void setSubtitles(SubtitlesAt subtitlesAt);
+  // Asks for the picture at the position again (the script changed).
+  void refreshPicture();
+  // The last picture delivered, finished with its subtitles, the time it
+  // was asked for, and the subtitles drawn on it.
   const QImage& frame() const { return frame_; }
   long long frameTime() const { return frameTime_; }
+  // True when the video's frame lies under the last picture.
+  bool frameHasVideo() const { return frameHasVideo_; }
+  const std::shared_ptr<const Subtitles>& frameSubtitles() const { return frameSubtitles_; }
   // True when the picture delivered is the one asked for last.
   bool frameIsCurrent() const { return frameVersion_ == version_ && frameTime_ == requestedTime_; }
 
@@ -101,12 +123,27 @@ class Player : public QObject {
   void playingChanged(bool playing);
   void frameReady();
   void keyFramesReady();
+  // An openInBackground has ended: errorText is empty when the file is
+  // open now, else the sentence saying why not.
+  void opened(const QString& path, const QString& errorText);
   // A sentence for the status bar: no sound device, device lost.
   void note(const QString& sentence);
 
  private:
+  // What probing a file found, made on the opening thread.
+  struct Probe {
+    QString path;
+    std::shared_ptr<VideoSource> video;
+    bool videoOpened = false;
+    std::vector<AudioStreamInfo> streams;
+    long long fileDuration = 0;
+  };
+  static Probe probe(const QString& path);
+  bool adopt(Probe probe, QString* errorText);
+
   void tick();
   void requestFrame(long long milliseconds);
+  QSize pictureSize() const;
   void frameDecoded(const DecodedFrame& frame);
   void startAudio(long long fromMs, long long untilMs);
   void stopAudio();
@@ -118,6 +155,12 @@ class Player : public QObject {
 
   QThread* pictureThread_ = nullptr;
   QThread* soundThread_ = nullptr;
+  QThread* openingThread_ = nullptr;
+  QObject* opener_ = nullptr;  // lives on the opening thread
+  QString openingPath_;
+  unsigned long long openTicket_ = 0;
+  std::shared_ptr<std::atomic<unsigned long long>> latestOpen_ =
+      std::make_shared<std::atomic<unsigned long long>>(0);
   FrameWorker* frames_ = nullptr;
   AudioOutput* audio_ = nullptr;
   AudioClock clock_;
@@ -148,7 +191,11 @@ class Player : public QObject {
   unsigned long long soundVersion_ = 0;     // of the sound's opening
   long long requestedTime_ = -1;
   QSize frameSize_;
+  Background background_ = Background::Checkerboard;
+  SubtitlesAt subtitlesAt_;
   QImage frame_;
+  bool frameHasVideo_ = false;
+  std::shared_ptr<const Subtitles> frameSubtitles_;
   long long frameTime_ = -1;
   unsigned long long frameVersion_ = 0;
   VideoSource::FrameSpan frameSpan_;

@@ -10,20 +10,8 @@ Preview::Preview(PreviewScene& scene, QWidget* parent) : QWidget(parent), scene_
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void Preview::setTime(long long milliseconds) {
-  if (milliseconds == time_) return;
-  time_ = milliseconds;
-  refresh();
-}
-
-void Preview::setBackground(Background background) {
-  if (background == background_) return;
-  background_ = background;
-  refresh();
-}
-
-void Preview::refresh() {
-  stale_ = true;
+void Preview::setPicture(const QImage& picture) {
+  frame_ = picture;
   update();
 }
 
@@ -39,22 +27,24 @@ QSize Preview::minimumSizeHint() const { return {160, 120}; }
 
 void Preview::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  stale_ = true;
   emit frameSizeChanged(frameRect().size());
 }
 
 void Preview::paintEvent(QPaintEvent*) {
   const QRect target = frameRect();
-  if (stale_ || frame_.size() != target.size()) {
-    frame_ = scene_.render(time_, target.size(), background_);
-    stale_ = false;
-    emit rendered();
-  }
   QPainter painter(this);
   // Around the play area: the window's dark surround, as players show it.
   const QRegion around = QRegion(rect()).subtracted(target);
   for (const QRect& part : around) painter.fillRect(part, QColor(0x20, 0x20, 0x20));
-  painter.drawImage(target.topLeft(), frame_);
+  if (frame_.isNull()) {
+    painter.fillRect(target, Qt::black);
+    return;
+  }
+  // Until the picture of the new size arrives, the last one stretched.
+  if (frame_.size() == target.size())
+    painter.drawImage(target.topLeft(), frame_);
+  else
+    painter.drawImage(target, frame_);
 }
 
 }  // namespace corvilen::preview

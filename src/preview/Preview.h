@@ -1,6 +1,7 @@
 // The frame widget: the picture (the video as shown, else the play area)
-// scaled to the widget with its aspect ratio kept, rendered at the size it
-// is shown so that text stays sharp.
+// scaled to the widget with its aspect ratio kept. The pictures are made on
+// the player's picture thread at the size they are shown, so that text stays
+// sharp; this widget only paints the last one finished.
 #pragma once
 
 #include <QImage>
@@ -15,24 +16,26 @@ class Preview : public QWidget {
  public:
   explicit Preview(PreviewScene& scene, QWidget* parent = nullptr);
 
-  void setTime(long long milliseconds);
+  // The moment the panel shows (the picture follows when it is made).
+  void setTime(long long milliseconds) { time_ = milliseconds; }
   long long time() const { return time_; }
-  void setBackground(Background background);
+  void setBackground(Background background) { background_ = background; }
   Background background() const { return background_; }
 
-  // Draws the moment again (the script or the video changed).
-  void refresh();
+  // A finished picture to show.
+  void setPicture(const QImage& picture);
   // Where the play area lies inside the widget.
   QRect frameRect() const;
-  // The last picture drawn, at frameRect()'s size.
+  // The last picture shown (at frameRect()'s size once the picture thread
+  // has caught up with a resize).
   const QImage& frame() const { return frame_; }
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  signals:
-  void rendered();
-  // The play area's size in the widget changed (the window was resized).
+  // The play area's size in the widget changed (the window was resized, or
+  // the picture's shape changed).
   void frameSizeChanged(QSize size);
 
  protected:
@@ -44,7 +47,6 @@ class Preview : public QWidget {
   long long time_ = 0;
   Background background_ = Background::Checkerboard;
   QImage frame_;
-  bool stale_ = true;
 };
 
 }  // namespace corvilen::preview

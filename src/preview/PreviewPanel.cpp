@@ -122,11 +122,13 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   layout->addLayout(choices);
 
   connect(slider_, &QSlider::valueChanged, this, [this](int value) {
-    if (!settingSlider_) setTime(value);
+    if (!settingSlider_) sliderMoved(value);
   });
   connect(play_, &QToolButton::clicked, this, [this](bool checked) { setPlaying(checked); });
-  connect(backgroundBox_, &QComboBox::currentIndexChanged, this,
-          [this](int index) { frame_->setBackground(static_cast<Background>(index)); });
+  connect(backgroundBox_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    frame_->setBackground(static_cast<Background>(index));
+    player_.setBackground(static_cast<Background>(index));
+  });
   connect(volume_, &QSlider::valueChanged, this,
           [this](int value) { player_.setVolume(value / 100.0); });
   connect(mute_, &QToolButton::toggled, this, [this](bool muted) {
@@ -136,8 +138,10 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   });
   connect(audioStreamBox_, &QComboBox::activated, this,
           [this](int index) { player_.setAudioStream(audioStreamBox_->itemData(index).toInt()); });
-  connect(frame_, &Preview::rendered, this, &PreviewPanel::showNotes);
   connect(frame_, &Preview::frameSizeChanged, &player_, &Player::setFrameSize);
+  // The subtitles are read here, on the window's thread, for each picture
+  // the player asks its picture thread for.
+  player_.setSubtitles([this](long long milliseconds) { return scene_.subtitlesAt(milliseconds); });
   connect(&player_, &Player::positionChanged, this, &PreviewPanel::showAt);
   connect(&player_, &Player::playingChanged, this, [this](bool playing) {
     play_->setIcon(style()->standardIcon(playing ? QStyle::SP_MediaPause : QStyle::SP_MediaPlay));
@@ -147,6 +151,7 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   connect(&player_, &Player::keyFramesReady, this,
           [this] { keyFrames_->setTimes(player_.keyFrames()); });
   connect(&player_, &Player::note, this, &PreviewPanel::note);
+  connect(&player_, &Player::opened, this, &PreviewPanel::openingEnded);
   updateRange();
 }
 
@@ -160,29 +165,48 @@ void PreviewPanel::setSource(const ScriptSource* source) {
 void PreviewPanel::scriptReplaced() {
   scene_.reset();
   shownEvent_ = -1;
+  // Another play area may change the picture's shape.
+  player_.setFrameSize(frame_->frameRect().size());
   scriptEdited();
 }
 
 void PreviewPanel::scriptEdited() {
   if (!player_.isOpen()) updateRange();
-  followCurrentEvent();
-  frame_->refresh();
+  if (followCurrentEvent()) return;  // the move asked for the new picture
+  refreshPicture();
 }
 
-void PreviewPanel::followCurrentEvent() {
+void PreviewPanel::refreshPicture() {
+  // A hidden panel draws nothing until it shows.
+  if (!isVisible()) {
+    pictureOutdated_ = true;
+    return;
+  }
+  pictureOutdated_ = false;
+  player_.refreshPicture();
+}
+
+void PreviewPanel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (pictureOutdated_) refreshPicture();
+}
+
+bool PreviewPanel::followCurrentEvent() {
   const ScriptSource* source = scene_.source();
   const int current = source ? source->currentEvent() : -1;
   const EventTimes times = scene_.times(current);
   if (current == shownEvent_ && times.start == shownTimes_.start && times.end == shownTimes_.end)
-    return;
+    return false;
   const bool otherEvent = current != shownEvent_;
   shownEvent_ = current;
   shownTimes_ = times;
-  if (times.start < 0) return;
+  if (times.start < 0) return false;
   // Another event is shown at a moment its text is in view. An edit of the
   // times keeps the position: a time just taken from the picture leaves the
   // picture where it was, and playing goes on undisturbed.
-  if (otherEvent && !isPlaying()) setTime(scene_.showingMoment(current));
+  if (!otherEvent || isPlaying()) return false;
+  setTime(scene_.showingMoment(current));
+  return true;
 }
 
 void PreviewPanel::updateRange() {
@@ -199,9 +223,27 @@ void PreviewPanel::updateRange() {
   keyFrames_->update();
 }
 
-void PreviewPanel::setTime(long long milliseconds) { player_.seek(milliseconds); }
+void PreviewPanel::setTime(long long milliseconds) {
+  heldSeek_ = -1;
+  player_.seek(milliseconds);
+}
+
+void PreviewPanel::sliderMoved(long long milliseconds) {
+  // A seek takes a while on a long video. While the picture of the last one
+  // is still being made, the newest slider position waits for it rather
+  // than passing it (which would drop it): a dragged slider shows a picture
+  // after each one made, the last position always among them.
+  if (player_.hasVideo() && !player_.frameIsCurrent() && !player_.isPlaying()) {
+    heldSeek_ = milliseconds;
+    timeLabel_->setText(QString::fromStdString(timeCode(milliseconds)));
+    return;
+  }
+  setTime(milliseconds);
+}
 
 void PreviewPanel::showAt(long long milliseconds) {
+  // While another file opens, the moment to show in it follows this one.
+  if (player_.isOpening()) openingFrom_ = milliseconds;
   // Without a file nothing ends the clock but the slider's end.
   if (!player_.isOpen() && player_.isPlaying() && milliseconds >= slider_->maximum()) {
     player_.pause();
@@ -218,13 +260,15 @@ void PreviewPanel::showTime() { timeLabel_->setText(QString::fromStdString(timeC
 
 void PreviewPanel::showNotes() {
   QStringList lines;
-  for (const std::string& note : scene_.notes())
-    lines << QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
+  if (const auto& subtitles = player_.frameSubtitles())
+    for (const std::string& note : subtitles->notes)
+      lines << QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
   notes_->setText(lines.join('\n'));
   notes_->setVisible(!lines.isEmpty());
 }
 
 void PreviewPanel::setPlaying(bool playing) {
+  heldSeek_ = -1;
   player_.setPlaying(playing);
   play_->setChecked(player_.isPlaying());
 }
@@ -233,18 +277,21 @@ void PreviewPanel::playCurrentEvent() {
   const ScriptSource* source = scene_.source();
   const EventTimes times = scene_.times(source ? source->currentEvent() : -1);
   if (times.start < 0) return;
+  heldSeek_ = -1;
   player_.playRange(times.start, std::max(times.start, times.end));
 }
 
-void PreviewPanel::stepFrames(int count) { player_.stepFrames(count); }
-
-void PreviewPanel::seekBy(long long milliseconds) {
-  player_.seek(player_.position() + milliseconds);
+void PreviewPanel::stepFrames(int count) {
+  heldSeek_ = -1;
+  player_.stepFrames(count);
 }
 
+void PreviewPanel::seekBy(long long milliseconds) { setTime(player_.position() + milliseconds); }
+
 void PreviewPanel::frameArrived() {
-  scene_.setVideoFrame(player_.frame());
-  frame_->refresh();
+  frame_->setPicture(player_.frame());
+  showNotes();
+  if (heldSeek_ >= 0 && player_.frameIsCurrent()) setTime(heldSeek_);
 }
 
 void PreviewPanel::mediaChanged() {
@@ -257,19 +304,32 @@ void PreviewPanel::mediaChanged() {
   updateRange();
   // The picture's shape may have changed with the file.
   player_.setFrameSize(frame_->frameRect().size());
-  frame_->refresh();
 }
 
 bool PreviewPanel::openVideo(const QString& path, QString* errorText) {
   const long long at = time();
   if (!player_.open(path, errorText)) return false;
+  mediaOpened(at);
+  return true;
+}
+
+void PreviewPanel::openVideoInBackground(const QString& path) {
+  openingFrom_ = time();
+  player_.openInBackground(path);
+}
+
+void PreviewPanel::openingEnded(const QString& path, const QString& errorText) {
+  if (errorText.isEmpty()) mediaOpened(openingFrom_);
+  emit videoOpened(path, errorText);
+}
+
+void PreviewPanel::mediaOpened(long long at) {
   mediaChanged();
   // A video is shown under the subtitles; a sound file plays over black.
   backgroundBox_->setCurrentIndex(
       static_cast<int>(player_.hasVideo() ? Background::Video : Background::Black));
   // The moment shown stays where it was, inside the new file.
   setTime(at);
-  return true;
 }
 
 void PreviewPanel::closeVideo() {

@@ -78,14 +78,29 @@ class PreviewPanel : public QWidget {
   // Opens a video or sound file under the subtitles; on failure the preview
   // goes on with what it had and errorText says why.
   bool openVideo(const QString& path, QString* errorText);
+  // The same off the window's thread: returns at once, and videoOpened says
+  // how it went. What was open plays on meanwhile.
+  void openVideoInBackground(const QString& path);
+  bool isOpeningVideo() const { return player_.isOpening(); }
   void closeVideo();
 
  signals:
   // A sentence for the status bar (no sound device, device lost).
   void note(const QString& sentence);
+  // An openVideoInBackground ended: errorText is empty when the file is
+  // open now, else the sentence saying why not.
+  void videoOpened(const QString& path, const QString& errorText);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
-  void followCurrentEvent();
+  // True when it moved the position (which asks for the new picture).
+  bool followCurrentEvent();
+  void refreshPicture();
+  void sliderMoved(long long milliseconds);
+  void openingEnded(const QString& path, const QString& errorText);
+  void mediaOpened(long long at);
   void updateRange();
   // Shows the player's position without moving it.
   void showAt(long long milliseconds);
@@ -109,6 +124,9 @@ class PreviewPanel : public QWidget {
   int shownEvent_ = -1;
   EventTimes shownTimes_;
   bool settingSlider_ = false;
+  bool pictureOutdated_ = false;  // the script changed while the panel was hidden
+  long long heldSeek_ = -1;       // a slider position waiting for the picture in making
+  long long openingFrom_ = 0;     // the moment to show in a file being opened
 };
 
 }  // namespace corvilen::preview

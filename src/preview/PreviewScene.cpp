@@ -1,18 +1,10 @@
 #include "PreviewScene.h"
 
-#include <QPainter>
-
 #include "AssExport.h"
 
 namespace corvilen::preview {
 
-PreviewScene::PreviewScene() {
-  checkerTile_ = QImage(16, 16, QImage::Format_RGB32);
-  QPainter painter(&checkerTile_);
-  painter.fillRect(0, 0, 16, 16, QColor(0x66, 0x66, 0x66));
-  painter.fillRect(0, 0, 8, 8, QColor(0x99, 0x99, 0x99));
-  painter.fillRect(8, 8, 8, 8, QColor(0x99, 0x99, 0x99));
-}
+PreviewScene::PreviewScene() = default;
 
 PreviewScene::~PreviewScene() = default;
 
@@ -23,7 +15,10 @@ void PreviewScene::setSource(const ScriptSource* source) {
 
 void PreviewScene::reset() {
   times_.clear();
+  header_.clear();
   if (!source_) return;
+  // The play area is known at once, before any picture is drawn.
+  header();
   const int count = source_->eventCount();
   times_.resize(count);
   for (int index = 0; index < count; ++index) readTimes(index);
@@ -87,48 +82,27 @@ QSize PreviewScene::pictureSize() const {
 void PreviewScene::setVideo(QSize storage, QSize display) {
   videoStorage_ = storage;
   videoDisplay_ = display;
-  videoFrame_ = QImage();
 }
 
-void PreviewScene::feedRenderer(long long milliseconds) {
-  notes_.clear();
-  if (!source_) {
-    renderer_.setEvents({});
-    return;
+const std::string& PreviewScene::header() {
+  if (header_.empty() && source_) {
+    header_ = assHeader(source_->headerLines(), source_->codePage());
+    renderer_.setHeader(header_);
   }
-  const Lines& header = source_->headerLines();
-  renderer_.setHeader(assHeader(header, source_->codePage()));
-  std::vector<std::string> dialogue;
+  return header_;
+}
+
+std::shared_ptr<const Subtitles> PreviewScene::subtitlesAt(long long milliseconds) {
+  auto subtitles = std::make_shared<Subtitles>();
+  if (!source_) return subtitles;
+  subtitles->header = header();
+  const Lines& lines = source_->headerLines();
   for (int index : eventsAt(milliseconds)) {
-    AssEvent event = assEvent(header, source_->eventLine(index), index + 1, source_->codePage());
-    for (std::string& note : event.notes) notes_.push_back(std::move(note));
-    if (!event.dialogue.empty()) dialogue.push_back(std::move(event.dialogue));
+    AssEvent event = assEvent(lines, source_->eventLine(index), index + 1, source_->codePage());
+    for (std::string& note : event.notes) subtitles->notes.push_back(std::move(note));
+    if (!event.dialogue.empty()) subtitles->dialogue.push_back(std::move(event.dialogue));
   }
-  renderer_.setEvents(dialogue);
-}
-
-QImage PreviewScene::render(long long milliseconds, QSize size, Background background) {
-  feedRenderer(milliseconds);
-  if (size.isEmpty()) size = playResolution();
-  QImage frame;
-  QSize storage;  // the play area, or the video's own size under it
-  if (hasVideo()) storage = videoStorage_;
-  if (background == Background::Video && !videoFrame_.isNull()) {
-    frame = videoFrame_.size() == size
-                ? videoFrame_.copy()
-                : videoFrame_.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  }
-  if (frame.isNull()) {
-    frame = QImage(size, QImage::Format_RGB32);
-    if (background == Background::Checkerboard) {
-      QPainter painter(&frame);
-      painter.fillRect(frame.rect(), QBrush(checkerTile_));
-    } else {
-      frame.fill(Qt::black);
-    }
-  }
-  renderer_.renderOnto(frame, milliseconds, storage);
-  return frame;
+  return subtitles;
 }
 
 }  // namespace corvilen::preview

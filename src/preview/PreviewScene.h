@@ -1,7 +1,7 @@
-// A moment of the open script as a picture: the events on screen at that
-// time, drawn by libass over a checkerboard, black or a frame of the video.
-// It keeps the start and end of every event so that finding the few events
-// on screen never re-reads the script; the owner reports which events
+// A moment of the open script as what libass is to draw: the events on
+// screen at that time as ASS lines, for the picture thread to draw over a
+// checkerboard, black or a frame of the video. It keeps the start and end of every event so that
+// finding the few events on screen never re-reads the script; the owner reports which events
 // changed, as the list's rows do.
 #pragma once
 
@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "AssRenderer.h"
+#include "FrameWorker.h"
 #include "ScriptSource.h"
 
 namespace corvilen::preview {
-
-enum class Background { Checkerboard, Black, Video };
 
 struct EventTimes {
   long long start = -1;  // milliseconds; -1 when the line has no readable times
@@ -52,31 +51,25 @@ class PreviewScene {
   // when there is one, else the play area.
   QSize pictureSize() const;
 
-  // The picture at that time, of the given size (the play area scaled).
-  QImage render(long long milliseconds, QSize size, Background background);
-  // What the export had to change for the events drawn by the last render
-  // (UTF-8, each naming its event).
-  const std::vector<std::string>& notes() const { return notes_; }
+  // What libass draws at that time: the header and the events on screen.
+  std::shared_ptr<const Subtitles> subtitlesAt(long long milliseconds);
 
   // The video under the subtitles: its sizes as stored and as shown (empty
-  // without a video), and its picture at the moment drawn, as the player
-  // delivered it (scaled to the size drawn when it differs).
+  // without a video).
   void setVideo(QSize storage, QSize display);
-  void setVideoFrame(const QImage& frame) { videoFrame_ = frame; }
   bool hasVideo() const { return !videoStorage_.isEmpty(); }
 
  private:
   void readTimes(int index);
-  void feedRenderer(long long milliseconds);
+  const std::string& header();
 
   const ScriptSource* source_ = nullptr;
   std::vector<EventTimes> times_;
+  // Reads the header's play area only; the picture thread draws.
   AssRenderer renderer_;
+  std::string header_;  // as ASS; empty until asked for after a reset
   QSize videoStorage_;
   QSize videoDisplay_;
-  QImage videoFrame_;
-  std::vector<std::string> notes_;
-  QImage checkerTile_;
 };
 
 }  // namespace corvilen::preview

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "AudioPeaks.h"
-#include "Spectrogram.h"
+#include "FrequencyTiles.h"
 
 namespace corvilen::preview {
 

@@ -24,11 +24,7 @@ void TForm1::Preview1Click() { previewLink_->setOpen(Preview1->isChecked()); }
 void TForm1::OpenVideo1Click() {
   const QString path = dialogs().openFileName(this, kVideoFilter);
   if (path.isEmpty()) return;
-  QString error;
-  if (!previewLink_->openVideo(path, &error)) {
-    dialogs().warning(this, error, "Caution!");
-    return;
-  }
-  // A chosen video is there to be seen.
-  if (!Preview1->isChecked()) previewLink_->setOpen(true);
+  // Probed and opened off the window's thread; a file that cannot be read
+  // is said in a "Caution!" box once that is known.
+  previewLink_->openChosenVideo(path);
 }

@@ -1,8 +1,11 @@
 #include "PreviewLink.h"
 
+#include <QEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
+#include <cmath>
 
 #include "AppSettings.h"
 #include "Unit1.h"
@@ -39,6 +42,11 @@ PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
   // the status bar; playing goes on.
   connect(panel_, &preview::PreviewPanel::note, this,
           [this](const QString& sentence) { form_.statusBar()->showMessage(sentence, 8000); });
+  connect(panel_, &preview::PreviewPanel::videoOpened, this, &PreviewLink::videoOpened);
+  // The preview keeps its share of the window's width as the window grows
+  // or is maximized, rather than leaving all the room to the editor.
+  form.installEventFilter(this);
+  dock_->installEventFilter(this);
 
   connect(&form.document(), &ScriptDocument::changed, this,
           [this](Change kind, int first, int last) {
@@ -118,12 +126,34 @@ void PreviewLink::scriptSwitched(const QString& path) {
   const QString video = rememberedVideo(path);
   emit mediaChanged(video);
   if (!video.isEmpty()) {
-    QString error;
-    // A remembered video that has gone is said in the status bar: the script
-    // itself opened fine.
-    if (!panel_->openVideo(video, &error)) form_.statusBar()->showMessage(error, 8000);
+    // Opened off the window's thread: a large video never holds up the
+    // script; one that has gone is said in the status bar once that is known.
+    openingChosen_ = false;
+    panel_->openVideoInBackground(video);
   }
   form_.updatePlayerCommands();
+}
+
+void PreviewLink::openChosenVideo(const QString& path) {
+  openingChosen_ = true;
+  panel_->openVideoInBackground(path);
+}
+
+void PreviewLink::videoOpened(const QString& path, const QString& errorText) {
+  if (!errorText.isEmpty()) {
+    if (openingChosen_)
+      form_.dialogs().warning(&form_, errorText, "Caution!");
+    else
+      // The script itself opened fine.
+      form_.statusBar()->showMessage(errorText, 8000);
+    return;
+  }
+  form_.updatePlayerCommands();
+  if (!openingChosen_) return;  // the audio panel heard of it with the script
+  emit mediaChanged(path);
+  remember(path);
+  // A chosen video is there to be seen.
+  if (form_.Preview1 && !form_.Preview1->isChecked()) setOpen(true);
 }
 
 void PreviewLink::setOpen(bool open) {
@@ -135,22 +165,56 @@ void PreviewLink::setOpen(bool open) {
     const int wanted = dock_->sizeHint().width();
     form_.resize(form_.width() + wanted, std::max(form_.height(), dock_->sizeHint().height()));
     form_.resizeDocks({dock_}, {wanted}, Qt::Horizontal);
+    share_ = static_cast<double>(wanted) / std::max(1, form_.width());
+    lastFormSize_ = form_.size();
   }
   if (form_.Preview1 && form_.Preview1->isChecked() != open) form_.Preview1->setChecked(open);
   settings()->setValue(kOpenKey, open);
   if (open) panel_->scriptEdited();
 }
 
+bool PreviewLink::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Resize) return false;
+  if (watched == &form_ && !sharePending_) {
+    // Once the window has laid itself out at its new size.
+    sharePending_ = true;
+    QMetaObject::invokeMethod(this, &PreviewLink::keepShare, Qt::QueuedConnection);
+  } else if (watched == dock_ && !adjusting_ && form_.size() == lastFormSize_ &&
+             !dock_->isFloating() && dock_->isVisible() && form_.width() > 0) {
+    // The window kept its size: the user moved the separator.
+    share_ = static_cast<double>(dock_->width()) / form_.width();
+  }
+  return false;
+}
+
+void PreviewLink::keepShare() {
+  sharePending_ = false;
+  lastFormSize_ = form_.size();
+  if (dock_->isHidden() || dock_->isFloating() || form_.width() <= 0) return;
+  const Qt::DockWidgetArea area = form_.dockWidgetArea(dock_);
+  if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea) return;
+  if (share_ <= 0) share_ = kDefaultShare;
+  const int wanted = static_cast<int>(std::lround(share_ * form_.width()));
+  if (std::abs(wanted - dock_->width()) <= 1) return;
+  // The dock's own resize that follows is ours, not the user's.
+  adjusting_ = true;
+  form_.resizeDocks({dock_}, {wanted}, Qt::Horizontal);
+  QTimer::singleShot(0, this, [this] { adjusting_ = false; });
+}
+
 bool PreviewLink::openVideo(const QString& path, QString* errorText) {
   if (!panel_->openVideo(path, errorText)) return false;
   form_.updatePlayerCommands();
   emit mediaChanged(path);
-  if (!scriptPath_.isEmpty()) {
-    auto store = settings();
-    store->beginGroup(kVideosGroup);
-    store->setValue(videoKey(scriptPath_), path);
-  }
+  remember(path);
   return true;
+}
+
+void PreviewLink::remember(const QString& video) {
+  if (scriptPath_.isEmpty()) return;
+  auto store = settings();
+  store->beginGroup(kVideosGroup);
+  store->setValue(videoKey(scriptPath_), video);
 }
 
 QString PreviewLink::rememberedVideo(const QString& scriptPath) {

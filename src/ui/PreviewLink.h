@@ -38,6 +38,10 @@ class PreviewLink : public QObject, public preview::ScriptSource {
   // Opens a video for the open script and remembers it; false with the
   // reason in errorText when it cannot be read.
   bool openVideo(const QString& path, QString* errorText);
+  // Opens a video the user chose, off the window's thread: once open it is
+  // remembered for the script and the preview shows; one that cannot be
+  // read is said in a "Caution!" box, and what was open stays.
+  void openChosenVideo(const QString& path);
   // Whether the preview was open when the program last ran.
   static bool wasOpen();
   // The video remembered for a script, empty when none.
@@ -45,6 +49,13 @@ class PreviewLink : public QObject, public preview::ScriptSource {
 
   // The program's settings file (a test-mode location in tests).
   static std::unique_ptr<QSettings> settings();
+
+  // The share of the window's width the docked preview takes when nothing
+  // else set it (the window was maximized before the preview opened).
+  static constexpr double kDefaultShare = 0.45;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   // The media under the script changed (empty: none); the audio panel reads
@@ -54,6 +65,9 @@ class PreviewLink : public QObject, public preview::ScriptSource {
  private:
   void markChanged(int first, int last);
   void scriptSwitched(const QString& path);
+  void videoOpened(const QString& path, const QString& errorText);
+  void remember(const QString& video);
+  void keepShare();
 
   TForm1& form_;
   QDockWidget* dock_ = nullptr;
@@ -62,6 +76,13 @@ class PreviewLink : public QObject, public preview::ScriptSource {
   int changedFirst_ = -1;
   int changedLast_ = -1;
   QString scriptPath_;
+  // The opening under way was chosen by the user (else remembered).
+  bool openingChosen_ = false;
+  // The docked preview's share of the window's width, kept as it resizes.
+  double share_ = 0;
+  QSize lastFormSize_;
+  bool sharePending_ = false;
+  bool adjusting_ = false;
 };
 
 }  // namespace corvilen

@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "AudioLink.h"
+#include "FrequencyTiles.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
-#include "Spectrogram.h"
 #include "TestAudio.h"
 
 using corvilen::AudioLink;

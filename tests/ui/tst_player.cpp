@@ -11,10 +11,12 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "MonitorRecording.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
 #include "TestVideo.h"
@@ -24,77 +26,10 @@ using corvilen::preview::Background;
 using corvilen::preview::Player;
 using corvilen::preview::PreviewPanel;
 using Clock = std::chrono::steady_clock;
+using testsound::millisecondsOf;
+using testsound::MonitorRecording;
 
 namespace {
-
-double millisecondsOf(Clock::duration duration) {
-  return std::chrono::duration<double, std::milli>(duration).count();
-}
-
-// Records the null sink's monitor with parec, as 16-bit mono at 48 kHz,
-// noting when each piece arrived.
-class MonitorRecording {
- public:
-  static constexpr int kRate = 48000;
-
-  bool start() {
-    process_.setProgram("parec");
-    process_.setArguments({"--raw", "--format=s16le", "--rate=48000", "--channels=1",
-                           "--latency-msec=5", "--device=@DEFAULT_MONITOR@"});
-    QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { take(); });
-    process_.start();
-    return process_.waitForStarted(5000);
-  }
-  void stop() {
-    take();
-    process_.kill();
-    process_.waitForFinished(5000);
-  }
-  // When the first sample louder than the threshold reached the monitor;
-  // the clock offset is that of the piece that came with the least delay.
-  std::optional<Clock::time_point> onset(int threshold) const {
-    if (arrivals_.empty()) return std::nullopt;
-    Clock::duration firstSample = Clock::duration::max();
-    for (const auto& [at, endSample] : arrivals_) {
-      const auto sampleZero =
-          at.time_since_epoch() - std::chrono::microseconds(endSample * 1000000LL / kRate);
-      firstSample = std::min(firstSample, sampleZero);
-    }
-    for (std::size_t index = 0; index < samples_.size(); ++index)
-      if (std::abs(samples_[index]) > threshold)
-        return Clock::time_point(firstSample +
-                                 std::chrono::microseconds(index * 1000000LL / kRate));
-    return std::nullopt;
-  }
-  // Milliseconds from the first to the last sample louder than the
-  // threshold; nullopt when none is.
-  std::optional<double> loudSpanMs(int threshold) const {
-    std::optional<std::size_t> first, last;
-    for (std::size_t index = 0; index < samples_.size(); ++index)
-      if (std::abs(samples_[index]) > threshold) {
-        if (!first) first = index;
-        last = index;
-      }
-    if (!first) return std::nullopt;
-    return (*last - *first) * 1000.0 / kRate;
-  }
-
- private:
-  void take() {
-    pending_ += process_.readAllStandardOutput();
-    const qsizetype whole = pending_.size() / 2 * 2;
-    for (qsizetype at = 0; at < whole; at += 2)
-      samples_.push_back(static_cast<int16_t>(static_cast<uint8_t>(pending_[at]) |
-                                              static_cast<uint8_t>(pending_[at + 1]) << 8));
-    pending_.remove(0, whole);
-    arrivals_.push_back({Clock::now(), static_cast<long long>(samples_.size())});
-  }
-
-  QProcess process_;
-  QByteArray pending_;
-  std::vector<int16_t> samples_;
-  std::vector<std::pair<Clock::time_point, long long>> arrivals_;
-};
 
 bool soundExpected() { return qEnvironmentVariableIsSet("CORVILEN_EXPECT_SOUND"); }
 
@@ -162,9 +97,17 @@ class PlayerTest : public QObject {
 
   static PreviewPanel& panelOf(TestWindow& window) { return *window.form.preview().panel(); }
 
+  // Opening runs off the window's thread: this waits for it to end.
+  static void openingEnds(TestWindow& window) {
+    QElapsedTimer waited;
+    waited.start();
+    while (panelOf(window).isOpeningVideo() && waited.elapsed() < 20000) QTest::qWait(5);
+  }
+
   static bool openChosen(TestWindow& window, const QString& path) {
     window.dialogs->openAnswers.push_back(path);
     window.form.OpenVideo1->trigger();
+    openingEnds(window);
     return window.dialogs->messages.empty();
   }
 
@@ -497,6 +440,27 @@ class PlayerTest : public QObject {
     QCOMPARE(shown, std::vector<long long>{1200});
   }
 
+  // A dragged slider shows pictures on the way (a move while a picture is
+  // being made waits for it instead of dropping it) and ends on the last
+  // position, its picture shown.
+  void draggedSliderShowsPicturesAndEndsWhereItStopped() {
+    auto window = openDemo();
+    QVERIFY(openChosen(*window, videoAt("25", 4, "drag.mkv")));
+    PreviewPanel& panel = panelOf(*window);
+    QVERIFY(frameArrives(panel.player()));
+    int pictures = 0;
+    QObject::connect(&panel.player(), &Player::frameReady, &panel, [&] { ++pictures; });
+    for (int value = 0; value <= 3600; value += 40) {
+      panel.slider()->setValue(value);
+      QTest::qWait(1);
+    }
+    QVERIFY(frameArrives(panel.player()));
+    QCOMPARE(panel.player().position(), 3600LL);
+    QCOMPARE(panel.player().frameTime(), 3600LL);
+    QCOMPARE(panel.timeLabel()->text(), QString("0:00:03.60"));
+    QVERIFY2(pictures >= 3, qPrintable(QString("%1 pictures on the way").arg(pictures)));
+  }
+
   // Each bad file gets one sentence and changes nothing else.
   void badFilesAreSaidInOneSentence_data() {
     QTest::addColumn<QString>("kind");
@@ -532,6 +496,7 @@ class PlayerTest : public QObject {
     QVERIFY(openChosen(*window, toneVideo()));
     window->dialogs->openAnswers.push_back(file);
     window->form.OpenVideo1->trigger();
+    openingEnds(*window);
     QCOMPARE(window->dialogs->messages.size(), std::size_t(1));
     const QString sentence = window->dialogs->messages[0].text;
     QVERIFY2(sentence.contains(words), qPrintable(sentence));
@@ -552,11 +517,61 @@ class PlayerTest : public QObject {
     }
     QVERIFY(QFile::remove(video));
     auto window = openDemo();
+    openingEnds(*window);
     QVERIFY(window->dialogs->messages.empty());
     const QString note = window->form.statusBar()->currentMessage();
     QVERIFY2(note.contains("does not exist"), qPrintable(note));
     QVERIFY(!panelOf(*window).player().isOpen());
     QVERIFY(window->form.document().eventCount() > 0);
+  }
+
+  // A very large video (8000 x 8000, one frame) is probed and its first
+  // frame decoded off the window's thread: the command returns at once, the
+  // window's timers keep firing while it opens, the file open before plays
+  // on meanwhile, and the picture asked of it is the preview's size, not the
+  // video's.
+  void largeVideoOpensWithoutHoldingUpTheWindow() {
+    const QString large =
+        media("large.avi", {"-f", "lavfi", "-i", "color=c=blue:s=8000x8000:r=25,format=yuvj420p",
+                            "-frames:v", "1", "-c:v", "mjpeg", "-q:v", "31"});
+    auto window = openDemo();
+    QVERIFY(openChosen(*window, videoAt("25", 2, "before-large.mkv")));
+    PreviewPanel& panel = panelOf(*window);
+    QTimer ticking;
+    ticking.setInterval(5);
+    int ticks = 0;
+    long long longestGap = 0;
+    QElapsedTimer sinceTick;
+    QObject::connect(&ticking, &QTimer::timeout, &ticking, [&] {
+      if (ticks++ > 0) longestGap = std::max(longestGap, sinceTick.elapsed());
+      sinceTick.start();
+    });
+    ticking.start();
+
+    QElapsedTimer command;
+    command.start();
+    window->dialogs->openAnswers.push_back(large);
+    window->form.OpenVideo1->trigger();
+    const long long commandMs = command.elapsed();
+    QVERIFY2(panel.isOpeningVideo(), "the file is still opening when the command returns");
+    QVERIFY(panel.player().path().endsWith("before-large.mkv"));
+    QVERIFY2(commandMs < 200, qPrintable(QString("the command took %1 ms").arg(commandMs)));
+    openingEnds(*window);
+    const long long openingMs = command.elapsed();
+    ticking.stop();
+    QVERIFY(window->dialogs->messages.empty());
+    QCOMPARE(panel.player().path(), large);
+    QCOMPARE(panel.player().storageSize(), QSize(8000, 8000));
+    QVERIFY2(ticks >= 3, qPrintable(QString("%1 ticks while it opened").arg(ticks)));
+    // Opening on the window's thread would hold it for about the whole
+    // opening; a busy machine may hold it a little whatever runs.
+    QVERIFY2(longestGap < std::max(150LL, openingMs / 3),
+             qPrintable(QString("the window stood still for %1 ms of the %2 ms it took to open")
+                            .arg(longestGap)
+                            .arg(openingMs)));
+    QVERIFY(frameArrives(panel.player()));
+    QCOMPARE(panel.player().frame().size(), panel.frame()->frameRect().size());
+    QVERIFY(panel.frame()->frameRect().width() < 2000);
   }
 
   // The sound device goes away while playing (the sink is unloaded, as

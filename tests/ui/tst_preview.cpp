@@ -3,6 +3,7 @@
 // and the settings it keeps.
 #include <QDir>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -18,10 +19,20 @@ using corvilen::preview::PreviewPanel;
 namespace {
 
 // The preview's picture in play-area pixels (640 x PlayResY), whatever size
-// the panel shows it at.
+// the panel shows it at, once the picture thread has made the one asked for
+// last.
 QImage playArea(PreviewPanel& panel) {
-  panel.frame()->repaint();
+  QElapsedTimer waited;
+  waited.start();
+  while (!panel.player().frameIsCurrent() && waited.elapsed() < 10000) QTest::qWait(2);
   return panel.frame()->frame().scaled(640, 480, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}
+
+// Opening runs off the window's thread: waits for it to end.
+void openingEnds(PreviewPanel& panel) {
+  QElapsedTimer waited;
+  waited.start();
+  while (panel.isOpeningVideo() && waited.elapsed() < 20000) QTest::qWait(5);
 }
 
 using PixelTest = std::function<bool(QRgb)>;
@@ -202,13 +213,13 @@ class PreviewTest : public QObject {
       form.RichEdit1->setFocus();
     };
     typeAndLeave(form.Edit4, "700");  // Y2 below the 480-pixel play area
-    panel.frame()->repaint();
+    playArea(panel);
     QVERIFY(panel.notesLabel()->isVisible());
     QVERIFY2(panel.notesLabel()->text().contains("event 3"),
              qPrintable(panel.notesLabel()->text()));
     QVERIFY(panel.notesLabel()->text().contains("700"));
     typeAndLeave(form.Edit4, "300");
-    panel.frame()->repaint();
+    playArea(panel);
     QVERIFY(panel.notesLabel()->isHidden());
   }
 
@@ -269,6 +280,7 @@ class PreviewTest : public QObject {
       clickEvent(window->form, 0);
       window->dialogs->openAnswers.push_back(video);
       window->form.OpenVideo1->trigger();
+      openingEnds(panel);
       QVERIFY(window->dialogs->messages.empty());
       QCOMPARE(panel.frameRate(), 10.0);
       QTRY_VERIFY(panel.player().frameIsCurrent());
@@ -280,6 +292,7 @@ class PreviewTest : public QObject {
     }
     QCOMPARE(fixture::bytesOf(scriptPath), scriptBytes);
     auto again = openDemo();
+    openingEnds(panelOf(*again));
     QVERIFY(panelOf(*again).player().hasVideo());
     QCOMPARE(panelOf(*again).player().path(), video);
     // Another script has no video of its own.
@@ -341,6 +354,7 @@ class PreviewTest : public QObject {
       fixture::writeBytes(broken, std::string_view(content.constData(), content.size()));
     window->dialogs->openAnswers.push_back(broken);
     window->form.OpenVideo1->trigger();
+    openingEnds(panelOf(*window));
     QCOMPARE(window->dialogs->messages.size(), std::size_t(1));
     QVERIFY(window->dialogs->messages[0].text.contains("cannot be read"));
     QCOMPARE(window->dialogs->messages[0].caption, QString("Caution!"));
@@ -348,6 +362,44 @@ class PreviewTest : public QObject {
     QVERIFY(!panel.player().isOpen());
     clickEvent(window->form, 0);
     QVERIFY(countIn(playArea(panel), bottomThird(), isLit) > 0);
+  }
+
+  // The docked preview keeps its share of the window's width as the window
+  // grows, as it does when maximized, and the picture grows with it.
+  void previewTakesTheRoomOfALargerWindow() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    QDockWidget* dock = form.preview().dock();
+    PreviewPanel& panel = panelOf(*window);
+    form.resize(1100, 700);
+    QTest::qWait(50);
+    playArea(panel);
+    const double share = double(dock->width()) / form.width();
+    const int before = panel.frame()->frameRect().width();
+    QVERIFY2(share > 0.2, qPrintable(QString("the preview has %1 of the width").arg(share)));
+    const QString target = qEnvironmentVariable("CORVILEN_SCREENSHOTS");
+    if (!target.isEmpty()) form.grab().save(target + "/preview-window-normal.png");
+
+    form.resize(1900, 1040);  // a maximized window on a full HD screen
+    QTRY_VERIFY2(std::abs(double(dock->width()) / form.width() - share) < 0.02,
+                 qPrintable(QString("%1 of %2").arg(dock->width()).arg(form.width())));
+    playArea(panel);
+    QVERIFY2(
+        panel.frame()->frameRect().width() > before * 3 / 2,
+        qPrintable(
+            QString("%1 wide, %2 before").arg(panel.frame()->frameRect().width()).arg(before)));
+    QCOMPARE(panel.frame()->frame().size(), panel.frame()->frameRect().size());
+    if (!target.isEmpty()) form.grab().save(target + "/preview-window-large.png");
+
+    // The separator moved by hand sets a new share, kept when it shrinks.
+    form.resizeDocks({dock}, {form.width() / 3}, Qt::Horizontal);
+    QTest::qWait(50);
+    const double chosen = double(dock->width()) / form.width();
+    form.resize(1300, 800);
+    QTRY_VERIFY2(
+        std::abs(double(dock->width()) / form.width() - chosen) < 0.02,
+        qPrintable(
+            QString("%1 of %2, %3 chosen").arg(dock->width()).arg(form.width()).arg(chosen)));
   }
 
   // Not a check: with CORVILEN_SCREENSHOTS naming a folder, saves pictures of
@@ -371,11 +423,12 @@ class PreviewTest : public QObject {
                  {3, "preview-banner"},   {4, "preview-big"},  {5, "preview-karaoke"}};
     for (const auto& shot : shots) {
       clickEvent(window->form, shot.event);
-      panel.frame()->repaint();
+      playArea(panel);
       window->form.grab().save(target + "/" + shot.name + ".png");
     }
     window->dialogs->openAnswers.push_back(video);
     window->form.OpenVideo1->trigger();
+    openingEnds(panel);
     clickEvent(window->form, 0);
     QTRY_VERIFY(panel.player().frameIsCurrent());
     panel.frame()->repaint();

@@ -5,7 +5,7 @@
 
 #include "AudioTestSupport.h"
 #include "CaseName.h"
-#include "Spectrogram.h"
+#include "FrequencyTiles.h"
 
 using namespace corvilen::audio;
 

@@ -1,4 +1,4 @@
-#include "Spectrogram.h"
+#include "FrequencyTiles.h"
 
 #include <fftw3.h>
 

@@ -1,0 +1,457 @@
+// The player's figures on a 2-hour 1080p H.264 file with AAC sound: a seek
+// to any time, one frame forward, the play key to the first sample at the
+// sound server's null sink, the picture's lag behind the sound over 60 s of
+// playing, and the longest stall of the window's thread while playing or
+// seeking. The file is made once per build folder (bench-media/): a short
+// clip encoded by ffmpeg and repeated by its concat demuxer without
+// re-encoding. The sound goes through a PulseAudio server of the run's own
+// (tests/sound/pulse-server.sh), as in the tests. Each figure carries the
+// machine's load average at the time (load1), for a shared machine.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "BenchSupport.h"
+#include "MonitorRecording.h"
+#include "PreviewLink.h"
+#include "PreviewPanel.h"
+
+using namespace corvilen;
+using corvilen::preview::Player;
+using corvilen::preview::PreviewPanel;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kClipSeconds = 20;
+constexpr int kRepeats = 2 * 3600 / kClipSeconds;  // two hours
+
+double loadAverage() {
+  QFile file("/proc/loadavg");
+  if (!file.open(QIODevice::ReadOnly)) return -1;
+  return file.readLine().split(' ').value(0).toDouble();
+}
+
+// CPU time of the whole process (all its threads), in milliseconds: what a
+// seek costs the machine, whatever else runs on it.
+double processCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double millisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The value below which the given share of the figures lie.
+double quantile(std::vector<double> values, double share) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(index, values.size() - 1)];
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(program, arguments);
+  if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
+      process.exitCode() != 0)
+    return program + " failed: " + QString::fromUtf8(process.readAll()).right(400);
+  return {};
+}
+
+// The 2-hour file, made on first use: 1920 x 1080 at 25 fps, x264's
+// defaults at "veryfast" with a key frame every 2 s, AAC stereo at 48 kHz
+// carrying a 440 Hz tone. Empty with the reason when it cannot be made.
+QString twoHourFile(QString* problem) {
+  const QDir folder(CORVILEN_BENCH_MEDIA);
+  const QString file = folder.filePath("two-hours-1080p.mp4");
+  if (QFileInfo(file).size() > 0) return file;
+  QDir().mkpath(folder.path());
+  const QString clip = folder.filePath("clip.mp4");
+  const QString list = folder.filePath("clip-list.txt");
+  const QStringList quiet{"-nostdin", "-hide_banner", "-loglevel", "error", "-y"};
+  *problem = run("ffmpeg", quiet + QStringList{"-f",       "lavfi",
+                                               "-i",       "testsrc2=size=1920x1080:rate=25",
+                                               "-f",       "lavfi",
+                                               "-i",       "sine=frequency=440:sample_rate=48000",
+                                               "-t",       QString::number(kClipSeconds),
+                                               "-c:v",     "libx264",
+                                               "-preset",  "veryfast",
+                                               "-g",       "50",
+                                               "-pix_fmt", "yuv420p",
+                                               "-c:a",     "aac",
+                                               "-ac",      "2",
+                                               clip});
+  if (!problem->isEmpty()) return {};
+  QFile listFile(list);
+  if (!listFile.open(QIODevice::WriteOnly)) {
+    *problem = "cannot write " + list;
+    return {};
+  }
+  for (int repeat = 0; repeat < kRepeats; ++repeat) listFile.write("file 'clip.mp4'\n");
+  listFile.close();
+  const QString partial = file + ".part.mp4";
+  *problem = run("ffmpeg", quiet + QStringList{"-f", "concat", "-safe", "0", "-i", list, "-c",
+                                               "copy", "-movflags", "+faststart", partial});
+  if (!problem->isEmpty()) return {};
+  QFile::remove(clip);
+  QFile::rename(partial, file);
+  return file;
+}
+
+// The run's own PulseAudio server with a null sink, started once and
+// stopped at the end of the run; a server named in PULSE_SERVER is used as
+// it is.
+class SoundServer {
+ public:
+  static bool ensure() {
+    static SoundServer server;
+    return server.ready_;
+  }
+  ~SoundServer() {
+    if (started_)
+      std::system(QString("sh '%1' stop '%2' >/dev/null 2>&1").arg(script(), dir()).toLocal8Bit());
+  }
+
+ private:
+  SoundServer() {
+    if (qEnvironmentVariableIsSet("PULSE_SERVER")) {
+      ready_ = true;
+      return;
+    }
+    ready_ = run("sh", {script(), "start", dir()}).isEmpty();
+    started_ = ready_;
+    if (ready_) qputenv("PULSE_SERVER", QFile::encodeName("unix:" + dir() + "/native"));
+  }
+  static QString script() { return CORVILEN_SOURCE_DIR "/tests/sound/pulse-server.sh"; }
+  static QString dir() { return CORVILEN_BENCH_MEDIA "/pulse"; }
+  bool ready_ = false;
+  bool started_ = false;
+};
+
+// Runs the window's events until the test holds or the time is up.
+// It sleeps between events rather than spinning, so that the threads it
+// waits for have the machine's cores.
+template <typename Test>
+bool waitFor(Test test, int milliseconds = 20000) {
+  QElapsedTimer waited;
+  waited.start();
+  QTimer wake;  // looks at the test at least every 2 ms
+  wake.start(2);
+  while (!test()) {
+    if (waited.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  return true;
+}
+
+// The window with the preview open at about 640 x 360 and the 2-hour file
+// open in it, its sound ready.
+std::unique_ptr<TForm1> windowWithFile(const QString& file, QString* problem) {
+  auto form = bench::shownWindow();
+  form->resize(1280, 800);
+  form->preview().setOpen(true);
+  if (!form->preview().openVideo(file, problem)) return nullptr;
+  Player& player = form->preview().panel()->player();
+  // The sound thread opens the device; a note says it failed.
+  if (!waitFor([&] { return player.frameIsCurrent(); })) {
+    *problem = "no first picture";
+    return nullptr;
+  }
+  QElapsedTimer settle;
+  settle.start();
+  waitFor([&] { return settle.elapsed() > 500; });
+  if (!player.audioNote().isEmpty()) {
+    *problem = player.audioNote();
+    return nullptr;
+  }
+  return form;
+}
+
+// The longest gap between two turns of a 1 ms timer on the window's thread,
+// less the timer's own millisecond: how long the window could not answer.
+class StallMeter {
+ public:
+  StallMeter() {
+    timer_.setTimerType(Qt::PreciseTimer);
+    timer_.setInterval(1);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      const auto now = Clock::now();
+      if (last_ != Clock::time_point{})
+        longest_ =
+            std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+      last_ = now;
+    });
+    timer_.start();
+  }
+  double longestMs() const { return std::max(0.0, longest_ - 1.0); }
+
+ private:
+  QTimer timer_;
+  Clock::time_point last_{};
+  double longest_ = 0;
+};
+
+// Seeks the paused player to times spread over the whole file, each far
+// from the last, until the picture of that time is shown.
+void PlayerSeekTwoHours(benchmark::State& state) {
+  QString problem;
+  const QString file = twoHourFile(&problem);
+  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
+  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
+  auto form = windowWithFile(file, &problem);
+  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  Player& player = form->preview().panel()->player();
+  std::mt19937 random(16);
+  std::uniform_int_distribution<long long> anywhere(0, player.duration() - 1000);
+  std::vector<double> times, cpu;
+  StallMeter stalls;
+  for (auto _ : state) {
+    const long long target = anywhere(random);
+    const auto start = Clock::now();
+    const double cpuStart = processCpuMs();
+    player.seek(target);
+    if (!waitFor([&] { return player.frameIsCurrent(); }))
+      return state.SkipWithError("no picture after a seek");
+    const double took = millisecondsSince(start);
+    cpu.push_back(processCpuMs() - cpuStart);
+    state.SetIterationTime(took / 1000);
+    times.push_back(took);
+  }
+  state.counters["cpu_median_ms"] = quantile(cpu, 0.5);
+  state.counters["median_ms"] = quantile(times, 0.5);
+  state.counters["p90_ms"] = quantile(times, 0.9);
+  state.counters["max_ms"] = quantile(times, 1.0);
+  state.counters["ui_stall_ms"] = stalls.longestMs();
+  state.counters["width"] = player.frame().width();
+  state.counters["load1"] = loadAverage();
+}
+BENCHMARK(PlayerSeekTwoHours)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// One frame forward from a frame on screen somewhere in the file, as the
+// FrameForward1 key does.
+void PlayerFrameForward(benchmark::State& state) {
+  QString problem;
+  const QString file = twoHourFile(&problem);
+  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
+  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
+  auto form = windowWithFile(file, &problem);
+  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  Player& player = form->preview().panel()->player();
+  std::mt19937 random(17);
+  std::uniform_int_distribution<long long> anywhere(0, player.duration() - 10000);
+  std::vector<double> times;
+  int round = 0;
+  for (auto _ : state) {
+    // Every tenth round starts somewhere else; the others step on.
+    if (round++ % 10 == 0) {
+      state.PauseTiming();
+      player.seek(anywhere(random));
+      waitFor([&] { return player.frameIsCurrent(); });
+      state.ResumeTiming();
+    }
+    const auto start = Clock::now();
+    form->FrameForward1->trigger();
+    if (!waitFor([&] { return player.frameIsCurrent(); }))
+      return state.SkipWithError("no picture after a step");
+    const double took = millisecondsSince(start);
+    state.SetIterationTime(took / 1000);
+    times.push_back(took);
+  }
+  state.counters["median_ms"] = quantile(times, 0.5);
+  state.counters["p90_ms"] = quantile(times, 0.9);
+  state.counters["max_ms"] = quantile(times, 1.0);
+  state.counters["load1"] = loadAverage();
+}
+BENCHMARK(PlayerFrameForward)->Iterations(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// From the play key (PlayPause1) to the first sample of the file's sound at
+// the null sink: as the player's clock has it (the sink's own count of
+// what it played), and as the sink's monitor, recorded by parec, heard it.
+void PlayerPlayKeyToSound(benchmark::State& state) {
+  QString problem;
+  const QString file = twoHourFile(&problem);
+  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
+  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
+  auto form = windowWithFile(file, &problem);
+  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  Player& player = form->preview().panel()->player();
+  std::mt19937 random(18);
+  std::uniform_int_distribution<long long> anywhere(0, player.duration() - 10000);
+  std::vector<double> byClock, byMonitor;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const long long from = anywhere(random);
+    player.seek(from);
+    waitFor([&] { return player.frameIsCurrent(); });
+    testsound::MonitorRecording recording;
+    if (!recording.start()) return state.SkipWithError("parec did not start");
+    // The recording is under way before the key.
+    QElapsedTimer settle;
+    settle.start();
+    waitFor([&] { return settle.elapsed() > 300; });
+    state.ResumeTiming();
+    const auto pressed = Clock::now();
+    form->PlayPause1->trigger();
+    // The clock leaves the start once the sink has played something; the
+    // first sample was played as long before as the clock has run.
+    if (!waitFor([&] { return player.position() > from; }, 5000))
+      return state.SkipWithError("the clock did not start");
+    const auto seen = Clock::now();
+    const double ran = static_cast<double>(player.position() - from);
+    const double clockMs = std::chrono::duration<double, std::milli>(seen - pressed).count() - ran;
+    state.SetIterationTime(std::max(0.0, clockMs) / 1000);
+    state.PauseTiming();
+    QElapsedTimer hear;
+    hear.start();
+    waitFor([&] { return hear.elapsed() > 300; });
+    form->PlayPause1->trigger();
+    recording.stop();
+    byClock.push_back(clockMs);
+    if (const auto heard = recording.onset(1000))
+      byMonitor.push_back(std::chrono::duration<double, std::milli>(*heard - pressed).count());
+    state.ResumeTiming();
+  }
+  state.counters["clock_median_ms"] = quantile(byClock, 0.5);
+  state.counters["clock_max_ms"] = quantile(byClock, 1.0);
+  state.counters["monitor_median_ms"] = quantile(byMonitor, 0.5);
+  state.counters["monitor_max_ms"] = quantile(byMonitor, 1.0);
+  state.counters["heard"] = static_cast<double>(byMonitor.size());
+  state.counters["load1"] = loadAverage();
+}
+BENCHMARK(PlayerPlayKeyToSound)->Iterations(12)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// 60 s of playing from the middle of the file. Every 10 ms the sound's
+// clock is compared with the frame on screen: the lag is how far the clock
+// has passed the end of that frame (0 while the frame is the clock's).
+// The drift is the mean lag of the last 10 s less that of the first 10 s.
+// The window's longest stall while playing is measured alongside.
+void PlayerSixtySecondsInSync(benchmark::State& state) {
+  QString problem;
+  const QString file = twoHourFile(&problem);
+  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
+  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
+  auto form = windowWithFile(file, &problem);
+  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  Player& player = form->preview().panel()->player();
+  const double frameMs = 1000.0 / player.frameRate();
+  std::vector<double> lags, first, last;
+  double stall = 0;
+  for (auto _ : state) {
+    player.seek(player.duration() / 2);
+    waitFor([&] { return player.frameIsCurrent(); });
+    lags.clear();
+    StallMeter stalls;
+    QTimer sample;
+    sample.setTimerType(Qt::PreciseTimer);
+    sample.setInterval(10);
+    const long long from = player.duration() / 2;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+      const long long at = player.position();
+      if (!player.isPlaying() || at <= from || player.frameTime() < 0) return;
+      // The frame on screen ends where the frame after the one asked for begins.
+      const double shownEnd =
+          (std::floor(static_cast<double>(player.frameTime()) / frameMs + 1e-9) + 1) * frameMs;
+      const double lag = std::max(0.0, static_cast<double>(at) - shownEnd);
+      lags.push_back(lag);
+      if (at - from < 10000) first.push_back(lag);
+      if (at - from > 50000) last.push_back(lag);
+    });
+    player.play();
+    sample.start();
+    waitFor([&] { return player.position() >= from + 60000; }, 70000);
+    player.pause();
+    sample.stop();
+    stall = stalls.longestMs();
+  }
+  const auto mean = [](const std::vector<double>& values) {
+    double sum = 0;
+    for (double value : values) sum += value;
+    return values.empty() ? 0.0 : sum / static_cast<double>(values.size());
+  };
+  state.counters["frame_ms"] = frameMs;
+  state.counters["lag_mean_ms"] = mean(lags);
+  state.counters["lag_p99_ms"] = quantile(lags, 0.99);
+  state.counters["lag_max_ms"] = quantile(lags, 1.0);
+  state.counters["drift_ms"] = mean(last) - mean(first);
+  state.counters["ui_stall_ms"] = stall;
+  state.counters["samples"] = static_cast<double>(lags.size());
+  state.counters["load1"] = loadAverage();
+}
+BENCHMARK(PlayerSixtySecondsInSync)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The slider dragged over the whole file for 10 s, a move every 16 ms as a
+// mouse gives them: the window's longest stall meanwhile.
+void PlayerStallWhileSeeking(benchmark::State& state) {
+  QString problem;
+  const QString file = twoHourFile(&problem);
+  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
+  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
+  auto form = windowWithFile(file, &problem);
+  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  PreviewPanel& panel = *form->preview().panel();
+  std::mt19937 random(19);
+  std::uniform_int_distribution<int> anywhere(0, panel.slider()->maximum());
+  double stall = 0;
+  int pictures = 0;
+  for (auto _ : state) {
+    StallMeter stalls;
+    QTimer drag;
+    drag.setInterval(16);
+    QObject::connect(&drag, &QTimer::timeout, [&] { panel.slider()->setValue(anywhere(random)); });
+    QObject::connect(&panel.player(), &Player::frameReady, &drag, [&] { ++pictures; });
+    drag.start();
+    QElapsedTimer dragging;
+    dragging.start();
+    waitFor([&] { return dragging.elapsed() > 10000; }, 15000);
+    drag.stop();
+    stall = stalls.longestMs();
+  }
+  state.counters["ui_stall_ms"] = stall;
+  state.counters["pictures"] = pictures;
+  state.counters["load1"] = loadAverage();
+}
+BENCHMARK(PlayerStallWhileSeeking)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The yardstick for the two stalls above: the same window with the file
+// open, paused and left alone for 10 s. On a busy machine the window's
+// thread waits for a core now and then whatever the player does.
+void PlayerStallWhileIdle(benchmark::State& state) {
+  QString problem;
+  const QString file = twoHourFile(&problem);
+  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
+  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
+  auto form = windowWithFile(file, &problem);
+  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  double stall = 0;
+  for (auto _ : state) {
+    StallMeter stalls;
+    QElapsedTimer idle;
+    idle.start();
+    waitFor([&] { return idle.elapsed() > 10000; }, 15000);
+    stall = stalls.longestMs();
+  }
+  state.counters["ui_stall_ms"] = stall;
+  state.counters["load1"] = loadAverage();
+}
+BENCHMARK(PlayerStallWhileIdle)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
