@@ -190,16 +190,49 @@ void PackedEntries::erase(std::size_t row) {
   words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
+// Many lines changed in place by one command (setLines). Each line keeps
+// the one version of itself that is not in the list: the line before while
+// the change stands, the line after while it is undone; applying the change
+// either way exchanges the two. Entries change only where they keep their
+// own text: an entry that follows its line shows the new line as it is.
+struct ScriptDocument::LineBatch {
+  struct Line {
+    int index;
+    std::string other;
+  };
+  struct Entry {
+    int index;
+    EntryPrefix before;
+    EntryPrefix after;
+  };
+  std::vector<Line> lines;     // ascending
+  std::vector<Entry> entries;  // ascending
+
+  int first() const {
+    if (lines.empty()) return entries.front().index;
+    return entries.empty() ? lines.front().index
+                           : std::min(lines.front().index, entries.front().index);
+  }
+  int last() const {
+    if (lines.empty()) return entries.back().index;
+    return entries.empty() ? lines.back().index
+                           : std::max(lines.back().index, entries.back().index);
+  }
+};
+
 // One change of the lists, kept so that it can be made backwards and
 // forwards again.
 struct ScriptDocument::Edit {
-  enum class Kind { Line, Header, Entry, Insert, Remove };
+  enum class Kind { Line, Header, Entry, Insert, Remove, Lines };
   Kind kind;
   int index;
   std::string before;  // Line, Header; Remove: the removed line
   std::string after;   // Line, Header; Insert: the inserted line
   EntryPrefix entryBefore;
   EntryPrefix entryAfter;
+  // Lines: the lines and entries changed, shared by the copies of the edit
+  // (a step that merges another takes its edits over).
+  std::shared_ptr<LineBatch> batch;
 
   bool changesNothing() const {
     switch (kind) {
@@ -210,6 +243,7 @@ struct ScriptDocument::Edit {
         return entryBefore == entryAfter;
       case Kind::Insert:
       case Kind::Remove:
+      case Kind::Lines:
         break;
     }
     return false;
@@ -261,10 +295,14 @@ class ScriptDocument::Step : public QUndoCommand {
     // first one it edited; a step that only adds events shows the event that
     // was current before it.
     if (edit.kind == Edit::Kind::Remove ||
-        (edits_.empty() && (edit.kind == Edit::Kind::Line || edit.kind == Edit::Kind::Entry)))
+        (edits_.empty() && (edit.kind == Edit::Kind::Line || edit.kind == Edit::Kind::Entry ||
+                            edit.kind == Edit::Kind::Lines)))
       focusAfterUndo_ = edit.index;
-    if (edit.kind == Edit::Kind::Insert || edit.kind == Edit::Kind::Remove) {
-      // Indexes before an insert or a removal name other events after it.
+    if (edit.kind == Edit::Kind::Insert || edit.kind == Edit::Kind::Remove ||
+        edit.kind == Edit::Kind::Lines) {
+      // Indexes before an insert or a removal name other events after it; a
+      // batch of lines is made and undone whole, so a later change of one
+      // of its lines is a change of its own after it.
       sinceMove_.clear();
       edits_.push_back(std::move(edit));
       return;
@@ -428,7 +466,7 @@ void ScriptDocument::renumber() {
     gather(Change::Lines, static_cast<int>(row));
     if (undoStack_.index() > 0)
       renumbering.push_back(
-          {Edit::Kind::Entry, static_cast<int>(row), {}, {}, entries_[row], fresh[row]});
+          {Edit::Kind::Entry, static_cast<int>(row), {}, {}, entries_[row], fresh[row], {}});
   }
   if (undoStack_.index() > 0) {
     // The step the script now stands on; the stack hands it out read-only
@@ -453,15 +491,15 @@ void ScriptDocument::setLine(int index, std::string line) {
   const EntryPrefix entry = entries_[row];
   if (!entry.verbatim && !sameEntryBody(events_[row], line)) {
     EntryPrefix frozen{0, 0, SharedText(entryText(entry, events_[row]))};
-    record({Edit::Kind::Entry, index, {}, {}, entry, std::move(frozen)});
+    record({Edit::Kind::Entry, index, {}, {}, entry, std::move(frozen), {}});
   }
-  record({Edit::Kind::Line, index, std::string(events_[row]), std::move(line), {}, {}});
+  record({Edit::Kind::Line, index, std::string(events_[row]), std::move(line), {}, {}, {}});
 }
 
 void ScriptDocument::setHeaderLine(int index, std::string line) {
   const std::string& before = headerLine(index);
   if (before == line) return;
-  record({Edit::Kind::Header, index, before, std::move(line), {}, {}});
+  record({Edit::Kind::Header, index, before, std::move(line), {}, {}, {}});
 }
 
 void ScriptDocument::setDisplayEntry(int index, std::string_view entry) {
@@ -469,7 +507,7 @@ void ScriptDocument::setDisplayEntry(int index, std::string_view entry) {
   const auto row = static_cast<std::size_t>(index);
   EntryPrefix prefix = prefixOf(entry, events_[row]);
   if (prefix == entries_[row]) return;
-  record({Edit::Kind::Entry, index, {}, {}, entries_[row], std::move(prefix)});
+  record({Edit::Kind::Entry, index, {}, {}, entries_[row], std::move(prefix), {}});
 }
 
 void ScriptDocument::rebuildDisplayEntry(int index) {
@@ -481,23 +519,53 @@ void ScriptDocument::rebuildDisplayEntry(int index) {
   setDisplayEntry(index, rebuildEntry(*entry.verbatim, events_[row]));
 }
 
+void ScriptDocument::setLines(std::vector<std::pair<int, std::string>> lines) {
+  const auto ascending = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (std::adjacent_find(lines.begin(), lines.end(), [&](const auto& a, const auto& b) {
+        return !ascending(a, b);
+      }) != lines.end()) {
+    // An index given twice: the changes are made one after the other.
+    for (auto& [index, line] : lines) {
+      setLine(index, std::move(line));
+      rebuildDisplayEntry(index);
+    }
+    return;
+  }
+  for (const auto& change : lines) checkIndex(change.first);
+  auto batch = std::make_shared<LineBatch>();
+  batch->lines.reserve(lines.size());
+  for (auto& [index, line] : lines) {
+    const auto row = static_cast<std::size_t>(index);
+    // An entry that follows its line shows the new line as it is; one that
+    // keeps its own text is rebuilt from it.
+    if (const EntryPrefix entry = entries_[row]; entry.verbatim) {
+      EntryPrefix rebuilt = prefixOf(rebuildEntry(*entry.verbatim, line), line);
+      if (!(rebuilt == entry)) batch->entries.push_back({index, entry, std::move(rebuilt)});
+    }
+    if (events_[row] != line) batch->lines.push_back({index, std::move(line)});
+  }
+  if (batch->lines.empty() && batch->entries.empty()) return;
+  const int first = batch->first();
+  record({Edit::Kind::Lines, first, {}, {}, {}, {}, std::move(batch)});
+}
+
 void ScriptDocument::insertEvent(int index, std::string line, std::string_view entry) {
   if (index < 0 || index > eventCount()) throw ListIndexError(index);
   EntryPrefix prefix = prefixOf(entry, line);
-  record({Edit::Kind::Insert, index, {}, std::move(line), {}, std::move(prefix)});
+  record({Edit::Kind::Insert, index, {}, std::move(line), {}, std::move(prefix), {}});
 }
 
 void ScriptDocument::copyEvent(int source, int index) {
   checkIndex(source);
   if (index < 0 || index > eventCount()) throw ListIndexError(index);
   const auto row = static_cast<std::size_t>(source);
-  record({Edit::Kind::Insert, index, {}, std::string(events_[row]), {}, entries_[row]});
+  record({Edit::Kind::Insert, index, {}, std::string(events_[row]), {}, entries_[row], {}});
 }
 
 void ScriptDocument::removeEvent(int index) {
   checkIndex(index);
   const auto row = static_cast<std::size_t>(index);
-  record({Edit::Kind::Remove, index, std::string(events_[row]), {}, entries_[row], {}});
+  record({Edit::Kind::Remove, index, std::string(events_[row]), {}, entries_[row], {}, {}});
 }
 
 void ScriptDocument::apply(const Edit& edit, bool forwards) {
@@ -516,6 +584,20 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
       entries_.set(row, forwards ? edit.entryAfter : edit.entryBefore);
       gather(Change::Lines, edit.index);
       return;
+    case Edit::Kind::Lines: {
+      LineBatch& batch = *edit.batch;
+      for (LineBatch::Line& line : batch.lines) {
+        const auto at = static_cast<std::size_t>(line.index);
+        std::string taken(events_[at]);
+        events_.set(at, std::move(line.other));
+        line.other = std::move(taken);
+      }
+      for (const LineBatch::Entry& entry : batch.entries)
+        entries_.set(static_cast<std::size_t>(entry.index), forwards ? entry.after : entry.before);
+      gather(Change::Lines, batch.first());
+      gather(Change::Lines, batch.last());
+      return;
+    }
     case Edit::Kind::Insert:
     case Edit::Kind::Remove:
       break;

@@ -195,6 +195,13 @@ class ScriptDocument : public QObject {
   void setDisplayEntry(int index, std::string_view entry);
   // The entry's own prefix followed by the line's times and text.
   void rebuildDisplayEntry(int index);
+  // Many lines at once (a batch command): each line takes the place of the
+  // event line at its index and the entry is rebuilt, as setLine and
+  // rebuildDisplayEntry would do one after the other, but kept in the step
+  // as one compact change with the new lines moved in. Indexes ascending
+  // (an index given twice is taken in turn); every index is checked before
+  // anything changes.
+  void setLines(std::vector<std::pair<int, std::string>> lines);
   void insertEvent(int index, std::string line, std::string_view entry);
   // Copies the line and entry at source to position index.
   void copyEvent(int source, int index);
@@ -249,6 +256,7 @@ class ScriptDocument : public QObject {
   friend class StepScope;
   class Step;
   struct Edit;
+  struct LineBatch;
 
   void beginStep(StepName name, std::int64_t mergeKey);
   void endStep();

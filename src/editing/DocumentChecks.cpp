@@ -34,7 +34,7 @@ void DocumentChecks::follow(Change kind, int first, int last) {
   switch (kind) {
     case Change::Lines: {
       const bool wasEmpty = waiting_.empty();
-      for (int row = first; row <= last; ++row) waiting_.push_back(row);
+      if (first <= last) waiting_.push_back({first, last});
       if (wasEmpty && !waiting_.empty()) emit rowsWaiting();
       break;
     }
@@ -58,16 +58,33 @@ void DocumentChecks::follow(Change kind, int first, int last) {
 
 void DocumentChecks::flush() {
   if (waiting_.empty()) return;
-  std::sort(waiting_.begin(), waiting_.end());
-  waiting_.erase(std::unique(waiting_.begin(), waiting_.end()), waiting_.end());
-  while (!waiting_.empty() && waiting_.back() >= checker_.eventCount()) waiting_.pop_back();
+  const int count = checker_.eventCount();
+  int first = count;
+  int last = -1;
+  std::size_t spanned = 0;
+  for (const auto& [from, to] : waiting_) {
+    first = std::min(first, from);
+    last = std::max(last, std::min(to, count - 1));
+    spanned += static_cast<std::size_t>(to - from + 1);
+  }
+  if (first > last) {
+    waiting_.clear();
+    return;
+  }
   const EventLines& events = document_.events();
   std::vector<int> changed;
-  // Many rows at once are cheaper checked in one sweep over their range.
-  if (static_cast<int>(waiting_.size()) > std::max(64, checker_.eventCount() / 8)) {
-    changed = checker_.changed(events, waiting_.front(), waiting_.back());
+  // Many rows at once (a batch command sends one range for all it changed)
+  // are cheaper checked in one sweep over their range.
+  if (spanned > static_cast<std::size_t>(std::max(64, count / 8))) {
+    changed = checker_.changed(events, first, last);
   } else {
-    for (const int row : waiting_) {
+    std::vector<int> rows;
+    for (const auto& [from, to] : waiting_) {
+      for (int row = from; row <= std::min(to, count - 1); ++row) rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (const int row : rows) {
       const std::vector<int> one = checker_.changed(events, row, row);
       changed.insert(changed.end(), one.begin(), one.end());
     }

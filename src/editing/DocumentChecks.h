@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QObject>
+#include <utility>
 #include <vector>
 
 #include "Checks.h"
@@ -44,7 +45,8 @@ class DocumentChecks : public QObject {
   ScriptDocument& document_;
   ScriptChecker checker_;
   CheckContext context_;
-  std::vector<int> waiting_;
+  // Ranges of rows changed in place since the last flush, first to last.
+  std::vector<std::pair<int, int>> waiting_;
 };
 
 }  // namespace corvilen

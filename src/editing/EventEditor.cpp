@@ -458,10 +458,7 @@ Outcome EventEditor::duplicateEvent() {
 
 void EventEditor::writeLines(StepName name, std::vector<std::pair<int, std::string>>& lines) {
   const auto scope = document_.step(name);
-  for (auto& [index, line] : lines) {
-    document_.setLine(index, std::move(line));
-    document_.rebuildDisplayEntry(index);
-  }
+  document_.setLines(std::move(lines));
 }
 
 std::vector<int> EventEditor::eventsFrom(int first) const {

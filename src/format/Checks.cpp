@@ -53,6 +53,14 @@ std::string_view textFieldOf(std::string_view line) {
              : line.substr(columns::kTextColumn - 1);
 }
 
+// True when the export would warn about the event. The warnings are only
+// made for an event that has them, so most events cost no allocation.
+bool assEventWarns(std::string_view line, const ExportContext& context) {
+  ExportWarnings warnings;
+  assEventWarnings(line, context, warnings);
+  return !warnings.empty();
+}
+
 int visibleCount(const std::vector<int>& lines) {
   int total = 0;
   for (int length : lines) total += length;
@@ -66,33 +74,69 @@ struct Measures {
   ExportWarnings exportWarnings;
 };
 
-Measures measure(std::string_view line, const CheckContext& context) {
-  Measures m{startOf(line), endOf(line), visibleLineLengths(textFieldOf(line)), {}};
-  assEventWarnings(line, context.exportContext, m.exportWarnings);
-  return m;
+// What the own rules need of the text, counted as visibleLineLengths counts
+// but without keeping each line.
+struct VisibleCounts {
+  int total = 0;
+  int longest = 0;
+};
+
+VisibleCounts visibleCounts(std::string_view text) {
+  VisibleCounts counts;
+  int current = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{') {
+      const std::size_t close = text.find('}', i + 1);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+    }
+    if (c == '\\' && i + 1 < text.size()) {
+      if (text[i + 1] == 'N') {
+        counts.longest = std::max(counts.longest, current);
+        current = 0;
+        ++i;
+        continue;
+      }
+      if (text[i + 1] == 'h' || text[i + 1] == 'n') {
+        ++current;
+        ++counts.total;
+        ++i;
+        continue;
+      }
+    }
+    ++current;
+    ++counts.total;
+  }
+  counts.longest = std::max(counts.longest, current);
+  return counts;
 }
 
-CheckKinds ownKindsOfMeasures(const Measures& m, const CheckProfile& profile) {
+CheckKinds ownKinds(std::optional<int> start, std::optional<int> end, VisibleCounts visible,
+                    bool unplayable, const CheckProfile& profile) {
   CheckKinds kinds = 0;
-  if (m.start && m.end) {
-    const int duration = *m.end - *m.start;
+  if (start && end) {
+    const int duration = *end - *start;
     if (duration <= 0) {
       kinds |= bitOf(CheckKind::EndsBeforeStart);
     } else {
       if (duration < profile.minDuration) kinds |= bitOf(CheckKind::TooShort);
       if (duration > profile.maxDuration) kinds |= bitOf(CheckKind::TooLong);
-      if (visibleCount(m.lineLengths) * 100.0 > profile.maxCharsPerSecond * duration)
+      if (visible.total * 100.0 > profile.maxCharsPerSecond * duration)
         kinds |= bitOf(CheckKind::ReadingSpeed);
     }
   }
-  for (int length : m.lineLengths) {
-    if (length > profile.maxLineLength) {
-      kinds |= bitOf(CheckKind::LineLength);
-      break;
-    }
-  }
-  if (!m.exportWarnings.empty()) kinds |= bitOf(CheckKind::Unplayable);
+  if (visible.longest > profile.maxLineLength) kinds |= bitOf(CheckKind::LineLength);
+  if (unplayable) kinds |= bitOf(CheckKind::Unplayable);
   return kinds;
+}
+
+Measures measure(std::string_view line, const CheckContext& context) {
+  Measures m{startOf(line), endOf(line), visibleLineLengths(textFieldOf(line)), {}};
+  assEventWarnings(line, context.exportContext, m.exportWarnings);
+  return m;
 }
 
 }  // namespace
@@ -160,7 +204,8 @@ std::vector<int> visibleLineLengths(std::string_view text) {
 }
 
 CheckKinds ownKindsOf(std::string_view line, const CheckContext& context) {
-  return ownKindsOfMeasures(measure(line, context), context.profile);
+  return ownKinds(startOf(line), endOf(line), visibleCounts(textFieldOf(line)),
+                  assEventWarns(line, context.exportContext), context.profile);
 }
 
 std::vector<Finding> checkScript(const Lines& header, LineList events, const CheckProfile& profile,
@@ -186,7 +231,8 @@ void ScriptChecker::readRow(LineList events, int event) {
   const std::optional<int> end = endOf(line);
   row.start = start && end ? *start : kNoTime;
   row.end = start && end ? *end : kNoTime;
-  row.own = ownKindsOf(line, context_);
+  row.own = ownKinds(start, end, visibleCounts(textFieldOf(line)),
+                     assEventWarns(line, context_.exportContext), context_.profile);
   ++lastChecked_;
 }
 
@@ -267,11 +313,21 @@ void ScriptChecker::reset(const Lines& header, LineList events, const CheckConte
   rows_.assign(count, Row{});
   order_.clear();
   findingCount_ = errorCount_ = lastChecked_ = 0;
-  for (int event = 0; event < count; ++event) {
-    readRow(events, event);
-    if (rows_[event].start != kNoTime) order_.push_back(event);
+  for (int event = 0; event < count; ++event) readRow(events, event);
+  relateAll(false);
+}
+
+void ScriptChecker::relateAll(bool keepOrder) {
+  const auto inOrder = [this](int a, int b) { return before(a, b); };
+  // A batch that moves every event alike (a shift) leaves the order as it was.
+  if (!keepOrder || !std::is_sorted(order_.begin(), order_.end(), inOrder)) {
+    order_.clear();
+    for (int event = 0; event < eventCount(); ++event) {
+      rows_[event].place = -1;
+      if (rows_[event].start != kNoTime) order_.push_back(event);
+    }
+    std::sort(order_.begin(), order_.end(), inOrder);
   }
-  std::sort(order_.begin(), order_.end(), [this](int a, int b) { return before(a, b); });
   latestBefore_.assign(order_.size(), LatestEnd{});
   renumberPlaces(0, static_cast<int>(order_.size()) - 1);
   LatestEnd latest;
@@ -281,7 +337,7 @@ void ScriptChecker::reset(const Lines& header, LineList events, const CheckConte
     if (rows_[event].end > latest.end) latest = {rows_[event].end, event};
   }
   std::vector<int> ignored;
-  for (int event = 0; event < count; ++event) {
+  for (int event = 0; event < eventCount(); ++event) {
     const Row& row = rows_[event];
     setKinds(event, row.place >= 0 ? row.own | relationalKinds(row.place) : row.own, ignored);
   }
@@ -293,11 +349,19 @@ std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
   first = std::max(first, 0);
   last = std::min(last, eventCount() - 1);
   if (first > last) return changedEvents;
-  // Many events at once (a batch shift): checking all is cheaper.
+  // Many events at once (a batch command): the lines are read again and the
+  // order in time and the relations are made afresh, which is cheaper than
+  // following each line.
   if (last - first + 1 > std::max(64, eventCount() / 8)) {
     std::vector<CheckKinds> before(rows_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) before[i] = rows_[i].kinds;
-    reset({}, events, context_);
+    bool sameEvents = true;
+    for (int event = first; event <= last; ++event) {
+      const bool timed = rows_[event].start != kNoTime;
+      readRow(events, event);
+      sameEvents = sameEvents && timed == (rows_[event].start != kNoTime);
+    }
+    relateAll(sameEvents);
     for (std::size_t i = 0; i < rows_.size(); ++i)
       if (before[i] != rows_[i].kinds) changedEvents.push_back(static_cast<int>(i));
     return changedEvents;

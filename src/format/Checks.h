@@ -138,6 +138,10 @@ class ScriptChecker {
 
   bool before(int a, int b) const;
   void readRow(LineList events, int event);
+  // The order in time, the latest ends and every event's kinds from the
+  // rows as read; keepOrder when the same events have times as before, so
+  // that an order still sorted is kept.
+  void relateAll(bool keepOrder);
   void setKinds(int event, CheckKinds kinds, std::vector<int>& changedEvents);
   CheckKinds relationalKinds(int place) const;
   // Takes the events out of time order / puts them back by their times.

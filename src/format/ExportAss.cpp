@@ -39,6 +39,8 @@ void appendCompactBlock(std::string* out, std::string_view block, long long numb
         warn(warnings, number, "colour \\" + utf8FromBytes(tag) + " is no colour; left out");
         return;
       }
+      // Only the warnings are wanted: no colour to write.
+      if (!out) return;
       char buffer[16];
       std::snprintf(buffer, sizeof buffer, "&H%06X&", *colour & 0xFFFFFF);
       append(tag.front() == '1' ? "\\1c" : "\\c");

@@ -305,10 +305,12 @@ EffectTranslation translateEffect(std::string_view effect, const ExportContext& 
 
 // NUL, CR and LF cannot stand inside a line of the exported file.
 bool holdsLineBreakOrNul(std::string_view text) {
-  // One pass; find_first_of looks each character up in the set with memchr,
-  // which the checks pay for every event.
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return c == '\0' || c == '\r' || c == '\n'; });
+  // One pass without an early exit, which the compiler turns into vector
+  // instructions; find_first_of would look each character up with memchr.
+  // The checks pay for this on every event.
+  bool found = false;
+  for (const char c : text) found |= (c == '\0') | (c == '\r') | (c == '\n');
+  return found;
 }
 
 // The native layout's end is after its start; a player shows nothing else.

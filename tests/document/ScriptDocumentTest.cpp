@@ -7,6 +7,9 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "CaseName.h"
 #include "Chaining.h"
@@ -392,6 +395,88 @@ TEST(DisplayEntries, AnEntryThatNoLongerFollowsItsLineIsKeptWhole) {
   EXPECT_NE(document.displayEntry(1), displayEntry(document.line(1), 2, kSubtitleTag));
   document.undo();
   EXPECT_EQ(document.displayEntry(1), displayEntry("Dialogue: short", 2, kSubtitleTag));
+}
+
+// A batch command's lines in one call give exactly what setLine and
+// rebuildDisplayEntry give line by line: lines, entries (one keeping its own
+// text), the change notices, the step and what undo and redo restore.
+TEST(LineBatch, IsTheSameAsEachLineInTurn) {
+  Lines lines = scriptLines();
+  lines.push_back("Dialogue: short");
+  const auto prepare = [&](ScriptDocument& document) {
+    document.load(lines);
+    // Event 6 is chained to event 5, so its entry keeps its own text.
+    const auto step = document.step(StepName::SetTimeAsPreviousEnd);
+    const std::string previous(document.line(4));
+    const std::string entry =
+        chainedEntry(document.displayEntry(5), readField(previous, columns::kEndTime));
+    document.setLine(5, chainedLine(document.line(5), previous));
+    document.setDisplayEntry(5, entry);
+  };
+  ScriptDocument batched;
+  ScriptDocument oneByOne;
+  prepare(batched);
+  prepare(oneByOne);
+  ASSERT_EQ(snapshotOf(batched), snapshotOf(oneByOne));
+  ASSERT_NE(batched.displayEntry(5), displayEntry(batched.line(5), 6, kSubtitleTag));
+
+  std::vector<std::pair<int, std::string>> changes = {
+      {1, replaceField(std::string(batched.line(1)), columns::kStartTime, "0:00:03.00")},
+      {2, std::string(batched.line(2))},  // unchanged
+      {3, replaceText(batched.line(3), "other\\Nbanner")},
+      {5, std::string(batched.line(5))},  // unchanged, its own entry rebuilt
+  };
+  using Notice = std::tuple<Change, int, int>;
+  std::vector<Notice> batchedNotices, oneByOneNotices;
+  QObject::connect(&batched, &ScriptDocument::changed, [&](Change kind, int first, int last) {
+    batchedNotices.emplace_back(kind, first, last);
+  });
+  QObject::connect(&oneByOne, &ScriptDocument::changed, [&](Change kind, int first, int last) {
+    oneByOneNotices.emplace_back(kind, first, last);
+  });
+  {
+    const auto step = oneByOne.step(StepName::ShiftTimes);
+    for (const auto& [index, line] : changes) {
+      oneByOne.setLine(index, line);
+      oneByOne.rebuildDisplayEntry(index);
+    }
+  }
+  {
+    const auto step = batched.step(StepName::ShiftTimes);
+    batched.setLines(changes);
+  }
+  const Snapshot after = snapshotOf(oneByOne);
+  EXPECT_EQ(snapshotOf(batched), after);
+  EXPECT_EQ(batched.displayEntry(5), displayEntry(batched.line(5), 6, kSubtitleTag));
+  EXPECT_EQ(batched.undoText(), "Shift times");
+  EXPECT_EQ(batched.undoStack().count(), oneByOne.undoStack().count());
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(batched.undo(), oneByOne.undo());
+    EXPECT_EQ(snapshotOf(batched), snapshotOf(oneByOne));
+    EXPECT_EQ(batched.redo(), oneByOne.redo());
+    EXPECT_EQ(snapshotOf(batched), after);
+  }
+  EXPECT_EQ(batchedNotices, oneByOneNotices);
+
+  // A batch that changes nothing leaves no step; an index given twice is
+  // taken in turn; an index outside the list changes nothing.
+  {
+    const auto step = batched.step(StepName::Replace);
+    batched.setLines({{0, std::string(batched.line(0))}});
+  }
+  EXPECT_EQ(batched.undoText(), "Shift times");
+  {
+    const auto step = batched.step(StepName::Replace);
+    batched.setLines({{0, replaceText(batched.line(0), "a")}, {0, replaceText(batched.line(0), "b")}});
+  }
+  EXPECT_EQ(batched.line(0), replaceText(oneByOne.line(0), "b"));
+  EXPECT_EQ(batched.displayEntry(0), displayEntry(batched.line(0), 1, kSubtitleTag));
+  const Snapshot beforeError = snapshotOf(batched);
+  {
+    const auto step = batched.step(StepName::Replace);
+    EXPECT_THROW(batched.setLines({{0, "Dialogue: x"}, {99, "Dialogue: y"}}), ListIndexError);
+  }
+  EXPECT_EQ(snapshotOf(batched), beforeError);
 }
 
 }  // namespace

@@ -249,8 +249,13 @@ TEST(ReplaceTest, OneMatchAndSpellingCorrectionsAreStepsOfTheirOwn) {
 // --- the checks follow the operations -------------------------------------------
 
 // Random operations of every kind, undos and redos; after each, the findings
-// kept up to date from the document's notices equal a full check's.
-TEST(DocumentChecksTest, FollowRandomOperationsAsAFullCheckWould) {
+// kept up to date from the document's notices equal a full check's. With
+// 30 events the checker follows each changed line; with 600, a batch
+// command changes more lines than it follows one by one, and it reads them
+// again in one sweep.
+class DocumentChecksTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(DocumentChecksTest, FollowRandomOperationsAsAFullCheckWould) {
   std::mt19937 random(1920);
   const auto number = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
@@ -263,7 +268,7 @@ TEST(DocumentChecksTest, FollowRandomOperationsAsAFullCheckWould) {
     return result;
   };
   Lines events;
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < GetParam(); ++i) {
     const int start = number(0, 4000);
     events.push_back(timed(start, start + number(-50, 900), text()));
   }
@@ -326,6 +331,11 @@ TEST(DocumentChecksTest, FollowRandomOperationsAsAFullCheckWould) {
   // Changed lines were told, not read afresh every time.
   EXPECT_GT(waiting, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Events, DocumentChecksTest, ::testing::Values(30, 600),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::to_string(info.param);
+                         });
 
 }  // namespace
 }  // namespace corvilen
