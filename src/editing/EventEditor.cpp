@@ -40,18 +40,23 @@ QString plural(qsizetype count, const char* one, const char* many) {
   return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
 }
 
-// The line with its text field made of editor bytes: each line break becomes
-// "\N", one for one, so that a text ending in "\N" keeps it.
-std::string lineWithEditorBytes(std::string_view line, std::string_view bytes) {
-  std::string field;
-  field.reserve(bytes.size() + 8);
-  for (const char byte : bytes) {
-    if (byte == '\n')
-      field += "\\N";
+// The line with its text field made of the editor text in the code page:
+// each line break becomes "\N", one for one, so that a text ending in "\N"
+// keeps it. Made in one string (Replace all makes one per event); nullopt
+// when the page cannot store a character of the text.
+std::optional<std::string> lineWithEditorText(std::string_view line, const QString& text,
+                                              CodePage page) {
+  std::string result(line.substr(0, std::min<std::size_t>(columns::kFixedPartLength, line.size())));
+  result.reserve(result.size() + static_cast<std::size_t>(text.size()) + 8);
+  for (const QChar c : text) {
+    const std::optional<char> byte = byteOfUnicode(c.unicode(), page);
+    if (!byte) return std::nullopt;
+    if (*byte == '\n')
+      result += "\\N";
     else
-      field += byte;
+      result += *byte;
   }
-  return replaceText(line, field);
+  return result;
 }
 
 // The editor text with each piece of word cut out and the replacement where
@@ -566,13 +571,13 @@ Outcome EventEditor::replaceAll(const TextSearch& search, const std::vector<int>
       if (count == 0) continue;
       // A group of an expression repeats text of the event, which the code
       // page holds, but the check costs little.
-      const std::optional<std::string> bytes = fromDisplay(replaced, page);
-      if (!bytes) {
+      std::optional<std::string> edited = lineWithEditorText(line, replaced, page);
+      if (!edited) {
         outcome = storable(replaced);
         return;
       }
       replacements += count;
-      changed.emplace_back(event, lineWithEditorBytes(line, *bytes));
+      changed.emplace_back(event, std::move(*edited));
     }
     if (changed.empty()) {
       outcome = statusNote(Outcome::Kind::Unchanged,
@@ -596,8 +601,8 @@ Outcome EventEditor::replaceRange(int event, TextRange range, const QString& rep
       throw std::out_of_range("The match lies outside the event's text.");
     text.replace(range.start, range.length, replacement);
     std::vector<std::pair<int, std::string>> lines;
-    lines.emplace_back(event, lineWithEditorBytes(document_.line(event),
-                                                  *fromDisplay(text, document_.codePage())));
+    lines.emplace_back(event,
+                       *lineWithEditorText(document_.line(event), text, document_.codePage()));
     writeLines(StepName::Replace, lines);
   });
 }
@@ -607,8 +612,8 @@ Outcome EventEditor::correctWord(int event, const SpellingWord& word, const QStr
   return attempt([&](Outcome&) {
     const QString text = withWordReplaced(editorText(event), word, replacement);
     std::vector<std::pair<int, std::string>> lines;
-    lines.emplace_back(event, lineWithEditorBytes(document_.line(event),
-                                                  *fromDisplay(text, document_.codePage())));
+    lines.emplace_back(event,
+                       *lineWithEditorText(document_.line(event), text, document_.codePage()));
     writeLines(StepName::CorrectSpelling, lines);
   });
 }
@@ -630,7 +635,7 @@ Outcome EventEditor::correctEverywhere(const QString& word, const QString& repla
         text = withWordReplaced(text, *each, replacement);
         changed = true;
       }
-      if (changed) lines.emplace_back(event, lineWithEditorBytes(line, *fromDisplay(text, page)));
+      if (changed) lines.emplace_back(event, *lineWithEditorText(line, text, page));
     }
     if (lines.empty()) {
       outcome = Outcome::unchanged();

@@ -321,12 +321,20 @@ void ScriptChecker::relateAll(bool keepOrder) {
   const auto inOrder = [this](int a, int b) { return before(a, b); };
   // A batch that moves every event alike (a shift) leaves the order as it was.
   if (!keepOrder || !std::is_sorted(order_.begin(), order_.end(), inOrder)) {
-    order_.clear();
+    // Sorted as start and index in one number, which is quicker than
+    // comparing through the rows.
+    std::vector<std::uint64_t> keys;
+    keys.reserve(rows_.size());
     for (int event = 0; event < eventCount(); ++event) {
       rows_[event].place = -1;
-      if (rows_[event].start != kNoTime) order_.push_back(event);
+      if (rows_[event].start != kNoTime)
+        keys.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(rows_[event].start))
+                           << 32 |
+                       static_cast<std::uint32_t>(event));
     }
-    std::sort(order_.begin(), order_.end(), inOrder);
+    std::sort(keys.begin(), keys.end());
+    order_.clear();
+    for (const std::uint64_t key : keys) order_.push_back(static_cast<std::int32_t>(key));
   }
   latestBefore_.assign(order_.size(), LatestEnd{});
   renumberPlaces(0, static_cast<int>(order_.size()) - 1);

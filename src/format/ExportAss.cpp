@@ -153,7 +153,16 @@ void assEventWarnings(std::string_view eventLine, const ExportContext& context,
   const std::optional<ParsedEvent> event = parseEvent(eventLine, 0, &warnings);
   if (!event) return;
   translateEffect(event->effect, context, 0, &warnings);
-  if (event->hasBlock) appendCompactBlock(nullptr, event->block, 0, &warnings);
+  if (event->hasBlock) {
+    // Most events of a script begin with the same block; the checks ask for
+    // every event, so the last block found quiet is not read again.
+    thread_local std::string lastQuietBlock;
+    if (event->block != lastQuietBlock) {
+      const std::size_t before = warnings.size();
+      appendCompactBlock(nullptr, event->block, 0, &warnings);
+      if (warnings.size() == before) lastQuietBlock = event->block;
+    }
+  }
   if (holdsLineBreakOrNul(eventLine))
     warn(&warnings, 0, "a line break or NUL inside the line became a space");
 }

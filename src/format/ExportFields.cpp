@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "CodePage.h"
@@ -305,12 +306,22 @@ EffectTranslation translateEffect(std::string_view effect, const ExportContext& 
 
 // NUL, CR and LF cannot stand inside a line of the exported file.
 bool holdsLineBreakOrNul(std::string_view text) {
-  // One pass without an early exit, which the compiler turns into vector
-  // instructions; find_first_of would look each character up with memchr.
-  // The checks pay for this on every event.
-  bool found = false;
-  for (const char c : text) found |= (c == '\0') | (c == '\r') | (c == '\n');
-  return found;
+  // Eight bytes at a time: the checks pay for this on every event, and
+  // find_first_of would look each character up with memchr.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const auto holdsZeroByte = [](std::uint64_t word) { return (word - kOnes) & ~word & kHighs; };
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (holdsZeroByte(word) | holdsZeroByte(word ^ (kOnes * '\r')) |
+        holdsZeroByte(word ^ (kOnes * '\n')))
+      return true;
+  }
+  for (; i < text.size(); ++i)
+    if (text[i] == '\0' || text[i] == '\r' || text[i] == '\n') return true;
+  return false;
 }
 
 // The native layout's end is after its start; a player shows nothing else.

@@ -467,7 +467,8 @@ TEST(LineBatch, IsTheSameAsEachLineInTurn) {
   EXPECT_EQ(batched.undoText(), "Shift times");
   {
     const auto step = batched.step(StepName::Replace);
-    batched.setLines({{0, replaceText(batched.line(0), "a")}, {0, replaceText(batched.line(0), "b")}});
+    batched.setLines(
+        {{0, replaceText(batched.line(0), "a")}, {0, replaceText(batched.line(0), "b")}});
   }
   EXPECT_EQ(batched.line(0), replaceText(oneByOne.line(0), "b"));
   EXPECT_EQ(batched.displayEntry(0), displayEntry(batched.line(0), 1, kSubtitleTag));

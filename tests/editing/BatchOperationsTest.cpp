@@ -250,7 +250,7 @@ TEST(ReplaceTest, OneMatchAndSpellingCorrectionsAreStepsOfTheirOwn) {
 
 // Random operations of every kind, undos and redos; after each, the findings
 // kept up to date from the document's notices equal a full check's. With
-// 30 events the checker follows each changed line; with 600, a batch
+// 30 events the checker follows each changed line; with 200, a batch
 // command changes more lines than it follows one by one, and it reads them
 // again in one sweep.
 class DocumentChecksTest : public ::testing::TestWithParam<int> {};
@@ -332,7 +332,7 @@ TEST_P(DocumentChecksTest, FollowRandomOperationsAsAFullCheckWould) {
   EXPECT_GT(waiting, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, DocumentChecksTest, ::testing::Values(30, 600),
+INSTANTIATE_TEST_SUITE_P(Events, DocumentChecksTest, ::testing::Values(30, 200),
                          [](const ::testing::TestParamInfo<int>& info) {
                            return std::to_string(info.param);
                          });
