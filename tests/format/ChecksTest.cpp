@@ -28,6 +28,12 @@ std::string scrollEvent(std::string_view y1, std::string_view y2) {
   return line.replace(63, 21, " Scroll Up;30;" + std::string(y1) + ";" + std::string(y2));
 }
 
+// The template's colour tag made unreadable, the columns kept.
+std::string badColour(std::string line) {
+  const std::size_t at = line.find("c&HFFFFFF;");
+  return line.replace(at, 10, "c&Hnothex;");
+}
+
 std::vector<std::string> linesOf(const std::vector<Finding>& findings) {
   std::vector<std::string> lines;
   for (const Finding& finding : findings) lines.push_back(findingLine(finding));
@@ -126,6 +132,21 @@ INSTANTIATE_TEST_SUITE_P(
                   {scrollEvent("000", "900")},
                   {"event 1: unplayable: scroll box 0-900 lies outside the play area 0-480; "
                    "exported as 0-480"}},
+        // A block the export cannot read warns each time, also after a quiet one.
+        ScriptRow{"UnplayableBlockEveryTime",
+                  {event("0:00:01.00", "0:00:03.00"), badColour(event("0:00:04.00", "0:00:06.00")),
+                   event("0:00:07.00", "0:00:09.00"), badColour(event("0:00:10.00", "0:00:12.00"))},
+                  {"event 2: unplayable: colour \\c&Hnothex; is no colour; left out",
+                   "event 4: unplayable: colour \\c&Hnothex; is no colour; left out"}},
+        // A line break or NUL is found wherever it stands in the line.
+        ScriptRow{"UnplayableLineBreakOrNul",
+                  {event("0:00:01.00", "0:00:03.00", "\r"),
+                   event("0:00:04.00", "0:00:06.00", "Hello\nthere"),
+                   event("0:00:07.00", "0:00:09.00", std::string("x\0y", 3)),
+                   event("0:00:10.00", "0:00:12.00", "Hello there")},
+                  {"event 1: unplayable: a line break or NUL inside the line became a space",
+                   "event 2: unplayable: a line break or NUL inside the line became a space",
+                   "event 3: unplayable: a line break or NUL inside the line became a space"}},
         ScriptRow{"EveryFindingOfOneEventInKindOrder",
                   {event("0:00:01.00", "0:00:01.50", k42 + "x")},
                   {"event 1: too-short: lasts 0.50 s, under the minimum of 0.83 s",
