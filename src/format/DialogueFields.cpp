@@ -1,5 +1,9 @@
 #include "DialogueFields.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "TimeCode.h"
 
 namespace corvilen {
@@ -21,15 +25,34 @@ std::string_view trimmedField(std::string_view field) {
 DialogueFields readDialogueFields(std::string_view line) {
   DialogueFields result;
   if (!line.starts_with(kDialoguePrefix)) return result;
-  std::string_view rest = line.substr(kDialoguePrefix.size());
+  const std::string_view rest = line.substr(kDialoguePrefix.size());
   std::size_t count = 0;
-  for (; count < 9; ++count) {
-    const std::size_t comma = rest.find(',');
-    if (comma == std::string_view::npos) break;
-    result.fields[count] = rest.substr(0, comma);
-    rest.remove_prefix(comma + 1);
+  std::size_t fieldStart = 0;
+  const auto fieldEndsAt = [&](std::size_t comma) {
+    result.fields[count++] = rest.substr(fieldStart, comma - fieldStart);
+    fieldStart = comma + 1;
+  };
+  // The fields are short and every event's are read (checks, preview), so
+  // the commas are found eight bytes at a time rather than one search each.
+  std::size_t at = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+    constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2Cu;
+    for (; count < 9 && at + 8 <= rest.size(); at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, rest.data() + at, 8);
+      const std::uint64_t x = word ^ kCommas;
+      // The high bit of each byte that is a comma, and of no other.
+      std::uint64_t commas = ~(((x & kLow7) + kLow7) | x | kLow7);
+      while (commas != 0 && count < 9) {
+        fieldEndsAt(at + static_cast<std::size_t>(std::countr_zero(commas)) / 8);
+        commas &= commas - 1;
+      }
+    }
   }
-  result.fields[9] = rest;
+  for (; count < 9 && at < rest.size(); ++at)
+    if (rest[at] == ',') fieldEndsAt(at);
+  result.fields[9] = rest.substr(fieldStart);
   result.status = count < 9 ? DialogueFields::Status::TooFewFields : DialogueFields::Status::Read;
   return result;
 }

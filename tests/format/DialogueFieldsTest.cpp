@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "CaseName.h"
 #include "DialogueFields.h"
@@ -57,6 +61,33 @@ TEST(DialogueFieldsTest, TheTextKeepsItsCommas) {
   ASSERT_EQ(read.status, DialogueFields::Status::Read);
   EXPECT_EQ(read.text(), "one, two, three");
   EXPECT_EQ(read.fields[0], " 0");
+}
+
+// Fields of every length up to a few words, commas next to each other and
+// at word edges, bytes next to a comma's value: the fields are those a
+// plain split at the first nine commas gives.
+TEST(DialogueFieldsTest, SplitsAtTheFirstNineCommasWhereverTheyStand) {
+  std::mt19937 random(9);
+  const std::string alphabet = ",,,-+x\x01\x80\xAC ";
+  for (int round = 0; round < 2000; ++round) {
+    std::string rest;
+    for (int i = std::uniform_int_distribution<int>(0, 40)(random); i > 0; --i)
+      rest += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(random)];
+    std::vector<std::string_view> expected;
+    std::string_view left = rest;
+    while (expected.size() < 9 && left.find(',') != std::string_view::npos) {
+      expected.push_back(left.substr(0, left.find(',')));
+      left.remove_prefix(left.find(',') + 1);
+    }
+    const std::string line = "Dialogue:" + rest;
+    const DialogueFields read = readDialogueFields(line);
+    ASSERT_EQ(read.status, expected.size() == 9 ? DialogueFields::Status::Read
+                                                : DialogueFields::Status::TooFewFields)
+        << rest;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      ASSERT_EQ(read.fields[i], expected[i]) << rest;
+    ASSERT_EQ(read.fields[9], left) << rest;
+  }
 }
 
 }  // namespace
