@@ -123,6 +123,12 @@ const OperationCase kOperations[] = {
        document.setEventSelection(document.eventCount() - 1);
      },
      2},
+    {"BatchOfLines", StepName::ShiftTimes,
+     [](ScriptDocument& document) {
+       document.setLines({{1, replaceField(document.line(1), columns::kStartTime, "0:00:03.00")},
+                          {3, std::string(document.line(3))}});
+     },
+     1},
     {"ChainToThePrevious", StepName::SetTimeAsPreviousEnd,
      [](ScriptDocument& document) {
        const std::string previous(document.line(2));
