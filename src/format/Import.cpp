@@ -161,8 +161,12 @@ class EventWriter {
       }
     }
     line_.assign(fixedPartOfTemplate());
-    appendFilteredText(text, drawing);
-    if (stripTrailingResets_) stripResetsAtEnd(columns::kFixedPartLength);
+    if (cue.tagsFinal) {
+      line_.append(text);
+    } else {
+      appendFilteredText(text, drawing);
+      if (stripTrailingResets_) stripResetsAtEnd(columns::kFixedPartLength);
+    }
 
     writeTimeCode(line_.data() + offsetOf(columns::kStartTime), start);
     writeTimeCode(line_.data() + offsetOf(columns::kEndTime), end);
