@@ -51,8 +51,8 @@ Tag splitTag(std::string_view tag) {
   if (tag.starts_with("fn")) return {tag.substr(0, 2), tag.substr(2)};
   if (tag.starts_with("r")) return {tag.substr(0, 1), tag.substr(1)};
   std::size_t letters = 0;
-  if (!tag.empty() && std::isdigit(static_cast<unsigned char>(tag[0]))) ++letters;
-  while (letters < tag.size() && std::isalpha(static_cast<unsigned char>(tag[letters]))) ++letters;
+  if (!tag.empty() && isAsciiDigit(tag[0])) ++letters;
+  while (letters < tag.size() && isAsciiLetter(tag[letters])) ++letters;
   return {tag.substr(0, letters), tag.substr(letters)};
 }
 

@@ -44,13 +44,11 @@ bool isNumberLine(std::string_view line) {
   line = trimmedText(line);
   if (line.empty()) return false;
   for (const char c : line)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (!isAsciiDigit(c)) return false;
   return true;
 }
 
-// Letters and digits of ASCII: tag names are ASCII, whatever the locale.
-constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isAsciiLetter(char c) { return asciiLower(c) >= 'a' && asciiLower(c) <= 'z'; }
+// Tag names are ASCII, whatever the locale.
 constexpr bool isNameByte(char c) {
   return isAsciiDigit(c) || isAsciiLetter(c) || c == '.' || c == '_' || c == '-' || c == ':';
 }

@@ -128,6 +128,14 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix);
 bool equalNoCase(std::string_view a, std::string_view b);
 // Letter case of ASCII only, whatever the locale: file formats are ASCII.
 constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAsciiLetter(char c) { return asciiLower(c) >= 'a' && asciiLower(c) <= 'z'; }
+// 0-15 for a hexadecimal digit, -1 for anything else.
+constexpr int hexDigitValue(char c) {
+  return isAsciiDigit(c) ? c - '0'
+         : asciiLower(c) >= 'a' && asciiLower(c) <= 'f' ? asciiLower(c) - 'a' + 10
+                                                        : -1;
+}
 
 // Calls visit(line) for each line; CR LF, LF and CR end a line.
 template <typename Visit>
