@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -736,26 +737,70 @@ class FileInPieces {
 };
 
 // NUL bytes and the other C0 controls but tab, line ends and form feed, as
-// decodeText counts them to tell a binary file; eight bytes at a time where
-// none is below 0x20.
+// decodeText counts them to tell a binary file. Eight bytes of ASCII are
+// counted at once, without a branch per byte.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = kOnes * 0x80;
+
+bool isCountedControl(unsigned char byte) {
+  return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+}
+
+// The high bit of each byte of an ASCII word that is c.
+constexpr std::uint64_t bytesEqual(std::uint64_t ascii, unsigned char c) {
+  const std::uint64_t x = ascii ^ (kOnes * c);
+  return ~(x + kOnes * 0x7F) & kHighBits;
+}
+
+void countControlsOfAscii(std::uint64_t word, std::size_t& nuls, std::size_t& controls) {
+  const std::uint64_t below = ~(word + kOnes * 0x60) & kHighBits;  // bytes below 0x20
+  if (below == 0) return;
+  const std::uint64_t allowed = bytesEqual(word, '\t') | bytesEqual(word, '\n') |
+                                bytesEqual(word, '\r') | bytesEqual(word, '\f');
+  nuls += static_cast<std::size_t>(std::popcount(bytesEqual(word, 0)));
+  controls += static_cast<std::size_t>(std::popcount(below & ~allowed));
+}
+
+// Whether text is UTF-8, and its controls counted, in one pass.
+bool isUtf8CountingControls(std::string_view text, std::size_t& nuls, std::size_t& controls) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    while (i + 8 <= size) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, 8);
+      if ((word & kHighBits) != 0) break;
+      countControlsOfAscii(word, nuls, controls);
+      i += 8;
+    }
+    // Up to the byte beyond ASCII that stopped the words, or to the end.
+    const std::size_t stop = std::min(size, i + 8);
+    for (; i < stop && static_cast<unsigned char>(text[i]) < 0x80; ++i) {
+      nuls += text[i] == 0;
+      controls += isCountedControl(static_cast<unsigned char>(text[i]));
+    }
+    if (i < stop && !nextUtf8Character(text, i)) return false;
+  }
+  return true;
+}
+
 void countControls(std::string_view text, std::size_t& nuls, std::size_t& controls) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + i, 8);
-    if (((word - kOnes * 0x20) & ~word & kHighBits) == 0) continue;
+    if ((word & kHighBits) == 0) {
+      countControlsOfAscii(word, nuls, controls);
+      continue;
+    }
     for (std::size_t j = i; j < i + 8; ++j) {
-      const auto byte = static_cast<unsigned char>(text[j]);
-      nuls += byte == 0;
-      controls += byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+      nuls += text[j] == 0;
+      controls += isCountedControl(static_cast<unsigned char>(text[j]));
     }
   }
   for (; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    nuls += byte == 0;
-    controls += byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+    nuls += text[i] == 0;
+    controls += isCountedControl(static_cast<unsigned char>(text[i]));
   }
 }
 
@@ -831,12 +876,11 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
       const std::optional<std::uint64_t> read = file.forEachPart(
           [&](std::string_view part) {
             part = textOf(part);
-            if (!isValidUtf8(part)) {
+            if (!isUtf8CountingControls(part, nuls, controls)) {
               valid = false;
               return false;
             }
             textSize += part.size();
-            countControls(part, nuls, controls);
             forEachTextLine(part, [&](std::string_view line) { reader.line(line); });
             return true;
           },

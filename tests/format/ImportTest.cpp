@@ -745,8 +745,38 @@ INSTANTIATE_TEST_SUITE_P(
                       PiecesRow{"AssCanvasAfterTheEvents", assWithTheCanvasLast()},
                       PiecesRow{"NotUtf8ReadWhole",
                                 "1\r\n00:00:01,000 --> 00:00:02,000\r\n"
-                                "caf\xE9\r\n"}),
+                                "caf\xE9\r\n"},
+                      // What the first piece cannot tell.
+                      PiecesRow{"NotUtf8PastTheFirstPiece",
+                                manySrtCues("\n") + "\n1\n00:00:01,000 --> 00:00:02,000\ncaf\xE9\n"},
+                      PiecesRow{"FewControlsPastTheFirstPiece",
+                                manySrtCues("\n") +
+                                    "\n1\n00:00:01,000 --> 00:00:02,000\nbell\x07 tab\t"
+                                    "\x01\x02\x1F feed\f \xC3\xA9\x1B end\n"}),
     CaseName());
+
+// Controls enough to make a file binary, all past the first piece: refused
+// as the whole bytes are.
+TEST(FileInPieces, ControlsPastTheFirstPieceAreRefusedAsWhole) {
+  const std::string bytes = manySrtCues("\n") + std::string(40000, '\x01') + "\n";
+  const fs::path path =
+      fs::temp_directory_path() / ("pieces-" + std::to_string(::getpid()) + "-controls.srt");
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::string fromFile, whole;
+  try {
+    importSubtitleFile(path, {});
+  } catch (const ImportError& error) {
+    fromFile = error.what();
+  }
+  fs::remove(path);
+  try {
+    importText(bytes);
+  } catch (const ImportError& error) {
+    whole = error.what();
+  }
+  EXPECT_NE(whole.find("binary"), std::string::npos) << whole;
+  EXPECT_EQ(fromFile, whole);
+}
 
 }  // namespace
 }  // namespace corvilen
