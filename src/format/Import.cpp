@@ -27,6 +27,22 @@
 namespace corvilen {
 namespace {
 
+// Text eight bytes at a time: masks with the high bit of each byte that is
+// so, without a branch per byte.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = kOnes * 0x80;
+
+// The bytes below 0x20.
+constexpr std::uint64_t bytesBelowSpace(std::uint64_t word) {
+  return ~((word & ~kHighBits) + kOnes * 0x60) & ~word & kHighBits;
+}
+
+// The bytes of an ASCII word that are c.
+constexpr std::uint64_t bytesEqual(std::uint64_t ascii, unsigned char c) {
+  const std::uint64_t x = ascii ^ (kOnes * c);
+  return ~(x + kOnes * 0x7F) & kHighBits;
+}
+
 constexpr long long kLastCentisecond = 9LL * 360000 + 59 * 6000 + 59 * 100 + 99;
 
 std::string number(double value) {
@@ -185,7 +201,17 @@ class EventWriter {
       line_.insert(columns::kFixedPartLength, block);
     }
     bool ascii = true;
-    for (std::size_t i = columns::kFixedPartLength; i < line_.size(); ++i) {
+    std::size_t i = columns::kFixedPartLength;
+    for (; i + 8 <= line_.size(); i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, line_.data() + i, 8);
+      if ((word & kHighBits) != 0) ascii = false;
+      // Only a byte below 0x20 may be a line end or a NUL.
+      if (bytesBelowSpace(word) == 0) continue;
+      for (std::size_t j = i; j < i + 8; ++j)
+        if (line_[j] == '\r' || line_[j] == '\n' || line_[j] == '\0') line_[j] = ' ';
+    }
+    for (; i < line_.size(); ++i) {
       char& c = line_[i];
       if (c == '\r' || c == '\n' || c == '\0') c = ' ';
       if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
@@ -737,23 +763,13 @@ class FileInPieces {
 };
 
 // NUL bytes and the other C0 controls but tab, line ends and form feed, as
-// decodeText counts them to tell a binary file. Eight bytes of ASCII are
-// counted at once, without a branch per byte.
-constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-constexpr std::uint64_t kHighBits = kOnes * 0x80;
-
+// decodeText counts them to tell a binary file; eight bytes of ASCII at once.
 bool isCountedControl(unsigned char byte) {
   return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
 }
 
-// The high bit of each byte of an ASCII word that is c.
-constexpr std::uint64_t bytesEqual(std::uint64_t ascii, unsigned char c) {
-  const std::uint64_t x = ascii ^ (kOnes * c);
-  return ~(x + kOnes * 0x7F) & kHighBits;
-}
-
 void countControlsOfAscii(std::uint64_t word, std::size_t& nuls, std::size_t& controls) {
-  const std::uint64_t below = ~(word + kOnes * 0x60) & kHighBits;  // bytes below 0x20
+  const std::uint64_t below = bytesBelowSpace(word);
   if (below == 0) return;
   const std::uint64_t allowed = bytesEqual(word, '\t') | bytesEqual(word, '\n') |
                                 bytesEqual(word, '\r') | bytesEqual(word, '\f');
