@@ -768,13 +768,15 @@ bool isCountedControl(unsigned char byte) {
   return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
 }
 
-void countControlsOfAscii(std::uint64_t word, std::size_t& nuls, std::size_t& controls) {
+inline void countControlsOfAscii(std::uint64_t word, std::size_t& nuls, std::size_t& controls) {
   const std::uint64_t below = bytesBelowSpace(word);
   if (below == 0) return;
   const std::uint64_t allowed = bytesEqual(word, '\t') | bytesEqual(word, '\n') |
                                 bytesEqual(word, '\r') | bytesEqual(word, '\f');
+  const std::uint64_t counted = below & ~allowed;  // NULs among them
+  if (counted == 0) return;
   nuls += static_cast<std::size_t>(std::popcount(bytesEqual(word, 0)));
-  controls += static_cast<std::size_t>(std::popcount(below & ~allowed));
+  controls += static_cast<std::size_t>(std::popcount(counted));
 }
 
 // Whether text is UTF-8, and its controls counted, in one pass.
