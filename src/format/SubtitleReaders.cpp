@@ -86,8 +86,7 @@ std::optional<long long> readDigits(std::string_view text, std::size_t& position
                                     std::size_t maxDigits, std::size_t* count = nullptr) {
   long long value = 0;
   std::size_t digits = 0;
-  while (position < text.size() && digits < maxDigits &&
-         isAsciiDigit(text[position])) {
+  while (position < text.size() && digits < maxDigits && isAsciiDigit(text[position])) {
     value = value * 10 + (text[position] - '0');
     ++position;
     ++digits;

@@ -132,7 +132,7 @@ constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isAsciiLetter(char c) { return asciiLower(c) >= 'a' && asciiLower(c) <= 'z'; }
 // 0-15 for a hexadecimal digit, -1 for anything else.
 constexpr int hexDigitValue(char c) {
-  return isAsciiDigit(c) ? c - '0'
+  return isAsciiDigit(c)                                ? c - '0'
          : asciiLower(c) >= 'a' && asciiLower(c) <= 'f' ? asciiLower(c) - 'a' + 10
                                                         : -1;
 }

@@ -220,8 +220,8 @@ INSTANTIATE_TEST_SUITE_P(
         SrtMarkupRow{"FontColourOnEachLine",
                      {"<font color=\"#ffff00\">Line <i>one</i></font>\n"
                       "<font color=\"#ffff00\">two</font>"},
-                     {srtEvent("Line {\\i1}one{\\i0}{\\c&HFFFFFF&}\\N{\\c&H00FFFF&}two",
-                               "&HFFFFFF", "&H00FFFF")},
+                     {srtEvent("Line {\\i1}one{\\i0}{\\c&HFFFFFF&}\\N{\\c&H00FFFF&}two", "&HFFFFFF",
+                               "&H00FFFF")},
                      {}},
         SrtMarkupRow{"LeadingUnderlineAndStrike",
                      {"<u>under</u> rest", "<s><b>x</b></s>y"},
@@ -235,29 +235,28 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a<b>b</b><i></i>", "<i>a\n</i>"},
                      {srtEvent("a{\\b1}b"), srtEvent("a\\N", "\\i0", "\\i1")},
                      {}},
-        SrtMarkupRow{"NestedFonts",
-                     {"<font color=red>a<font color=\"#00f\">b</font>c</font>d",
-                      "<font face=\"Arial\">a<font color='lime'>b</font></font>c</font>"},
-                     {srtEvent("a{\\c&HFF0000&}b{\\c&H0000FF&}c{\\c&HFFFFFF&}d", "&HFFFFFF",
-                               "&H0000FF"),
-                      srtEvent("a{\\c&H00FF00&}b{\\c&HFFFFFF&}c")},
-                     {}},
+        SrtMarkupRow{
+            "NestedFonts",
+            {"<font color=red>a<font color=\"#00f\">b</font>c</font>d",
+             "<font face=\"Arial\">a<font color='lime'>b</font></font>c</font>"},
+            {srtEvent("a{\\c&HFF0000&}b{\\c&H0000FF&}c{\\c&HFFFFFF&}d", "&HFFFFFF", "&H0000FF"),
+             srtEvent("a{\\c&H00FF00&}b{\\c&HFFFFFF&}c")},
+            {}},
         SrtMarkupRow{"UpperCaseAndUnknownTags",
                      {"<I>a</I><FONT COLOR='#FFF'>b</FONT>", "a < b <x>c</x> <> <1>d</ruby.x>"},
-                     {srtEvent("a{\\i0}{\\c&HFFFFFF&}b", "\\i0", "\\i1"),
-                      srtEvent("a < b c <> d")},
+                     {srtEvent("a{\\i0}{\\c&HFFFFFF&}b", "\\i0", "\\i1"), srtEvent("a < b c <> d")},
                      {}},
         SrtMarkupRow{"TagsOverLinesAndTooLong",
                      {"<font\ncolor=red>a</font>", "<" + std::string(300, 'a') + ">b"},
                      // A line end is no blank before an attribute.
                      {srtEvent("a"), srtEvent("<" + std::string(300, 'a') + ">b")},
                      {}},
-        SrtMarkupRow{"SsaBlocksInTheText",
-                     {"{\\an8}<i>top</i>", "<i>{\\pos(1,2)}x</i>", "<font color=red>{\\b1}y",
-                      "a{b<i>c</i>"},
-                     {srtEvent("{\\i1}top", "\\a2 ", "\\a6 "), srtEvent("x", "\\i0", "\\i1"),
-                      srtEvent("{\\b1}y", "&HFFFFFF", "&H0000FF"), srtEvent("a{b{\\i1}c")},
-                     {"\\pos left out (SSA v4 cannot show it) (cue 2)"}},
+        SrtMarkupRow{
+            "SsaBlocksInTheText",
+            {"{\\an8}<i>top</i>", "<i>{\\pos(1,2)}x</i>", "<font color=red>{\\b1}y", "a{b<i>c</i>"},
+            {srtEvent("{\\i1}top", "\\a2 ", "\\a6 "), srtEvent("x", "\\i0", "\\i1"),
+             srtEvent("{\\b1}y", "&HFFFFFF", "&H0000FF"), srtEvent("a{b{\\i1}c")},
+            {"\\pos left out (SSA v4 cannot show it) (cue 2)"}},
         // Cues are compared as read, before the tags that end them go.
         SrtMarkupRow{"DuplicatesAsRead",
                      {"a<i></i>", "a", "a", "<i>b</i>", "<I>b</I>", "<i>b</i>{\\i0}"},
@@ -738,21 +737,20 @@ TEST_P(FileInPieces, GivesWhatTheWholeBytesGive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Import, FileInPieces,
-    ::testing::Values(PiecesRow{"SrtCrLf", manySrtCues("\r\n")},
-                      PiecesRow{"SrtLf", manySrtCues("\n")},
-                      PiecesRow{"SrtCrOnly", manySrtCues("\r")},
-                      PiecesRow{"SrtWithMark", manySrtCues("\r\n", "\xEF\xBB\xBF")},
-                      PiecesRow{"AssCanvasAfterTheEvents", assWithTheCanvasLast()},
-                      PiecesRow{"NotUtf8ReadWhole",
-                                "1\r\n00:00:01,000 --> 00:00:02,000\r\n"
-                                "caf\xE9\r\n"},
-                      // What the first piece cannot tell.
-                      PiecesRow{"NotUtf8PastTheFirstPiece",
-                                manySrtCues("\n") + "\n1\n00:00:01,000 --> 00:00:02,000\ncaf\xE9\n"},
-                      PiecesRow{"FewControlsPastTheFirstPiece",
-                                manySrtCues("\n") +
-                                    "\n1\n00:00:01,000 --> 00:00:02,000\nbell\x07 tab\t"
-                                    "\x01\x02\x1F feed\f \xC3\xA9\x1B end\n"}),
+    ::testing::Values(
+        PiecesRow{"SrtCrLf", manySrtCues("\r\n")}, PiecesRow{"SrtLf", manySrtCues("\n")},
+        PiecesRow{"SrtCrOnly", manySrtCues("\r")},
+        PiecesRow{"SrtWithMark", manySrtCues("\r\n", "\xEF\xBB\xBF")},
+        PiecesRow{"AssCanvasAfterTheEvents", assWithTheCanvasLast()},
+        PiecesRow{"NotUtf8ReadWhole",
+                  "1\r\n00:00:01,000 --> 00:00:02,000\r\n"
+                  "caf\xE9\r\n"},
+        // What the first piece cannot tell.
+        PiecesRow{"NotUtf8PastTheFirstPiece",
+                  manySrtCues("\n") + "\n1\n00:00:01,000 --> 00:00:02,000\ncaf\xE9\n"},
+        PiecesRow{"FewControlsPastTheFirstPiece",
+                  manySrtCues("\n") + "\n1\n00:00:01,000 --> 00:00:02,000\nbell\x07 tab\t"
+                                      "\x01\x02\x1F feed\f \xC3\xA9\x1B end\n"}),
     CaseName());
 
 // Controls enough to make a file binary, all past the first piece: refused
