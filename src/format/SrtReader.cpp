@@ -363,7 +363,7 @@ class SrtReader final : public SubtitleReader {
     lineStarts_.clear();
   }
 
-  const CueLook look_;
+  const CueLook look_{};
   std::size_t lineIndex_ = 0;
   // The cue being read: its times and its lines, joined by LF.
   bool open_ = false;
