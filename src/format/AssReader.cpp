@@ -269,7 +269,7 @@ class AssReader final : public SubtitleReader {
   std::vector<std::string_view> fields_;
   std::optional<double> playResX_, playResY_;
   std::map<std::string, CueLook, std::less<>> styles_;
-  const CueLook defaultLook_;
+  const CueLook defaultLook_{};
   std::optional<std::string> lastStyle_;  // the style looked up last, and its look
   const CueLook* lastLook_ = nullptr;
   std::optional<std::pair<std::string, std::uint32_t>> mainB_;  // font and colour of MainB

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -25,6 +26,22 @@
 
 namespace corvilen {
 namespace {
+
+// Text eight bytes at a time: masks with the high bit of each byte that is
+// so, without a branch per byte.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = kOnes * 0x80;
+
+// The bytes below 0x20.
+constexpr std::uint64_t bytesBelowSpace(std::uint64_t word) {
+  return ~((word & ~kHighBits) + kOnes * 0x60) & ~word & kHighBits;
+}
+
+// The bytes of an ASCII word that are c.
+constexpr std::uint64_t bytesEqual(std::uint64_t ascii, unsigned char c) {
+  const std::uint64_t x = ascii ^ (kOnes * c);
+  return ~(x + kOnes * 0x7F) & kHighBits;
+}
 
 constexpr long long kLastCentisecond = 9LL * 360000 + 59 * 6000 + 59 * 100 + 99;
 
@@ -51,8 +68,8 @@ Tag splitTag(std::string_view tag) {
   if (tag.starts_with("fn")) return {tag.substr(0, 2), tag.substr(2)};
   if (tag.starts_with("r")) return {tag.substr(0, 1), tag.substr(1)};
   std::size_t letters = 0;
-  if (!tag.empty() && std::isdigit(static_cast<unsigned char>(tag[0]))) ++letters;
-  while (letters < tag.size() && std::isalpha(static_cast<unsigned char>(tag[letters]))) ++letters;
+  if (!tag.empty() && isAsciiDigit(tag[0])) ++letters;
+  while (letters < tag.size() && isAsciiLetter(tag[letters])) ++letters;
   return {tag.substr(0, letters), tag.substr(letters)};
 }
 
@@ -161,8 +178,12 @@ class EventWriter {
       }
     }
     line_.assign(fixedPartOfTemplate());
-    appendFilteredText(text, drawing);
-    if (stripTrailingResets_) stripResetsAtEnd(columns::kFixedPartLength);
+    if (cue.tagsFinal) {
+      line_.append(text);
+    } else {
+      appendFilteredText(text, drawing);
+      if (stripTrailingResets_) stripResetsAtEnd(columns::kFixedPartLength);
+    }
 
     writeTimeCode(line_.data() + offsetOf(columns::kStartTime), start);
     writeTimeCode(line_.data() + offsetOf(columns::kEndTime), end);
@@ -180,7 +201,17 @@ class EventWriter {
       line_.insert(columns::kFixedPartLength, block);
     }
     bool ascii = true;
-    for (std::size_t i = columns::kFixedPartLength; i < line_.size(); ++i) {
+    std::size_t i = columns::kFixedPartLength;
+    for (; i + 8 <= line_.size(); i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, line_.data() + i, 8);
+      if ((word & kHighBits) != 0) ascii = false;
+      // Only a byte below 0x20 may be a line end or a NUL.
+      if (bytesBelowSpace(word) == 0) continue;
+      for (std::size_t j = i; j < i + 8; ++j)
+        if (line_[j] == '\r' || line_[j] == '\n' || line_[j] == '\0') line_[j] = ' ';
+    }
+    for (; i < line_.size(); ++i) {
       char& c = line_[i];
       if (c == '\r' || c == '\n' || c == '\0') c = ' ';
       if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
@@ -732,26 +763,62 @@ class FileInPieces {
 };
 
 // NUL bytes and the other C0 controls but tab, line ends and form feed, as
-// decodeText counts them to tell a binary file; eight bytes at a time where
-// none is below 0x20.
+// decodeText counts them to tell a binary file; eight bytes of ASCII at once.
+bool isCountedControl(unsigned char byte) {
+  return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+}
+
+inline void countControlsOfAscii(std::uint64_t word, std::size_t& nuls, std::size_t& controls) {
+  const std::uint64_t below = bytesBelowSpace(word);
+  if (below == 0) return;
+  const std::uint64_t allowed = bytesEqual(word, '\t') | bytesEqual(word, '\n') |
+                                bytesEqual(word, '\r') | bytesEqual(word, '\f');
+  const std::uint64_t counted = below & ~allowed;  // NULs among them
+  if (counted == 0) return;
+  nuls += static_cast<std::size_t>(std::popcount(bytesEqual(word, 0)));
+  controls += static_cast<std::size_t>(std::popcount(counted));
+}
+
+// Whether text is UTF-8, and its controls counted, in one pass.
+bool isUtf8CountingControls(std::string_view text, std::size_t& nuls, std::size_t& controls) {
+  const std::size_t size = text.size();
+  std::size_t i = 0;
+  while (i < size) {
+    while (i + 8 <= size) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, 8);
+      if ((word & kHighBits) != 0) break;
+      countControlsOfAscii(word, nuls, controls);
+      i += 8;
+    }
+    // Up to the byte beyond ASCII that stopped the words, or to the end.
+    const std::size_t stop = std::min(size, i + 8);
+    for (; i < stop && static_cast<unsigned char>(text[i]) < 0x80; ++i) {
+      nuls += text[i] == 0;
+      controls += isCountedControl(static_cast<unsigned char>(text[i]));
+    }
+    if (i < stop && !nextUtf8Character(text, i)) return false;
+  }
+  return true;
+}
+
 void countControls(std::string_view text, std::size_t& nuls, std::size_t& controls) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word = 0;
     std::memcpy(&word, text.data() + i, 8);
-    if (((word - kOnes * 0x20) & ~word & kHighBits) == 0) continue;
+    if ((word & kHighBits) == 0) {
+      countControlsOfAscii(word, nuls, controls);
+      continue;
+    }
     for (std::size_t j = i; j < i + 8; ++j) {
-      const auto byte = static_cast<unsigned char>(text[j]);
-      nuls += byte == 0;
-      controls += byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+      nuls += text[j] == 0;
+      controls += isCountedControl(static_cast<unsigned char>(text[j]));
     }
   }
   for (; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    nuls += byte == 0;
-    controls += byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r' && byte != '\f';
+    nuls += text[i] == 0;
+    controls += isCountedControl(static_cast<unsigned char>(text[i]));
   }
 }
 
@@ -827,12 +894,11 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
       const std::optional<std::uint64_t> read = file.forEachPart(
           [&](std::string_view part) {
             part = textOf(part);
-            if (!isValidUtf8(part)) {
+            if (!isUtf8CountingControls(part, nuls, controls)) {
               valid = false;
               return false;
             }
             textSize += part.size();
-            countControls(part, nuls, controls);
             forEachTextLine(part, [&](std::string_view line) { reader.line(line); });
             return true;
           },

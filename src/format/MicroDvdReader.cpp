@@ -197,7 +197,7 @@ class MicroDvdReader final : public SubtitleReader {
   double framesPerSecond_;
   bool first_ = true;
   long long number_ = 0;
-  const CueLook look_;
+  const CueLook look_{};
   std::string wholeCue_, lines_, text_;
 };
 

@@ -44,42 +44,56 @@ bool isNumberLine(std::string_view line) {
   line = trimmedText(line);
   if (line.empty()) return false;
   for (const char c : line)
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    if (!isAsciiDigit(c)) return false;
   return true;
 }
 
-// The tag's name, lower case, and whether it closes: "<font color=red>" is
-// ("font", false).
+// Tag names are ASCII, whatever the locale.
+constexpr bool isNameByte(char c) {
+  return isAsciiDigit(c) || isAsciiLetter(c) || c == '.' || c == '_' || c == '-' || c == ':';
+}
+
+// A tag: its name as written (compare it without case), whether it closes,
+// and what follows the name: "<font color=red>" is ("font", false,
+// " color=red").
 struct Tag {
-  std::string name;
+  std::string_view name;
   bool closing = false;
   std::string_view attributes;
 };
 
+// The tag that starts at text[at] ("<"), at most 256 bytes up to its ">";
+// end is set past it.
 std::optional<Tag> tagAt(std::string_view text, std::size_t at, std::size_t& end) {
-  const std::size_t close = text.find('>', at + 1);
-  if (close == std::string_view::npos || close - at > 256) return std::nullopt;
-  std::string_view inside = text.substr(at + 1, close - at - 1);
+  const std::string_view window = text.substr(at + 1, 256);
+  const std::size_t length = window.find('>');
+  if (length == std::string_view::npos) return std::nullopt;
+  std::string_view inside = window.substr(0, length);
   Tag tag;
   if (!inside.empty() && inside.front() == '/') {
     tag.closing = true;
     inside.remove_prefix(1);
   }
   std::size_t name = 0;
-  while (name < inside.size() &&
-         (std::isalnum(static_cast<unsigned char>(inside[name])) || inside[name] == '.' ||
-          inside[name] == '_' || inside[name] == '-' || inside[name] == ':'))
-    ++name;
+  while (name < inside.size() && isNameByte(inside[name])) ++name;
   // A WebVTT time stamp "<00:00:01.000>" is a tag too.
-  if (name == 0 || !(std::isalpha(static_cast<unsigned char>(inside[0])) ||
-                     std::isdigit(static_cast<unsigned char>(inside[0]))))
-    return std::nullopt;
-  for (std::size_t i = 0; i < name; ++i) tag.name += asciiLower(inside[i]);
+  if (name == 0 || !(isAsciiLetter(inside[0]) || isAsciiDigit(inside[0]))) return std::nullopt;
+  tag.name = inside.substr(0, name);
   // The class part of WebVTT's "<c.yellow>" is not the name.
-  if (const std::size_t dot = tag.name.find('.'); dot != std::string::npos) tag.name.resize(dot);
+  if (const std::size_t dot = tag.name.find('.'); dot != std::string_view::npos)
+    tag.name = tag.name.substr(0, dot);
   tag.attributes = inside.substr(name);
-  end = close + 1;
+  end = at + 1 + length + 1;
   return tag;
+}
+
+// "{\c&HBBGGRR&}"
+void appendColourBlock(std::string& out, std::uint32_t bgr) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char block[] = "{\\c&H000000&}";
+  for (int digit = 0; digit < 6; ++digit)
+    block[5 + digit] = kDigits[(bgr >> (20 - 4 * digit)) & 0xF];
+  out.append(block, sizeof block - 1);
 }
 
 std::optional<std::string_view> attribute(std::string_view attributes, std::string_view name) {
@@ -153,39 +167,49 @@ constexpr Entity kEntities[] = {{"&amp;", "&"},
 
 }  // namespace
 
-void appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
-                       std::uint32_t baseColour) {
+std::size_t appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
+                              std::uint32_t baseColour) {
   out.reserve(out.size() + text.size() + 8);
+  // Where the blocks that end out begin: moved past whatever is not a block.
+  std::size_t blocksAtEnd = out.size();
+  auto appendText = [&](std::string_view part) {
+    out.append(part);
+    blocksAtEnd = out.size();
+  };
   // The <font> now open, innermost last; the few of real files without
   // taking memory.
   SmallStack<std::optional<std::uint32_t>, 8> colours;
   int rubyText = 0;  // inside <rt>: the reading is left out
-  for (std::size_t i = 0; i < text.size();) {
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
     // Plain text up to the next character that means something.
     std::size_t plain = i;
-    while (plain < text.size() && text[plain] != '\n' && text[plain] != '<' &&
-           !(webVtt && text[plain] == '&'))
-      ++plain;
+    if (webVtt) {
+      while (plain < size && text[plain] != '\n' && text[plain] != '<' && text[plain] != '&')
+        ++plain;
+    } else {
+      while (plain < size && text[plain] != '\n' && text[plain] != '<') ++plain;
+    }
     if (plain > i) {
-      if (rubyText == 0) out.append(text.substr(i, plain - i));
+      if (rubyText == 0) appendText(text.substr(i, plain - i));
       i = plain;
       continue;
     }
     const char c = text[i];
     if (c == '\n') {
-      out += "\\N";
+      appendText("\\N");
       ++i;
       continue;
     }
     if (c == '<') {
       std::size_t end = 0;
       if (const std::optional<Tag> tag = tagAt(text, i, end)) {
-        const std::string& name = tag->name;
-        if (name == "i" || name == "b" || name == "u" || name == "s") {
-          out += "{\\";
-          out += name;
-          out += tag->closing ? "0}" : "1}";
-        } else if (name == "font" && !webVtt) {
+        const std::string_view name = tag->name;
+        const char first = asciiLower(name[0]);
+        if (name.size() == 1 && (first == 'i' || first == 'b' || first == 'u' || first == 's')) {
+          const char block[] = {'{', '\\', first, tag->closing ? '0' : '1', '}'};
+          out.append(block, sizeof block);
+        } else if (!webVtt && equalNoCase(name, "font")) {
           // Each <font> may set a colour; its end brings back the colour
           // of the one around it.
           if (tag->closing) {
@@ -197,7 +221,7 @@ void appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
                 colours.forEach([&](const std::optional<std::uint32_t>& colour) {
                   if (colour) outer = *colour;
                 });
-                out += "{" + ssaColourTag(outer) + "}";
+                appendColourBlock(out, outer);
               }
             }
           } else {
@@ -205,9 +229,9 @@ void appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
             const std::optional<std::uint32_t> colour =
                 value ? readHtmlColour(*value) : std::nullopt;
             colours.push_back(colour);
-            if (colour) out += "{" + ssaColourTag(*colour) + "}";
+            if (colour) appendColourBlock(out, *colour);
           }
-        } else if (name == "rt" && webVtt) {
+        } else if (webVtt && equalNoCase(name, "rt")) {
           rubyText += tag->closing ? -1 : 1;
           if (rubyText < 0) rubyText = 0;
         }
@@ -219,7 +243,7 @@ void appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
       bool replaced = false;
       for (const Entity& entity : kEntities) {
         if (text.substr(i).starts_with(entity.name)) {
-          if (rubyText == 0) out += entity.text;
+          if (rubyText == 0) appendText(entity.text);
           i += entity.name.size();
           replaced = true;
           break;
@@ -227,9 +251,10 @@ void appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
       }
       if (replaced) continue;
     }
-    if (rubyText == 0) out += c;
+    if (rubyText == 0) appendText(std::string_view(&text[i], 1));
     ++i;
   }
+  return blocksAtEnd;
 }
 
 bool isSrtTimingLine(std::string_view line) { return timingOf(line).has_value(); }
@@ -309,7 +334,7 @@ class SrtReader final : public SubtitleReader {
       report_.note("empty cue left out", number_);
     } else {
       ssa_.clear();
-      appendMarkupAsSsa(ssa_, text_, false, look_.colour);
+      const std::size_t blocksAtEnd = appendMarkupAsSsa(ssa_, text_, false, look_.colour);
       if (sent_ && previousStart_ == start_ && previousEnd_ == end_ && previous_ == ssa_) {
         report_.note("duplicate cue left out", number_);
       } else {
@@ -319,6 +344,14 @@ class SrtReader final : public SubtitleReader {
         cue.number = number_;
         cue.look = &look_;
         cue.text = ssa_;
+        // Without braces of its own, the text's blocks are the markup's:
+        // tags SSA v4 shows. Those that end it only turn something off, and
+        // go here, but for the leading block, which sets the look.
+        if (text_.find('{') == std::string::npos && text_.find('}') == std::string::npos) {
+          const std::size_t leading = ssa_.starts_with('{') ? ssa_.find('}') + 1 : 0;
+          cue.text = cue.text.substr(0, std::max(blocksAtEnd, leading));
+          cue.tagsFinal = true;
+        }
         send(cue);
         sent_ = true;
         previousStart_ = start_;
@@ -330,7 +363,7 @@ class SrtReader final : public SubtitleReader {
     lineStarts_.clear();
   }
 
-  const CueLook look_;
+  const CueLook look_{};
   std::size_t lineIndex_ = 0;
   // The cue being read: its times and its lines, joined by LF.
   bool open_ = false;

@@ -86,8 +86,7 @@ std::optional<long long> readDigits(std::string_view text, std::size_t& position
                                     std::size_t maxDigits, std::size_t* count = nullptr) {
   long long value = 0;
   std::size_t digits = 0;
-  while (position < text.size() && digits < maxDigits &&
-         std::isdigit(static_cast<unsigned char>(text[position]))) {
+  while (position < text.size() && digits < maxDigits && isAsciiDigit(text[position])) {
     value = value * 10 + (text[position] - '0');
     ++position;
     ++digits;
@@ -113,7 +112,7 @@ std::optional<long long> readClockTime(std::string_view text, std::size_t& posit
     // "00:00:01:500" puts the milliseconds after a third colon.
     if (count == 3) break;
     std::size_t peek = at + 1;
-    if (peek >= text.size() || !std::isdigit(static_cast<unsigned char>(text[peek]))) break;
+    if (peek >= text.size() || !isAsciiDigit(text[peek])) break;
     ++at;
   }
   if (count < 2 || (count == 2 && !hoursOptional)) return std::nullopt;
@@ -131,7 +130,7 @@ std::optional<long long> readClockTime(std::string_view text, std::size_t& posit
       milliseconds = *value * (digits == 1 ? 100 : digits == 2 ? 10 : 1);
       at = fraction;
       // Further digits of a finer fraction are ignored.
-      while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+      while (at < text.size() && isAsciiDigit(text[at])) ++at;
     }
   }
   if (hours > 1'000'000) return std::nullopt;
@@ -145,9 +144,8 @@ std::optional<std::uint32_t> readSsaColour(std::string_view text) {
     text.remove_prefix(text.front() == '&' ? 2 : 1);
     std::uint64_t value = 0;
     std::size_t digits = 0;
-    while (digits < text.size() && std::isxdigit(static_cast<unsigned char>(text[digits]))) {
-      const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[digits])));
-      value = (value << 4) | static_cast<std::uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+    while (digits < text.size() && hexDigitValue(text[digits]) >= 0) {
+      value = (value << 4) | static_cast<std::uint64_t>(hexDigitValue(text[digits]));
       ++digits;
     }
     if (digits == 0 || digits > 8) return std::nullopt;
@@ -189,10 +187,12 @@ std::optional<std::uint32_t> readHtmlColour(std::string_view text) {
   if (!found) {
     if (!text.empty() && text.front() == '#') text.remove_prefix(1);
     if (text.size() != 6 && text.size() != 3) return std::nullopt;
-    for (const char c : text)
-      if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
     std::uint32_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    for (const char c : text) {
+      const int digit = hexDigitValue(c);
+      if (digit < 0) return std::nullopt;
+      value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
     if (text.size() == 3)
       value = ((value & 0xF00) << 12 | (value & 0xF0) << 8 | (value & 0xF) << 4) * 0x11 / 0x10;
     rgb = value;

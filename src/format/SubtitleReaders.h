@@ -55,6 +55,10 @@ struct Cue {
   const CueLook* look = nullptr;  // never null
   std::string_view text;          // UTF-8, SSA tags, "\N" line breaks
   std::string_view effect;        // ASS/SSA effect field as written; empty for none
+  // The text after its leading block holds only tags SSA v4 shows as they
+  // stand, and no block that only turns a tag off ends it: the mapping
+  // copies it as it is, without reading its tags again.
+  bool tagsFinal = false;
 };
 using CueSink = std::function<void(const Cue&)>;
 
@@ -124,6 +128,14 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix);
 bool equalNoCase(std::string_view a, std::string_view b);
 // Letter case of ASCII only, whatever the locale: file formats are ASCII.
 constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isAsciiLetter(char c) { return asciiLower(c) >= 'a' && asciiLower(c) <= 'z'; }
+// 0-15 for a hexadecimal digit, -1 for anything else.
+constexpr int hexDigitValue(char c) {
+  return isAsciiDigit(c)                                ? c - '0'
+         : asciiLower(c) >= 'a' && asciiLower(c) <= 'f' ? asciiLower(c) - 'a' + 10
+                                                        : -1;
+}
 
 // Calls visit(line) for each line; CR LF, LF and CR end a line.
 template <typename Visit>
@@ -160,8 +172,9 @@ std::string ssaColourTag(std::uint32_t bgr);  // "\c&HBBGGRR&"
 // HTML-like markup of SRT and WebVTT as SSA tags, appended to out: <i>, <b>,
 // <u>, <s> and <font color> become \i, \b, \u, \s and \c; other tags are
 // left out (a "<" that starts no tag stays). WebVTT's entities are read too.
-// Line ends become "\N".
-void appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
-                       std::uint32_t baseColour);
+// Line ends become "\N". Returns where the blocks that end out begin (its
+// size when no block of the markup's ends it).
+std::size_t appendMarkupAsSsa(std::string& out, std::string_view text, bool webVtt,
+                              std::uint32_t baseColour);
 
 }  // namespace corvilen

@@ -176,6 +176,95 @@ INSTANTIATE_TEST_SUITE_P(
                {"9:59:59.99-9:59:59.99 B"}}),
     CaseName());
 
+// ------------------------------------------------------------ SRT markup
+
+// The fixed fields a cue's look gives and its text, for SRT markup in the
+// forms real files have, nested, cut short and mixed with SSA blocks: what
+// import makes of each, and which cues count as duplicates.
+struct SrtMarkupRow {
+  const char* name;
+  std::vector<std::string> cueTexts;  // each at 0:00:01 to 0:00:02
+  std::vector<std::string> events;    // font|position|size|emphasis|colour text
+  std::vector<std::string> warnings;
+};
+CORVILEN_PRINT_ROW_NAME(SrtMarkupRow)
+
+class SrtMarkup : public ::testing::TestWithParam<SrtMarkupRow> {};
+
+TEST_P(SrtMarkup, BecomesCodesAndTags) {
+  const SrtMarkupRow& row = GetParam();
+  std::string srt;
+  for (std::size_t i = 0; i < row.cueTexts.size(); ++i)
+    srt += std::to_string(i + 1) + "\n00:00:01,000 --> 00:00:02,000\n" + row.cueTexts[i] + "\n\n";
+  const ImportResult result = importText(srt);
+  std::vector<std::string> events;
+  for (const std::string& line : result.events)
+    events.push_back(readField(line, columns::kFont) + "|" + readField(line, columns::kPosition) +
+                     "|" + readField(line, columns::kSize) + "|" +
+                     readField(line, columns::kEmphasis) + "|" + readField(line, columns::kColor) +
+                     " " + utf8FromBytes(readText(line)));
+  EXPECT_EQ(events, row.events);
+  EXPECT_EQ(result.warnings, row.warnings);
+}
+
+// The fields of a cue in the reader's default look, with one code changed.
+std::string srtEvent(std::string_view text, std::string_view from = {}, std::string_view to = {}) {
+  std::string fields = "\\fnArial\\           |\\a2   |\\fs20  |\\b0    \\i0    |\\c&HFFFFFF;";
+  if (!from.empty()) fields.replace(fields.find(from), from.size(), to);
+  return fields + " " + std::string(text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SrtMarkup,
+    ::testing::Values(
+        SrtMarkupRow{"FontColourOnEachLine",
+                     {"<font color=\"#ffff00\">Line <i>one</i></font>\n"
+                      "<font color=\"#ffff00\">two</font>"},
+                     {srtEvent("Line {\\i1}one{\\i0}{\\c&HFFFFFF&}\\N{\\c&H00FFFF&}two", "&HFFFFFF",
+                               "&H00FFFF")},
+                     {}},
+        SrtMarkupRow{"LeadingUnderlineAndStrike",
+                     {"<u>under</u> rest", "<s><b>x</b></s>y"},
+                     {srtEvent("{\\u1}under{\\u0} rest"), srtEvent("{\\s1}{\\b1}x{\\b0}{\\s0}y")},
+                     {}},
+        SrtMarkupRow{"OnlyTags",
+                     {"<i></i>", "<font color=red></font>"},
+                     {srtEvent("", "\\i0", "\\i1"), srtEvent("", "&HFFFFFF", "&H0000FF")},
+                     {}},
+        SrtMarkupRow{"TagsThatEndTheTextGo",
+                     {"a<b>b</b><i></i>", "<i>a\n</i>"},
+                     {srtEvent("a{\\b1}b"), srtEvent("a\\N", "\\i0", "\\i1")},
+                     {}},
+        SrtMarkupRow{
+            "NestedFonts",
+            {"<font color=red>a<font color=\"#00f\">b</font>c</font>d",
+             "<font face=\"Arial\">a<font color='lime'>b</font></font>c</font>"},
+            {srtEvent("a{\\c&HFF0000&}b{\\c&H0000FF&}c{\\c&HFFFFFF&}d", "&HFFFFFF", "&H0000FF"),
+             srtEvent("a{\\c&H00FF00&}b{\\c&HFFFFFF&}c")},
+            {}},
+        SrtMarkupRow{"UpperCaseAndUnknownTags",
+                     {"<I>a</I><FONT COLOR='#FFF'>b</FONT>", "a < b <x>c</x> <> <1>d</ruby.x>"},
+                     {srtEvent("a{\\i0}{\\c&HFFFFFF&}b", "\\i0", "\\i1"), srtEvent("a < b c <> d")},
+                     {}},
+        SrtMarkupRow{"TagsOverLinesAndTooLong",
+                     {"<font\ncolor=red>a</font>", "<" + std::string(300, 'a') + ">b"},
+                     // A line end is no blank before an attribute.
+                     {srtEvent("a"), srtEvent("<" + std::string(300, 'a') + ">b")},
+                     {}},
+        SrtMarkupRow{
+            "SsaBlocksInTheText",
+            {"{\\an8}<i>top</i>", "<i>{\\pos(1,2)}x</i>", "<font color=red>{\\b1}y", "a{b<i>c</i>"},
+            {srtEvent("{\\i1}top", "\\a2 ", "\\a6 "), srtEvent("x", "\\i0", "\\i1"),
+             srtEvent("{\\b1}y", "&HFFFFFF", "&H0000FF"), srtEvent("a{b{\\i1}c")},
+            {"\\pos left out (SSA v4 cannot show it) (cue 2)"}},
+        // Cues are compared as read, before the tags that end them go.
+        SrtMarkupRow{"DuplicatesAsRead",
+                     {"a<i></i>", "a", "a", "<i>b</i>", "<I>b</I>", "<i>b</i>{\\i0}"},
+                     {srtEvent("a"), srtEvent("a"), srtEvent("b", "\\i0", "\\i1"),
+                      srtEvent("b", "\\i0", "\\i1")},
+                     {"duplicate cue left out (cues 3, 5)"}}),
+    CaseName());
+
 // ------------------------------------------------------------ encodings
 
 std::string utf16(std::u16string_view text, bool bigEndian, bool mark) {
@@ -648,15 +737,44 @@ TEST_P(FileInPieces, GivesWhatTheWholeBytesGive) {
 
 INSTANTIATE_TEST_SUITE_P(
     Import, FileInPieces,
-    ::testing::Values(PiecesRow{"SrtCrLf", manySrtCues("\r\n")},
-                      PiecesRow{"SrtLf", manySrtCues("\n")},
-                      PiecesRow{"SrtCrOnly", manySrtCues("\r")},
-                      PiecesRow{"SrtWithMark", manySrtCues("\r\n", "\xEF\xBB\xBF")},
-                      PiecesRow{"AssCanvasAfterTheEvents", assWithTheCanvasLast()},
-                      PiecesRow{"NotUtf8ReadWhole",
-                                "1\r\n00:00:01,000 --> 00:00:02,000\r\n"
-                                "caf\xE9\r\n"}),
+    ::testing::Values(
+        PiecesRow{"SrtCrLf", manySrtCues("\r\n")}, PiecesRow{"SrtLf", manySrtCues("\n")},
+        PiecesRow{"SrtCrOnly", manySrtCues("\r")},
+        PiecesRow{"SrtWithMark", manySrtCues("\r\n", "\xEF\xBB\xBF")},
+        PiecesRow{"AssCanvasAfterTheEvents", assWithTheCanvasLast()},
+        PiecesRow{"NotUtf8ReadWhole",
+                  "1\r\n00:00:01,000 --> 00:00:02,000\r\n"
+                  "caf\xE9\r\n"},
+        // What the first piece cannot tell.
+        PiecesRow{"NotUtf8PastTheFirstPiece",
+                  manySrtCues("\n") + "\n1\n00:00:01,000 --> 00:00:02,000\ncaf\xE9\n"},
+        PiecesRow{"FewControlsPastTheFirstPiece",
+                  manySrtCues("\n") + "\n1\n00:00:01,000 --> 00:00:02,000\nbell\x07 tab\t"
+                                      "\x01\x02\x1F feed\f \xC3\xA9\x1B end\n"}),
     CaseName());
+
+// Controls enough to make a file binary, all past the first piece: refused
+// as the whole bytes are.
+TEST(FileInPieces, ControlsPastTheFirstPieceAreRefusedAsWhole) {
+  const std::string bytes = manySrtCues("\n") + std::string(40000, '\x01') + "\n";
+  const fs::path path =
+      fs::temp_directory_path() / ("pieces-" + std::to_string(::getpid()) + "-controls.srt");
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::string fromFile, whole;
+  try {
+    importSubtitleFile(path, {});
+  } catch (const ImportError& error) {
+    fromFile = error.what();
+  }
+  fs::remove(path);
+  try {
+    importText(bytes);
+  } catch (const ImportError& error) {
+    whole = error.what();
+  }
+  EXPECT_NE(whole.find("binary"), std::string::npos) << whole;
+  EXPECT_EQ(fromFile, whole);
+}
 
 }  // namespace
 }  // namespace corvilen
