@@ -104,9 +104,8 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
   connect(&form, &TForm1::handlerFinished, this, &ChecksLink::flushRows);
   // A new script shows first; its marks follow on the next turn.
   checks_->setWholeCheckDeferred(true);
-  connect(checks_, &DocumentChecks::wholeCheckWaiting, this, [this] {
-    QTimer::singleShot(0, this, [this] { checks_->checkWholeIfDue(); });
-  });
+  connect(checks_, &DocumentChecks::wholeCheckWaiting, this,
+          [this] { QTimer::singleShot(0, this, [this] { checks_->checkWholeIfDue(); }); });
 
   dock_ = new QDockWidget("Checks", &form);
   dock_->setObjectName("Checks");
