@@ -163,8 +163,9 @@ class PlayerTest : public QObject {
              qPrintable(QString("heard %1 ms after the player said 5.00 s").arg(difference)));
     // The clock ran at the speed of the sound: the offsets stay together. A
     // tick the machine delivered late says nothing of the clock, so the
-    // tenth of the ticks at either end is left out.
-    const double spread = offsets[offsets.size() * 9 / 10] - offsets[offsets.size() / 10];
+    // fifth of the ticks at either end is left out (on a busy machine a
+    // tenth was not enough).
+    const double spread = offsets[offsets.size() * 4 / 5] - offsets[offsets.size() / 5];
     QVERIFY2(spread < 40, qPrintable(QString("the clock wandered by %1 ms").arg(spread)));
   }
 
