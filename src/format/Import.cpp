@@ -545,7 +545,7 @@ class EventWriter {
   bool stripTrailingResets_;
   ImportReport& report_;
   long long cue_ = 0;
-  std::string line_;  // the line being built
+  std::string line_;                      // the line being built
   std::vector<std::size_t> blocksAtEnd_;  // where the line's last blocks begin
   std::string kept_;
   std::string tags_;

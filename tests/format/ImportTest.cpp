@@ -316,11 +316,12 @@ INSTANTIATE_TEST_SUITE_P(
         EndTagsRow{"MicroDvd",
                    "{25}{50}{y:i}a|{y:i}b}\n{75}{100}a{\\b1}b}{\\b0}\n{125}{150}{y:b}a|b\n",
                    {"a{\\i0}\\N{\\i1}b}", "a{\\b1}b}", "a{\\b0}\\Nb"}},
-        EndTagsRow{"AssKeepsItsBlocks",
-                   "[Script Info]\nPlayResY: 480\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n"
-                   "Dialogue: 0,0:00:01.00,0:00:02.00,Default,a{\\i1}b}\n"
-                   "Dialogue: 0,0:00:03.00,0:00:04.00,Default,a{\\i1}b{\\i0}\n",
-                   {"a{\\i1}b}", "a{\\i1}b{\\i0}"}}),
+        EndTagsRow{
+            "AssKeepsItsBlocks",
+            "[Script Info]\nPlayResY: 480\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n"
+            "Dialogue: 0,0:00:01.00,0:00:02.00,Default,a{\\i1}b}\n"
+            "Dialogue: 0,0:00:03.00,0:00:04.00,Default,a{\\i1}b{\\i0}\n",
+            {"a{\\i1}b}", "a{\\i1}b{\\i0}"}}),
     CaseName());
 
 // ------------------------------------------------------------ encodings
