@@ -72,6 +72,11 @@ long long heapBytesInUse();
 long long heapPeakBytes();
 void restartHeapPeak();
 
+// When this program was started again as the helper of a fresh-process
+// benchmark (FirstOpenBench.cpp): does its part and returns the exit code;
+// otherwise -1.
+int runFreshProcessHelper(int argc, char** argv);
+
 // Resident memory of this process.
 long residentKilobytes();
 double residentMegabytes();

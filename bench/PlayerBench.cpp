@@ -186,6 +186,24 @@ std::unique_ptr<TForm1> windowWithFile(const QString& file, QString* problem) {
   return form;
 }
 
+// The window with the 2-hour file open in its preview, or none when the
+// benchmark cannot run here (the reason is given to Google Benchmark).
+std::unique_ptr<TForm1> twoHourWindow(benchmark::State& state) {
+  QString problem;
+  const QString file = twoHourFile(&problem);
+  if (file.isEmpty()) {
+    state.SkipWithError(problem.toUtf8().constData());
+    return nullptr;
+  }
+  if (!SoundServer::ensure()) {
+    state.SkipWithError("no sound server");
+    return nullptr;
+  }
+  auto form = windowWithFile(file, &problem);
+  if (!form) state.SkipWithError(problem.toUtf8().constData());
+  return form;
+}
+
 // The longest gap between two turns of a 1 ms timer on the window's thread,
 // less the timer's own millisecond: how long the window could not answer.
 class StallMeter {
@@ -213,12 +231,8 @@ class StallMeter {
 // Seeks the paused player to times spread over the whole file, each far
 // from the last, until the picture of that time is shown.
 void PlayerSeekTwoHours(benchmark::State& state) {
-  QString problem;
-  const QString file = twoHourFile(&problem);
-  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
-  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
-  auto form = windowWithFile(file, &problem);
-  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  auto form = twoHourWindow(state);
+  if (!form) return;
   Player& player = form->preview().panel()->player();
   std::mt19937 random(16);
   std::uniform_int_distribution<long long> anywhere(0, player.duration() - 1000);
@@ -249,12 +263,8 @@ BENCHMARK(PlayerSeekTwoHours)->Iterations(60)->UseManualTime()->Unit(benchmark::
 // One frame forward from a frame on screen somewhere in the file, as the
 // FrameForward1 key does.
 void PlayerFrameForward(benchmark::State& state) {
-  QString problem;
-  const QString file = twoHourFile(&problem);
-  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
-  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
-  auto form = windowWithFile(file, &problem);
-  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  auto form = twoHourWindow(state);
+  if (!form) return;
   Player& player = form->preview().panel()->player();
   std::mt19937 random(17);
   std::uniform_int_distribution<long long> anywhere(0, player.duration() - 10000);
@@ -287,12 +297,8 @@ BENCHMARK(PlayerFrameForward)->Iterations(100)->UseManualTime()->Unit(benchmark:
 // the null sink: as the player's clock has it (the sink's own count of
 // what it played), and as the sink's monitor, recorded by parec, heard it.
 void PlayerPlayKeyToSound(benchmark::State& state) {
-  QString problem;
-  const QString file = twoHourFile(&problem);
-  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
-  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
-  auto form = windowWithFile(file, &problem);
-  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  auto form = twoHourWindow(state);
+  if (!form) return;
   Player& player = form->preview().panel()->player();
   std::mt19937 random(18);
   std::uniform_int_distribution<long long> anywhere(0, player.duration() - 10000);
@@ -345,12 +351,8 @@ BENCHMARK(PlayerPlayKeyToSound)->Iterations(12)->UseManualTime()->Unit(benchmark
 // The drift is the mean lag of the last 10 s less that of the first 10 s.
 // The window's longest stall while playing is measured alongside.
 void PlayerSixtySecondsInSync(benchmark::State& state) {
-  QString problem;
-  const QString file = twoHourFile(&problem);
-  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
-  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
-  auto form = windowWithFile(file, &problem);
-  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  auto form = twoHourWindow(state);
+  if (!form) return;
   Player& player = form->preview().panel()->player();
   const double frameMs = 1000.0 / player.frameRate();
   std::vector<double> lags, first, last;
@@ -401,12 +403,8 @@ BENCHMARK(PlayerSixtySecondsInSync)->Iterations(1)->Unit(benchmark::kSecond);
 // The slider dragged over the whole file for 10 s, a move every 16 ms as a
 // mouse gives them: the window's longest stall meanwhile.
 void PlayerStallWhileSeeking(benchmark::State& state) {
-  QString problem;
-  const QString file = twoHourFile(&problem);
-  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
-  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
-  auto form = windowWithFile(file, &problem);
-  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  auto form = twoHourWindow(state);
+  if (!form) return;
   PreviewPanel& panel = *form->preview().panel();
   std::mt19937 random(19);
   std::uniform_int_distribution<int> anywhere(0, panel.slider()->maximum());
@@ -435,12 +433,8 @@ BENCHMARK(PlayerStallWhileSeeking)->Iterations(1)->Unit(benchmark::kSecond);
 // open, paused and left alone for 10 s. On a busy machine the window's
 // thread waits for a core now and then whatever the player does.
 void PlayerStallWhileIdle(benchmark::State& state) {
-  QString problem;
-  const QString file = twoHourFile(&problem);
-  if (file.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
-  if (!SoundServer::ensure()) return state.SkipWithError("no sound server");
-  auto form = windowWithFile(file, &problem);
-  if (!form) return state.SkipWithError(problem.toUtf8().constData());
+  auto form = twoHourWindow(state);
+  if (!form) return;
   double stall = 0;
   for (auto _ : state) {
     StallMeter stalls;

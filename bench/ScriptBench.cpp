@@ -18,7 +18,9 @@ extern "C" {
 #include <vector>
 
 #include "BenchSupport.h"
+#include "EventEditor.h"
 #include "Script.h"
+#include "ScriptDocument.h"
 
 using namespace corvilen;
 using bench::residentMegabytes;
@@ -73,22 +75,19 @@ double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// libass reading the same bytes from memory: the mean of five runs, in
+// libass's ass_read_file of the same file: the mean of five runs, in
 // seconds (ours are means too), measured in the same process as the figure
 // it is compared with.
 double libassReadSeconds(const QString& path) {
   static std::map<QString, double> measured;
   auto found = measured.find(path);
   if (found != measured.end()) return found->second;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read %s", qPrintable(path));
-  QByteArray bytes = file.readAll();
+  QByteArray file = QFile::encodeName(path);
   ASS_Library* library = ass_library_init();
   double total = 0;
   for (int run = 0; run < 5; ++run) {
     const Clock::time_point start = Clock::now();
-    ASS_Track* track =
-        ass_read_memory(library, bytes.data(), static_cast<size_t>(bytes.size()), nullptr);
+    ASS_Track* track = ass_read_file(library, file.data(), nullptr);
     total += secondsSince(start);
     if (!track) qFatal("libass did not read %s", qPrintable(path));
     ass_free_track(track);
@@ -202,6 +201,26 @@ void Keystroke(benchmark::State& state) {
   }
 }
 
+// The document's share of a keystroke: the operation the text box calls,
+// on a script opened from its file (its lines slices of the file's bytes),
+// without the window.
+void KeystrokeDocumentWork(benchmark::State& state) {
+  const int eventCount = static_cast<int>(state.range(0));
+  ScriptDocument document;
+  document.load(readScriptLines(scriptOf(eventCount).toStdString()));
+  document.setEventSelection(eventCount / 2);
+  EventEditor editor(document);
+  // A letter typed and taken back, in turn.
+  const std::string texts[] = {"Line of the {\\i1}subtitles{\\i0}",
+                               "Line of the {\\i1}subtitles{\\i0}a"};
+  std::size_t turn = 0;
+  for (auto _ : state) {
+    if (!editor.transferText(texts[turn ^= 1]).done())
+      state.SkipWithError("the text was not taken");
+  }
+  state.counters["copied_lines"] = static_cast<double>(document.events().ownedCount());
+}
+
 // The check behind the title's unapplied-changes marker, which runs at most
 // once per pause in typing rather than per keystroke.
 void UnappliedCheck(benchmark::State& state) {
@@ -222,6 +241,7 @@ BENCHMARK(Apply)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(Keystroke)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(KeystrokeDocumentWork)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnappliedCheck)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 namespace {

@@ -5,9 +5,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchSupport.h"
+
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  if (const int helped = corvilen::bench::runFreshProcessHelper(argc, argv); helped >= 0)
+    return helped;
   // Runs keep their settings in a folder of their own, away from the user's
   // and the tests'.
   QTemporaryDir settingsFolder;

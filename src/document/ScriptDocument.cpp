@@ -3,6 +3,7 @@
 #include <QUndoCommand>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <stdexcept>
 #include <unordered_map>
@@ -105,6 +106,23 @@ QString stepText(StepName name) {
   return {};
 }
 
+struct SharedText::Block {
+  std::atomic<int> uses{1};
+  std::string text;
+};
+
+SharedText::SharedText(std::string text) : block_(new Block{{1}, std::move(text)}) {}
+
+SharedText::SharedText(const SharedText& other) noexcept : block_(other.block_) {
+  if (block_) block_->uses.fetch_add(1, std::memory_order_relaxed);
+}
+
+SharedText::~SharedText() {
+  if (block_ && block_->uses.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+}
+
+const std::string& SharedText::operator*() const { return block_->text; }
+
 bool EntryPrefix::operator==(const EntryPrefix& other) const {
   if (verbatim || other.verbatim) return verbatim && other.verbatim && *verbatim == *other.verbatim;
   return number == other.number && tag == other.tag;
@@ -128,7 +146,48 @@ EntryPrefix prefixOf(std::string_view entry, std::string_view line) {
     const auto [end, error] = std::from_chars(first, last, prefix.number);
     if (error == std::errc() && end != first && entryText(prefix, line) == entry) return prefix;
   }
-  return {0, 0, std::make_shared<const std::string>(entry)};
+  return {0, 0, SharedText(std::string(entry))};
+}
+
+EntryPrefix PackedEntries::operator[](std::size_t row) const {
+  const std::uint32_t word = words_[row];
+  if (word & kSpilled) return spilled_[word & ~kSpilled];
+  return {static_cast<std::int32_t>(word >> 2), static_cast<std::uint8_t>(word & 3u), {}};
+}
+
+std::uint32_t PackedEntries::pack(EntryPrefix prefix) {
+  if (!prefix.verbatim && prefix.number >= 0 && prefix.number < (1 << 29) && prefix.tag < 4)
+    return static_cast<std::uint32_t>(prefix.number) << 2 | prefix.tag;
+  if (!freeSpilled_.empty()) {
+    const std::uint32_t place = freeSpilled_.back();
+    freeSpilled_.pop_back();
+    spilled_[place] = std::move(prefix);
+    return place | kSpilled;
+  }
+  spilled_.push_back(std::move(prefix));
+  return static_cast<std::uint32_t>(spilled_.size() - 1) | kSpilled;
+}
+
+void PackedEntries::release(std::uint32_t word) {
+  if (!(word & kSpilled)) return;
+  spilled_[word & ~kSpilled] = {};
+  freeSpilled_.push_back(word & ~kSpilled);
+}
+
+void PackedEntries::set(std::size_t row, EntryPrefix prefix) {
+  const std::uint32_t word = pack(std::move(prefix));
+  release(words_.at(row));
+  words_[row] = word;
+}
+
+void PackedEntries::insert(std::size_t row, EntryPrefix prefix) {
+  const std::uint32_t word = pack(std::move(prefix));
+  words_.insert(words_.begin() + static_cast<std::ptrdiff_t>(row), word);
+}
+
+void PackedEntries::erase(std::size_t row) {
+  release(words_.at(row));
+  words_.erase(words_.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 // One change of the lists, kept so that it can be made backwards and
@@ -264,7 +323,7 @@ void ScriptDocument::checkIndex(int index) const {
   if (index < 0 || index >= eventCount()) throw ListIndexError(index);
 }
 
-const std::string& ScriptDocument::line(int index) const {
+std::string_view ScriptDocument::line(int index) const {
   checkIndex(index);
   return events_[static_cast<std::size_t>(index)];
 }
@@ -295,20 +354,20 @@ void ScriptDocument::setDisplaySelection(int index) {
 
 // --- whole script -----------------------------------------------------------
 
-std::vector<EntryPrefix> ScriptDocument::numberedEntries() {
-  std::vector<EntryPrefix> entries(events_.size());
+PackedEntries ScriptDocument::numberedEntries() {
+  PackedEntries entries;
+  entries.reserve(events_.size());
   std::uint8_t tag = tagIndex(carriedTypeTag_);
   for (std::size_t row = 0; row < events_.size(); ++row) {
     EventType type{};
     if (detectEventType(events_[row], type)) tag = tagIndex(type);
-    entries[row].number = static_cast<std::int32_t>(row + 1);
-    entries[row].tag = tag;
+    entries.push_back({static_cast<std::int32_t>(row + 1), tag, {}});
   }
   if (!events_.empty()) carriedTypeTag_ = std::string(kTags[tag]);
   return entries;
 }
 
-void ScriptDocument::replaceAll(Lines header, Lines events, std::vector<EntryPrefix> entries) {
+void ScriptDocument::replaceAll(Lines header, EventLines events, PackedEntries entries) {
   sendGathered();
   emit aboutToChange(Change::Replaced, 0, static_cast<int>(events.size()) - 1);
   header_ = std::move(header);
@@ -318,14 +377,17 @@ void ScriptDocument::replaceAll(Lines header, Lines events, std::vector<EntryPre
   emit changed(Change::Replaced, 0, eventCount() - 1);
 }
 
-void ScriptDocument::load(Lines lines) {
-  SplitScript split = splitScript(std::move(lines));
+void ScriptDocument::load(EventLines lines) {
+  // The first 17 lines are the header block, the rest the events.
+  const std::size_t headerCount = std::min(kHeaderLineCount, lines.size());
+  Lines header(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(headerCount));
+  lines.eraseFront(headerCount);
   sendGathered();
-  emit aboutToChange(Change::Replaced, 0, static_cast<int>(split.events.size()) - 1);
+  emit aboutToChange(Change::Replaced, 0, static_cast<int>(lines.size()) - 1);
   // The old script goes before the new entries are made, so that a large
   // script is never held twice over.
-  header_ = std::move(split.header);
-  events_ = std::move(split.events);
+  header_ = std::move(header);
+  events_ = std::move(lines);
   entries_ = {};
   entries_ = numberedEntries();
   displaySelection_ = -1;
@@ -342,7 +404,7 @@ void ScriptDocument::forgetHistory() {
 void ScriptDocument::adopt(Lines header, Lines events, const std::vector<std::string>& entries) {
   if (entries.size() != events.size())
     throw std::logic_error("every event line needs its display entry");
-  std::vector<EntryPrefix> prefixes;
+  PackedEntries prefixes;
   prefixes.reserve(entries.size());
   for (std::size_t row = 0; row < entries.size(); ++row)
     prefixes.push_back(prefixOf(entries[row], events[row]));
@@ -359,7 +421,7 @@ void ScriptDocument::renumber() {
     nothing->setObsolete(true);
     undoStack_.push(nothing);
   }
-  std::vector<EntryPrefix> fresh = numberedEntries();
+  PackedEntries fresh = numberedEntries();
   std::vector<Edit> renumbering;
   for (std::size_t row = 0; row < fresh.size(); ++row) {
     if (entries_[row] == fresh[row]) continue;
@@ -388,12 +450,12 @@ void ScriptDocument::setLine(int index, std::string line) {
   const auto row = static_cast<std::size_t>(index);
   if (events_[row] == line) return;
   // An entry shows the times and text it was built from until it is rebuilt.
-  const EntryPrefix& entry = entries_[row];
+  const EntryPrefix entry = entries_[row];
   if (!entry.verbatim && !sameEntryBody(events_[row], line)) {
-    EntryPrefix frozen{0, 0, std::make_shared<const std::string>(entryText(entry, events_[row]))};
+    EntryPrefix frozen{0, 0, SharedText(entryText(entry, events_[row]))};
     record({Edit::Kind::Entry, index, {}, {}, entry, std::move(frozen)});
   }
-  record({Edit::Kind::Line, index, events_[row], std::move(line), {}, {}});
+  record({Edit::Kind::Line, index, std::string(events_[row]), std::move(line), {}, {}});
 }
 
 void ScriptDocument::setHeaderLine(int index, std::string line) {
@@ -414,8 +476,9 @@ void ScriptDocument::rebuildDisplayEntry(int index) {
   checkIndex(index);
   const auto row = static_cast<std::size_t>(index);
   // An entry that follows its line is rebuilt already.
-  if (!entries_[row].verbatim) return;
-  setDisplayEntry(index, rebuildEntry(*entries_[row].verbatim, events_[row]));
+  const EntryPrefix entry = entries_[row];
+  if (!entry.verbatim) return;
+  setDisplayEntry(index, rebuildEntry(*entry.verbatim, events_[row]));
 }
 
 void ScriptDocument::insertEvent(int index, std::string line, std::string_view entry) {
@@ -428,13 +491,13 @@ void ScriptDocument::copyEvent(int source, int index) {
   checkIndex(source);
   if (index < 0 || index > eventCount()) throw ListIndexError(index);
   const auto row = static_cast<std::size_t>(source);
-  record({Edit::Kind::Insert, index, {}, events_[row], {}, entries_[row]});
+  record({Edit::Kind::Insert, index, {}, std::string(events_[row]), {}, entries_[row]});
 }
 
 void ScriptDocument::removeEvent(int index) {
   checkIndex(index);
   const auto row = static_cast<std::size_t>(index);
-  record({Edit::Kind::Remove, index, events_[row], {}, entries_[row], {}});
+  record({Edit::Kind::Remove, index, std::string(events_[row]), {}, entries_[row], {}});
 }
 
 void ScriptDocument::apply(const Edit& edit, bool forwards) {
@@ -442,7 +505,7 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
   const bool inserting = (edit.kind == Edit::Kind::Insert) == forwards;
   switch (edit.kind) {
     case Edit::Kind::Line:
-      events_[row] = forwards ? edit.after : edit.before;
+      events_.set(row, forwards ? edit.after : edit.before);
       gather(Change::Lines, edit.index);
       return;
     case Edit::Kind::Header:
@@ -450,7 +513,7 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
       gather(Change::Header, edit.index);
       return;
     case Edit::Kind::Entry:
-      entries_[row] = forwards ? edit.entryAfter : edit.entryBefore;
+      entries_.set(row, forwards ? edit.entryAfter : edit.entryBefore);
       gather(Change::Lines, edit.index);
       return;
     case Edit::Kind::Insert:
@@ -462,13 +525,13 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
   if (inserting) {
     const bool insert = edit.kind == Edit::Kind::Insert;
     emit aboutToChange(Change::Inserted, edit.index, edit.index);
-    events_.insert(events_.begin() + edit.index, insert ? edit.after : edit.before);
-    entries_.insert(entries_.begin() + edit.index, insert ? edit.entryAfter : edit.entryBefore);
+    events_.insert(row, insert ? edit.after : edit.before);
+    entries_.insert(row, insert ? edit.entryAfter : edit.entryBefore);
     emit changed(Change::Inserted, edit.index, edit.index);
   } else {
     emit aboutToChange(Change::Removed, edit.index, edit.index);
-    events_.erase(events_.begin() + edit.index);
-    entries_.erase(entries_.begin() + edit.index);
+    events_.erase(row);
+    entries_.erase(row);
     emit changed(Change::Removed, edit.index, edit.index);
   }
 }

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CodePage.h"
@@ -58,6 +59,29 @@ enum class Change {
   Replaced,  // the whole script was replaced (Open, adopt); first..last are the new events
 };
 
+// A text shared by its copies, in one pointer: an entry's own text, which
+// the entry list and the undo history hold alike.
+class SharedText {
+ public:
+  SharedText() = default;
+  explicit SharedText(std::string text);
+  SharedText(const SharedText& other) noexcept;
+  SharedText(SharedText&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  SharedText& operator=(SharedText other) noexcept {
+    std::swap(block_, other.block_);
+    return *this;
+  }
+  ~SharedText();
+
+  explicit operator bool() const { return block_ != nullptr; }
+  const std::string& operator*() const;
+  const std::string* operator->() const { return &**this; }
+
+ private:
+  struct Block;
+  Block* block_ = nullptr;
+};
+
 // What a display entry holds besides its line: the type tag and the number
 // before the times. The times and the text are read from the line whenever
 // the entry is shown, so a large script keeps no second copy of its text.
@@ -66,9 +90,33 @@ enum class Change {
 struct EntryPrefix {
   std::int32_t number = 0;
   std::uint8_t tag = 0;  // 0 none, 1 "[T]", 2 "[S]", 3 "[B]"
-  std::shared_ptr<const std::string> verbatim;
+  SharedText verbatim;
 
   bool operator==(const EntryPrefix& other) const;
+};
+
+// The display entries of a script, four bytes each: the number and the type
+// tag packed into one word, or, for the rare entry that does not fit (its
+// own text, a number beyond 2^29), the place of its whole prefix in a side
+// table whose places are reused.
+class PackedEntries {
+ public:
+  std::size_t size() const { return words_.size(); }
+  EntryPrefix operator[](std::size_t row) const;
+  void set(std::size_t row, EntryPrefix prefix);
+  void insert(std::size_t row, EntryPrefix prefix);
+  void erase(std::size_t row);
+  void reserve(std::size_t count) { words_.reserve(count); }
+  void push_back(EntryPrefix prefix) { insert(size(), std::move(prefix)); }
+
+ private:
+  static constexpr std::uint32_t kSpilled = 0x8000'0000u;
+  std::uint32_t pack(EntryPrefix prefix);
+  void release(std::uint32_t word);
+
+  std::vector<std::uint32_t> words_;
+  std::vector<EntryPrefix> spilled_;
+  std::vector<std::uint32_t> freeSpilled_;
 };
 
 // The entry shown for line with this prefix.
@@ -85,7 +133,9 @@ class ScriptDocument : public QObject {
 
   // --- reading ------------------------------------------------------------
   const Lines& header() const { return header_; }
-  const Lines& events() const { return events_; }
+  // The event lines: slices of the file they were opened from, and copies
+  // of their own for the lines changed since.
+  const EventLines& events() const { return events_; }
   int eventCount() const { return static_cast<int>(events_.size()); }
 
   // The code page the script's bytes are shown, typed, exported and checked
@@ -93,7 +143,7 @@ class ScriptDocument : public QObject {
   corvilen::CodePage codePage() const { return codePage_; }
   void setCodePage(corvilen::CodePage page) { codePage_ = page; }
   // These throw ListIndexError for an index outside the list.
-  const std::string& line(int index) const;
+  std::string_view line(int index) const;
   const std::string& headerLine(int index) const;
   std::string displayEntry(int index) const;
   // Every display entry built out, for tests and small scripts.
@@ -114,7 +164,7 @@ class ScriptDocument : public QObject {
   // --- whole script (no undo step; the history starts afresh) --------------
   // Takes over the lines of a script file: the first 17 are the header block,
   // the rest the events; entries numbered by position.
-  void load(Lines lines);
+  void load(EventLines lines);
   // Takes over a script whose entries are given as they stand.
   void adopt(Lines header, Lines events, const std::vector<std::string>& entries);
   // After Apply: the entries numbered by position again. The renumbering
@@ -205,10 +255,10 @@ class ScriptDocument : public QObject {
   void record(Edit edit);
   // Applies an edit forwards or backwards, with the row signals.
   void apply(const Edit& edit, bool forwards);
-  void replaceAll(Lines header, Lines events, std::vector<EntryPrefix> entries);
+  void replaceAll(Lines header, EventLines events, PackedEntries entries);
   // The entries of a whole event list, numbered by position, the type tag
   // carried from line to line.
-  std::vector<EntryPrefix> numberedEntries();
+  PackedEntries numberedEntries();
   void checkIndex(int index) const;
   void forgetHistory();
   // Both selections onto the event the replayed step changed.
@@ -220,9 +270,9 @@ class ScriptDocument : public QObject {
 
   QString path_;
   Lines header_;
-  Lines events_;
+  EventLines events_;
   corvilen::CodePage codePage_ = corvilen::kDefaultCodePage;
-  std::vector<EntryPrefix> entries_;
+  PackedEntries entries_;
   std::string carriedTypeTag_;
   int eventSelection_ = -1;
   int displaySelection_ = -1;

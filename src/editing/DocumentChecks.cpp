@@ -25,12 +25,19 @@ void DocumentChecks::setLimits(const CheckProfile& profile, double framesPerSeco
 
 void DocumentChecks::checkAll() {
   waiting_.clear();
+  wholeCheckDue_ = false;
   context_.exportContext = exportContextOf(document_.header());
   checker_.reset(document_.header(), document_.events(), context_);
   emit checkedAll();
 }
 
+void DocumentChecks::checkWholeIfDue() {
+  if (wholeCheckDue_) checkAll();
+}
+
 void DocumentChecks::follow(Change kind, int first, int last) {
+  // The whole check that is due covers every change until it runs.
+  if (wholeCheckDue_ && kind != Change::Header && kind != Change::Replaced) return;
   switch (kind) {
     case Change::Lines: {
       const bool wasEmpty = waiting_.empty();
@@ -50,18 +57,32 @@ void DocumentChecks::follow(Change kind, int first, int last) {
       break;
     }
     case Change::Header:
-    case Change::Replaced:
-      checkAll();
+    case Change::Replaced: {
+      if (!deferred_) {
+        checkAll();
+        break;
+      }
+      waiting_.clear();
+      checker_ = ScriptChecker();
+      const bool wasDue = wholeCheckDue_;
+      wholeCheckDue_ = true;
+      emit checkedAll();
+      if (!wasDue) emit wholeCheckWaiting();
       break;
+    }
   }
 }
 
 void DocumentChecks::flush() {
+  if (wholeCheckDue_) {
+    checkAll();
+    return;
+  }
   if (waiting_.empty()) return;
   std::sort(waiting_.begin(), waiting_.end());
   waiting_.erase(std::unique(waiting_.begin(), waiting_.end()), waiting_.end());
   while (!waiting_.empty() && waiting_.back() >= checker_.eventCount()) waiting_.pop_back();
-  const Lines& events = document_.events();
+  const EventLines& events = document_.events();
   std::vector<int> changed;
   // Many rows at once are cheaper checked in one sweep over their range.
   if (static_cast<int>(waiting_.size()) > std::max(64, checker_.eventCount() / 8)) {

@@ -2,8 +2,9 @@
 // change notices: lines changed in place are gathered and checked again when
 // flush() is called (the window calls it when a handler ends or on the next
 // turn of the event loop); insertions and removals are followed at once; a
-// new script or a changed header block is checked whole. Nothing here draws:
-// the window's marks and panel listen to the two signals.
+// new script or a changed header block is checked whole, at once or, when
+// the whole check is deferred, when checkWholeIfDue() or flush() is called.
+// Nothing here draws: the window's marks and panel listen to the signals.
 #pragma once
 
 #include <QObject>
@@ -26,17 +27,29 @@ class DocumentChecks : public QObject {
   void setLimits(const CheckProfile& profile, double framesPerSecond);
   // Checks the whole script again.
   void checkAll();
-  // Checks again the lines changed since the last flush.
+  // Checks again the lines changed since the last flush, or the whole
+  // script when a whole check is due.
   void flush();
   bool hasWaitingRows() const { return !waiting_.empty(); }
+
+  // A new script or header is then not checked inside the change that
+  // brought it: the findings are emptied, wholeCheckWaiting() is sent, and
+  // the check runs when checkWholeIfDue() or flush() is called. The window
+  // uses this so that a large script shows before its checks are done.
+  void setWholeCheckDeferred(bool deferred) { deferred_ = deferred; }
+  bool wholeCheckDue() const { return wholeCheckDue_; }
+  void checkWholeIfDue();
 
  signals:
   // The first changed line is waiting to be checked again.
   void rowsWaiting();
   // The findings of these events (0-based, ascending) changed.
   void updated(const std::vector<int>& events);
-  // Every event was checked again.
+  // Every event was checked again (or, when a whole check is deferred,
+  // the findings were emptied until it runs).
   void checkedAll();
+  // A whole check is due; see setWholeCheckDeferred().
+  void wholeCheckWaiting();
 
  private:
   void follow(Change kind, int first, int last);
@@ -45,6 +58,8 @@ class DocumentChecks : public QObject {
   ScriptChecker checker_;
   CheckContext context_;
   std::vector<int> waiting_;
+  bool deferred_ = false;
+  bool wholeCheckDue_ = false;
 };
 
 }  // namespace corvilen

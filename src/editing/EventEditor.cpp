@@ -85,7 +85,7 @@ Outcome attempt(const std::function<void(Outcome&)>& body) {
 
 Outcome EventEditor::lineHolds(Field field, const QString& fieldName) const {
   return attempt([&](Outcome& outcome) {
-    const std::string& line = document_.line(current());
+    const std::string_view line = document_.line(current());
     if (holdsField(line, field)) return;
     outcome = Outcome::refused(QString("Event %1 has no %2: its line ends at column %3, before "
                                        "columns %4-%5. Nothing was changed.")
@@ -121,7 +121,7 @@ Outcome EventEditor::putTimeDigits(TimeOf which, const TimeDigits& digits) {
       outcome = Outcome::unchanged();
       return;
     }
-    std::string line = document_.line(event);
+    std::string line(document_.line(event));
     for (int digit = 0; digit < kTimeDigitCount; ++digit)
       line =
           replaceColumn(line, digitColumn(which, digit),
@@ -557,7 +557,7 @@ Outcome EventEditor::replaceAll(const TextSearch& search, const std::vector<int>
     qsizetype replacements = 0;
     QString text;
     for (const int event : events) {
-      const std::string& line = document_.line(event);
+      const std::string_view line = document_.line(event);
       readEditorText(line, text, page);
       int count = 0;
       const QString replaced = search.replaceAll(text, replacement, &count);
@@ -623,7 +623,7 @@ Outcome EventEditor::correctEverywhere(const QString& word, const QString& repla
     std::vector<std::pair<int, std::string>> lines;
     QString text;
     for (int event = 0; event < document_.eventCount(); ++event) {
-      const std::string& line = document_.line(event);
+      const std::string_view line = document_.line(event);
       readEditorText(line, text, page);
       if (!text.contains(word)) continue;
       const std::vector<SpellingWord> words = spellingWords(text);
@@ -657,7 +657,7 @@ Outcome EventEditor::apply(const QString& path, const WorkRunner& run) {
   };
   const std::filesystem::path file(QFile::encodeName(path).toStdString());
   const Lines& header = document_.header();
-  const Lines& events = document_.events();
+  const EventLines& events = document_.events();
   // The script's size, near enough to choose whether it is large.
   const std::uint64_t bytes = static_cast<std::uint64_t>(events.size()) * 160;
   Outcome outcome;

@@ -163,8 +163,8 @@ CheckKinds ownKindsOf(std::string_view line, const CheckContext& context) {
   return ownKindsOfMeasures(measure(line, context), context.profile);
 }
 
-std::vector<Finding> checkScript(const Lines& header, const Lines& events,
-                                 const CheckProfile& profile, double framesPerSecond) {
+std::vector<Finding> checkScript(const Lines& header, LineList events, const CheckProfile& profile,
+                                 double framesPerSecond) {
   CheckContext context{profile, framesPerSecond, exportContextOf(header)};
   ScriptChecker checker;
   checker.reset(header, events, context);
@@ -179,7 +179,7 @@ bool ScriptChecker::before(int a, int b) const {
   return x.start != y.start ? x.start < y.start : a < b;
 }
 
-void ScriptChecker::readRow(const Lines& events, int event) {
+void ScriptChecker::readRow(LineList events, int event) {
   Row& row = rows_[event];
   const std::string_view line = events[event];
   const std::optional<int> start = startOf(line);
@@ -259,7 +259,7 @@ void ScriptChecker::settle(int low, int high, std::vector<int>& changedEvents) {
   }
 }
 
-void ScriptChecker::reset(const Lines& header, const Lines& events, const CheckContext& context) {
+void ScriptChecker::reset(const Lines& header, LineList events, const CheckContext& context) {
   (void)header;
   context_ = context;
   gapLimit_ = gapLimit(context_.profile, context_.framesPerSecond);
@@ -287,7 +287,7 @@ void ScriptChecker::reset(const Lines& header, const Lines& events, const CheckC
   }
 }
 
-std::vector<int> ScriptChecker::changed(const Lines& events, int first, int last) {
+std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
   std::vector<int> changedEvents;
   lastChecked_ = 0;
   first = std::max(first, 0);
@@ -351,7 +351,7 @@ std::vector<int> ScriptChecker::changed(const Lines& events, int first, int last
   return changedEvents;
 }
 
-std::vector<int> ScriptChecker::inserted(const Lines& events, int first, int count) {
+std::vector<int> ScriptChecker::inserted(LineList events, int first, int count) {
   if (count <= 0) return {};
   rows_.insert(rows_.begin() + first, count, Row{});
   for (std::int32_t& event : order_)
@@ -361,7 +361,7 @@ std::vector<int> ScriptChecker::inserted(const Lines& events, int first, int cou
   return changed(events, first, first + count - 1);
 }
 
-std::vector<int> ScriptChecker::removed(const Lines& events, int first, int count) {
+std::vector<int> ScriptChecker::removed(LineList events, int first, int count) {
   (void)events;
   std::vector<int> changedEvents;
   lastChecked_ = 0;
@@ -394,7 +394,7 @@ std::vector<int> ScriptChecker::removed(const Lines& events, int first, int coun
   return shifted;
 }
 
-std::vector<Finding> ScriptChecker::findingsOf(const Lines& events, int event) const {
+std::vector<Finding> ScriptChecker::findingsOf(LineList events, int event) const {
   std::vector<Finding> findings;
   const Row& row = rows_[event];
   if (row.kinds == 0) return findings;
@@ -463,7 +463,7 @@ std::size_t ScriptChecker::memoryBytes() const {
          latestBefore_.capacity() * sizeof(LatestEnd);
 }
 
-std::vector<Finding> ScriptChecker::allFindings(const Lines& events) const {
+std::vector<Finding> ScriptChecker::allFindings(LineList events) const {
   std::vector<Finding> findings;
   for (int event = 0; event < eventCount(); ++event) {
     if (rows_[event].kinds == 0) continue;

@@ -87,8 +87,7 @@ std::vector<int> visibleLineLengths(std::string_view textField);
 CheckKinds ownKindsOf(std::string_view line, const CheckContext& context);
 
 // All findings of a whole script, in event order.
-std::vector<Finding> checkScript(const Lines& header, const Lines& events,
-                                 const CheckProfile& profile,
+std::vector<Finding> checkScript(const Lines& header, LineList events, const CheckProfile& profile,
                                  double framesPerSecond = kDefaultFrameRate);
 
 // Keeps the findings of a script and follows its changes. Per event it
@@ -98,24 +97,24 @@ std::vector<Finding> checkScript(const Lines& header, const Lines& events,
 class ScriptChecker {
  public:
   // A full check.
-  void reset(const Lines& header, const Lines& events, const CheckContext& context);
+  void reset(const Lines& header, LineList events, const CheckContext& context);
   const CheckContext& context() const { return context_; }
 
   // The lines [first, last] changed in place. Returns the events whose
   // findings changed, ascending.
-  std::vector<int> changed(const Lines& events, int first, int last);
+  std::vector<int> changed(LineList events, int first, int last);
   // count lines were inserted at first / removed from first.
-  std::vector<int> inserted(const Lines& events, int first, int count);
-  std::vector<int> removed(const Lines& events, int first, int count);
+  std::vector<int> inserted(LineList events, int first, int count);
+  std::vector<int> removed(LineList events, int first, int count);
 
   int eventCount() const { return static_cast<int>(rows_.size()); }
   CheckKinds kindsOf(int event) const { return rows_[event].kinds; }
   int findingCount() const { return findingCount_; }
   int errorCount() const { return errorCount_; }
   // The findings of one event (0-based index) with their sentences.
-  std::vector<Finding> findingsOf(const Lines& events, int event) const;
+  std::vector<Finding> findingsOf(LineList events, int event) const;
   // Every finding, in event order.
-  std::vector<Finding> allFindings(const Lines& events) const;
+  std::vector<Finding> allFindings(LineList events) const;
   // The bytes the checker keeps (its findings and the order in time).
   std::size_t memoryBytes() const;
   // How many events the last update checked again (for tests and benchmarks).
@@ -138,7 +137,7 @@ class ScriptChecker {
   };
 
   bool before(int a, int b) const;
-  void readRow(const Lines& events, int event);
+  void readRow(LineList events, int event);
   void setKinds(int event, CheckKinds kinds, std::vector<int>& changedEvents);
   CheckKinds relationalKinds(int place) const;
   // Takes the events out of time order / puts them back by their times.

@@ -51,10 +51,10 @@ struct ExportResult {
 };
 
 // The script's text is read in its code page.
-ExportResult exportScript(const Lines& header, const Lines& events, PlayerFormat format,
+ExportResult exportScript(const Lines& header, LineList events, PlayerFormat format,
                           CodePage page = kDefaultCodePage);
-ExportResult exportAss(const Lines& header, const Lines& events, CodePage page = kDefaultCodePage);
-ExportResult exportSrt(const Lines& header, const Lines& events, CodePage page = kDefaultCodePage);
+ExportResult exportAss(const Lines& header, LineList events, CodePage page = kDefaultCodePage);
+ExportResult exportSrt(const Lines& header, LineList events, CodePage page = kDefaultCodePage);
 
 // The format a file name asks for: ".ass" or ".srt" in any letter case.
 std::optional<PlayerFormat> playerFormatOfPath(const std::filesystem::path& path);

@@ -127,7 +127,7 @@ std::optional<std::string> assDialogueLine(std::string_view eventLine, const Exp
   return utf8FromBytes(lineSafe(std::move(line), eventNumber, warnings), context.codePage);
 }
 
-ExportResult exportAss(const Lines& header, const Lines& events, CodePage page) {
+ExportResult exportAss(const Lines& header, LineList events, CodePage page) {
   ExportResult result;
   result.lines = assHeaderLines(header, &result.warnings, page);
   result.lines.reserve(result.lines.size() + events.size());

@@ -368,7 +368,7 @@ ExportContext exportContextOf(const Lines& header, ExportWarnings* warnings) {
   return context;
 }
 
-ExportResult exportScript(const Lines& header, const Lines& events, PlayerFormat format,
+ExportResult exportScript(const Lines& header, LineList events, PlayerFormat format,
                           CodePage page) {
   return format == PlayerFormat::Ass ? exportAss(header, events, page)
                                      : exportSrt(header, events, page);

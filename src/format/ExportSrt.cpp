@@ -149,7 +149,7 @@ std::string srtTime(long long ms) {
 
 }  // namespace
 
-ExportResult exportSrt(const Lines& header, const Lines& events, CodePage page) {
+ExportResult exportSrt(const Lines& header, LineList events, CodePage page) {
   ExportResult result;
   ExportWarnings* warnings = &result.warnings;
   const ExportContext context = exportContextOf(header, warnings);

@@ -49,13 +49,13 @@ std::optional<TimeMap> changeFrameRate(double from, double to) {
   return TimeMap{from / to, 0};
 }
 
-Retimed retime(const Lines& events, const std::vector<int>& chosen, const TimeMap& map,
+Retimed retime(LineList events, const std::vector<int>& chosen, const TimeMap& map,
                TimesToMove which) {
   Retimed result;
   const bool moveStart = which != TimesToMove::EndOnly;
   const bool moveEnd = which != TimesToMove::StartOnly;
   for (int event : chosen) {
-    const std::string& line = events[event];
+    const std::string_view line = events[event];
     const std::optional<int> start = timeAt(line, columns::kStartTime);
     const std::optional<int> end = timeAt(line, columns::kEndTime);
     if (!start || !end) continue;
@@ -66,7 +66,7 @@ Retimed retime(const Lines& events, const std::vector<int>& chosen, const TimeMa
       continue;
     }
     if (!result.outOfRange.empty() || (newStart == *start && newEnd == *end)) continue;
-    std::string changed = line;
+    std::string changed(line);
     changed.replace(columns::kStartTime.firstColumn - 1, columns::kStartTime.width,
                     timeCodeOf(static_cast<int>(newStart)));
     changed.replace(columns::kEndTime.firstColumn - 1, columns::kEndTime.width,

@@ -42,7 +42,7 @@ struct Retimed {
 
 // Applies map to the chosen events (0-based, ascending); lines whose times
 // are not time codes are left as they are.
-Retimed retime(const Lines& events, const std::vector<int>& chosen, const TimeMap& map,
+Retimed retime(LineList events, const std::vector<int>& chosen, const TimeMap& map,
                TimesToMove which = TimesToMove::StartAndEnd);
 
 // The refusal's sentence, naming the first such events (1-based):

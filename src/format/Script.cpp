@@ -46,9 +46,9 @@ const Lines& headerTemplate() {
   return kHeader;
 }
 
-bool hasSignature(const Lines& lines) { return !lines.empty() && lines.front() == kSignatureLine; }
+bool hasSignature(LineList lines) { return !lines.empty() && lines.front() == kSignatureLine; }
 
-bool hasCompleteHeader(const Lines& lines) { return lines.size() >= kHeaderLineCount; }
+bool hasCompleteHeader(LineList lines) { return lines.size() >= kHeaderLineCount; }
 
 SplitScript splitScript(Lines lines) {
   SplitScript split;

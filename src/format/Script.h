@@ -20,10 +20,10 @@ std::string_view signatureLine();
 const Lines& headerTemplate();
 
 // True when there is a first line and it equals the signature line exactly.
-bool hasSignature(const Lines& lines);
+bool hasSignature(LineList lines);
 // True when the lines hold a whole header block. A signed file with fewer
 // lines would make its first event line part of the header at the next Apply.
-bool hasCompleteHeader(const Lines& lines);
+bool hasCompleteHeader(LineList lines);
 
 struct SplitScript {
   Lines header;  // the first 17 lines (all of them when there are fewer)

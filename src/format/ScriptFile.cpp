@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "LineSplit.h"
 #include "OutputPath.h"
 #include "Script.h"
 
@@ -97,11 +98,11 @@ std::string kindOf(mode_t mode) {
 
 // The first line (1-based, counted over header and events) that holds a byte
 // a script line cannot hold, and that byte.
-std::optional<std::pair<std::size_t, char>> firstLineBreakingLayout(const Lines& header,
-                                                                    const Lines& events) {
+std::optional<std::pair<std::size_t, char>> firstLineBreakingLayout(LineList header,
+                                                                    LineList events) {
   std::size_t number = 0;
-  for (const Lines* lines : {&header, &events}) {
-    for (const std::string& line : *lines) {
+  for (const LineList* lines : {&header, &events}) {
+    for (const std::string_view line : *lines) {
       ++number;
       // Three memchr runs, each only before what the last one found: this
       // looks at every byte of the script on each Apply.
@@ -139,21 +140,15 @@ Lines parseLines(std::string_view bytes, ByteProgress* progress) {
   Lines lines;
   lines.reserve(countOf(bytes, '\n') + 1);
   if (progress) progress->total = bytes.size();
-  std::size_t lineStart = 0;
   std::size_t reported = 0;
-  while (lineStart < bytes.size()) {
+  forEachLine(bytes, [&](std::string_view line) {
+    const auto lineStart = static_cast<std::size_t>(line.data() - bytes.data());
     if (progress && lineStart - reported >= kProgressStep) {
       progress->done = lineStart;
       reported = lineStart;
     }
-    const std::size_t end = lineEnd(bytes, lineStart);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(bytes.substr(lineStart));
-      break;
-    }
-    lines.emplace_back(bytes.substr(lineStart, end - lineStart));
-    lineStart = nextLineStart(bytes, end);
-  }
+    lines.emplace_back(line);
+  });
   return lines;
 }
 
@@ -182,8 +177,13 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes) {
   return line;
 }
 
-std::string readRegularFile(const std::filesystem::path& path, ByteProgress* progress,
-                            std::uint64_t progressScale) {
+namespace {
+
+// Reads a regular file whole into bytes (a std::string or a FileBuffer),
+// under the checks and limits readRegularFile names.
+template <typename Bytes>
+Bytes readWhole(const std::filesystem::path& path, ByteProgress* progress,
+                std::uint64_t progressScale) {
   const auto cannotRead = [&](const std::string& why) -> FileError {
     return FileError("Cannot read " + path.string() + ": " + why);
   };
@@ -209,7 +209,7 @@ std::string readRegularFile(const std::filesystem::path& path, ByteProgress* pro
   // that shrinks or grows meanwhile gives what was there, never a fault.
   // One byte beyond the claimed size lets the read that finds the end
   // happen without growing the buffer.
-  std::string bytes(static_cast<std::size_t>(status.st_size) + 1, '\0');
+  Bytes bytes(static_cast<std::size_t>(status.st_size) + 1);
   // Reading is the first half of the work, splitting the second.
   if (progress) progress->total = progressScale * static_cast<std::uint64_t>(status.st_size);
   std::size_t filled = 0;
@@ -229,11 +229,16 @@ std::string readRegularFile(const std::filesystem::path& path, ByteProgress* pro
   return bytes;
 }
 
-Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
-  const auto cannotRead = [&](const std::string& why) -> FileError {
-    return FileError("Cannot read " + path.string() + ": " + why);
-  };
-  const std::string bytes = readRegularFile(path, progress, 2);
+// A string that can be made with a size, as a FileBuffer is.
+struct StringBytes : std::string {
+  explicit StringBytes(std::size_t size) : std::string(size, '\0') {}
+};
+
+// The checks readLines and readScriptLines make on the bytes they read:
+// nothing but NUL bytes after a NUL, and no more than kMaxScriptLines lines.
+// Returns the text before the first NUL and the number of line ends in it.
+std::pair<std::string_view, std::size_t> checkedText(const std::filesystem::path& path,
+                                                     std::string_view bytes) {
   if (const std::optional<std::size_t> line = lineOfEmbeddedNul(bytes)) {
     std::string where = "line " + std::to_string(*line);
     if (*line > kHeaderLineCount)
@@ -241,18 +246,43 @@ Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
     throw NotAScriptError(path.string() + ": " + where +
                           " holds a NUL byte, and the file goes on after it.");
   }
-  // Counted before the lines exist: each one costs far more than its bytes.
+  // Counted before the lines exist, so that the index is made once at its
+  // final size (and readLines' lines each cost far more than their bytes).
   std::string_view text = bytes;
   if (const void* nul = std::memchr(text.data(), '\0', text.size()))
     text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
-  if (lineEndCount(text) > kMaxScriptLines)
-    throw cannotRead("the file has more than the " + std::to_string(kMaxScriptLines) +
-                     " lines a script may have");
-  if (!progress) return parseLines(bytes);
+  const std::size_t lineEnds = lineEndCount(text);
+  if (lineEnds > kMaxScriptLines)
+    throw FileError("Cannot read " + path.string() + ": the file has more than the " +
+                    std::to_string(kMaxScriptLines) + " lines a script may have");
+  return {text, lineEnds};
+}
+
+}  // namespace
+
+std::string readRegularFile(const std::filesystem::path& path, ByteProgress* progress,
+                            std::uint64_t progressScale) {
+  return std::string(readWhole<StringBytes>(path, progress, progressScale));
+}
+
+Lines readLines(const std::filesystem::path& path, ByteProgress* progress) {
+  const std::string bytes = readRegularFile(path, progress, 2);
+  const std::string_view text = checkedText(path, bytes).first;
+  if (!progress) return parseLines(text);
   // The split reports its half on top of the bytes already read.
   ByteProgress split;
-  Lines lines = parseLines(bytes, &split);
+  Lines lines = parseLines(text, &split);
   progress->done = progress->total.load();
+  return lines;
+}
+
+EventLines readScriptLines(const std::filesystem::path& path, ByteProgress* progress) {
+  auto bytes = std::make_shared<FileBuffer>(readWhole<FileBuffer>(path, progress, 1));
+  const auto [text, lineEnds] = checkedText(path, bytes->view());
+  // The NUL padding at the end, if any, is not part of the script.
+  bytes->resize(text.size());
+  EventLines lines(std::move(bytes), lineEnds);
+  if (progress) progress->done = progress->total.load();
   return lines;
 }
 
@@ -260,7 +290,7 @@ void writeLines(const std::filesystem::path& path, const Lines& lines) {
   writeScript(path, lines, {});
 }
 
-void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,
+void writeScript(const std::filesystem::path& path, LineList header, LineList events,
                  ByteProgress* progress) {
   // The content goes to a temporary file beside the target and is renamed over
   // it only once complete, so a failure never leaves half a script. Lines are
@@ -299,8 +329,8 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
   piece.reserve(kPiece + 4096);
   if (progress) {
     std::uint64_t total = 0;
-    for (const Lines* lines : {&header, &events})
-      for (const std::string& line : *lines) total += line.size() + 2;
+    for (const LineList* lines : {&header, &events})
+      for (const std::string_view line : *lines) total += line.size() + 2;
     progress->total = total;
   }
   const auto writePiece = [&] {
@@ -310,8 +340,8 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
     piece.clear();
     return written;
   };
-  const auto writeAll = [&](const Lines& lines) {
-    for (const std::string& line : lines) {
+  const auto writeAll = [&](LineList lines) {
+    for (const std::string_view line : lines) {
       piece += line;
       piece += "\r\n";
       if (piece.size() >= kPiece && !writePiece()) return false;
@@ -335,13 +365,13 @@ void writeScript(const std::filesystem::path& path, const Lines& header, const L
   if (!file.commit()) failWrite(path, reason(file));
 }
 
-bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events,
+bool fileHolds(const std::filesystem::path& path, LineList header, LineList events,
                ByteProgress* progress) {
   return !firstDifference(path, header, events, progress);
 }
 
-std::optional<std::size_t> firstDifference(const std::filesystem::path& path, const Lines& header,
-                                           const Lines& events, ByteProgress* progress) {
+std::optional<std::size_t> firstDifference(const std::filesystem::path& path, LineList header,
+                                           LineList events, ByteProgress* progress) {
   QFile file(toQString(path));
   if (!file.open(QIODevice::ReadOnly)) {
     throw FileError("Cannot read " + path.string() + ": " + reason(file));
@@ -353,12 +383,12 @@ std::optional<std::size_t> firstDifference(const std::filesystem::path& path, co
   std::size_t index = 0;
   bool same = true;
   const auto lineEnded = [&](std::string_view line) {
-    const std::string* expected = nullptr;
     if (index < header.size())
-      expected = &header[index];
+      same = header[index] == line;
     else if (index < expectedCount)
-      expected = &events[index - header.size()];
-    same = expected && *expected == line;
+      same = events[index - header.size()] == line;
+    else
+      same = false;
     if (same) ++index;
   };
   if (progress) progress->total = static_cast<std::uint64_t>(std::max<qint64>(file.size(), 0));

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-namespace corvilen {
+#include "EventLines.h"
 
-using Lines = std::vector<std::string>;
+namespace corvilen {
 
 // CR LF, lone LF and lone CR all end a line; a line end at the very end adds
 // no empty line; everything from the first NUL byte on is ignored.
@@ -43,11 +43,12 @@ class NotAScriptError : public FileError {
   using FileError::FileError;
 };
 
-// The largest file readLines accepts, in bytes and in lines. Reading holds
-// the file's bytes and the event lines made from them at once, so an open
-// peaks at a little over two bytes of memory per byte of a script with lines
-// of the usual length (about 1.5 once the bytes are let go), and each line
-// costs about 140 bytes on top, which a file of nothing but line breaks turns
+// The largest file readLines and readScriptLines accept, in bytes and in
+// lines. readScriptLines keeps the file's bytes and eight bytes of index per
+// line; the document adds its display entries (16 bytes a line), so a
+// script opens at a little over one byte of memory per byte of a file with
+// lines of the usual length. readLines, for the command line, costs about
+// 140 bytes a line on top, which a file of nothing but line breaks turns
 // into 140 bytes per byte. 256 MiB (1,300,000 events of 200 characters, so a
 // script of a million events still opens) and 2,000,000 lines keep the worst
 // case under about 700 MB.
@@ -65,6 +66,9 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes);
 // data follows a NUL byte. The size is never trusted: a file that shrinks or grows while it is read
 // gives what was read, up to the limit.
 Lines readLines(const std::filesystem::path& path, ByteProgress* progress = nullptr);
+// The same lines, under the same checks and with the same messages, held as
+// slices of one buffer of the file's bytes: what opening a script uses.
+EventLines readScriptLines(const std::filesystem::path& path, ByteProgress* progress = nullptr);
 // The bytes of a regular file, under the same checks and limits as
 // readLines; progress->total is progressScale times the file's size, so that
 // a caller can report further work on top of the read.
@@ -75,17 +79,17 @@ std::string readRegularFile(const std::filesystem::path& path, ByteProgress* pro
 // line holds CR, LF or NUL, or when the path reaches anything but a regular file (outputRefusal).
 void writeLines(const std::filesystem::path& path, const Lines& lines);
 // The same for a script held as its header block and its events.
-void writeScript(const std::filesystem::path& path, const Lines& header, const Lines& events,
+void writeScript(const std::filesystem::path& path, LineList header, LineList events,
                  ByteProgress* progress = nullptr);
 
 // True when reading the file would give exactly the header block followed by
 // the events. Throws FileError when it cannot be read.
-bool fileHolds(const std::filesystem::path& path, const Lines& header, const Lines& events,
+bool fileHolds(const std::filesystem::path& path, LineList header, LineList events,
                ByteProgress* progress = nullptr);
 // The 1-based number of the first line where the file and the header block
 // followed by the events differ (a missing or extra line counts); nullopt
 // when they agree. Throws FileError when it cannot be read.
-std::optional<std::size_t> firstDifference(const std::filesystem::path& path, const Lines& header,
-                                           const Lines& events, ByteProgress* progress = nullptr);
+std::optional<std::size_t> firstDifference(const std::filesystem::path& path, LineList header,
+                                           LineList events, ByteProgress* progress = nullptr);
 
 }  // namespace corvilen

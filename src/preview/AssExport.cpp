@@ -12,7 +12,7 @@
 
 namespace corvilen::preview {
 
-bool eventTimes(const std::string& eventLine, long long& start, long long& end) {
+bool eventTimes(std::string_view eventLine, long long& start, long long& end) {
   // Read as the export reads the line, so that the preview shows an event
   // exactly when the exported file does.
   const std::optional<DialogueTimes> times = dialogueTimes(eventLine);
@@ -31,7 +31,7 @@ std::string assHeader(const Lines& header, CodePage page) {
   return text;
 }
 
-AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber,
+AssEvent assEvent(const Lines& header, std::string_view eventLine, long long eventNumber,
                   CodePage page) {
   AssEvent event;
   ExportContext context = exportContextOf(header);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CodePage.h"
@@ -20,12 +21,12 @@ struct AssEvent {
 };
 
 // eventNumber (1-based) names the event in the notes.
-AssEvent assEvent(const Lines& header, const std::string& eventLine, long long eventNumber,
+AssEvent assEvent(const Lines& header, std::string_view eventLine, long long eventNumber,
                   CodePage page = kDefaultCodePage);
 
 // Start and end of an event line in milliseconds; false when its time codes
 // do not read as H:MM:SS.cc.
-bool eventTimes(const std::string& eventLine, long long& start, long long& end);
+bool eventTimes(std::string_view eventLine, long long& start, long long& end);
 
 // A moment of the event at which its text is well on screen: the middle of
 // a plain event, the text halfway up its box for a scroll text, halfway

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "CodePage.h"
 #include "Script.h"
@@ -15,7 +16,7 @@ class ScriptSource {
   virtual const Lines& headerLines() const = 0;
   virtual int eventCount() const = 0;
   // index in 0..eventCount()-1.
-  virtual const std::string& eventLine(int index) const = 0;
+  virtual std::string_view eventLine(int index) const = 0;
   // The event being edited, -1 for none.
   virtual int currentEvent() const = 0;
   // The code page the script's bytes are in.

@@ -16,7 +16,7 @@ const char* const kScaleKey = "Audio/logarithmicScale";
 
 // An event's start and end in milliseconds; nullopt when its line holds no
 // times.
-std::optional<std::pair<double, double>> timesOf(const std::string& line) {
+std::optional<std::pair<double, double>> timesOf(std::string_view line) {
   long long start = 0, end = 0;
   if (!preview::eventTimes(line, start, end)) return std::nullopt;
   return std::pair<double, double>(static_cast<double>(start), static_cast<double>(end));

@@ -101,7 +101,11 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
   connect(checks_, &DocumentChecks::rowsWaiting, this, &ChecksLink::scheduleFlush);
   connect(checks_, &DocumentChecks::updated, this, &ChecksLink::afterUpdate);
   connect(checks_, &DocumentChecks::checkedAll, this, &ChecksLink::afterFullCheck);
-  connect(&form, &TForm1::handlerFinished, this, &ChecksLink::flush);
+  connect(&form, &TForm1::handlerFinished, this, &ChecksLink::flushRows);
+  // A new script shows first; its marks follow on the next turn.
+  checks_->setWholeCheckDeferred(true);
+  connect(checks_, &DocumentChecks::wholeCheckWaiting, this,
+          [this] { QTimer::singleShot(0, this, [this] { checks_->checkWholeIfDue(); }); });
 
   dock_ = new QDockWidget("Checks", &form);
   dock_->setObjectName("Checks");
@@ -197,6 +201,11 @@ void ChecksLink::flush() {
   checks_->flush();
 }
 
+void ChecksLink::flushRows() {
+  if (checks_->wholeCheckDue()) return;
+  flush();
+}
+
 void ChecksLink::afterUpdate(const std::vector<int>& changedEvents) {
   if (changedEvents.empty()) return;
   DisplayListModel& rows = form_.ListBox3->items();
@@ -218,6 +227,10 @@ void ChecksLink::afterUpdate(const std::vector<int>& changedEvents) {
 }
 
 void ChecksLink::showSummary() {
+  if (checks_->wholeCheckDue()) {
+    summary_->setText("Checking...");
+    return;
+  }
   const int all = checker().findingCount();
   const int errors = checker().errorCount();
   if (all == 0) {
@@ -236,7 +249,7 @@ void ChecksLink::showSummary() {
 
 QVariant ChecksLink::rowNote(int row, int role) const {
   const ScriptChecker& checker = checks_->checker();
-  if (row < 0 || row >= checker.eventCount()) return {};
+  if (checks_->wholeCheckDue() || row < 0 || row >= checker.eventCount()) return {};
   const CheckKinds kinds = checker.kindsOf(row);
   if (role == Qt::DecorationRole) {
     static const QIcon none = paintedMark([](QPainter&) {});

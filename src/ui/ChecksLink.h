@@ -67,6 +67,10 @@ class ChecksLink : public QObject {
   void useChosenProfile();
   // Brings the findings up to date with every change made so far.
   void flush();
+  // The rows changed by the handler that just ended; a whole check that is
+  // due waits for the next turn of the event loop, after the window shows
+  // the new script.
+  void flushRows();
 
   static QIcon markOf(Severity severity);
 

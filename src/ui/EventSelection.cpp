@@ -20,7 +20,7 @@ void TForm1::ListBox3Click() {
   loaded_ = {};
   // A field that holds no known code shows no item, so that nothing written
   // later takes another event's choice for it.
-  const auto selectChoice = [this](TComboBox& box, Vocabulary vocabulary, const std::string& line) {
+  const auto selectChoice = [this](TComboBox& box, Vocabulary vocabulary, std::string_view line) {
     const std::optional<int> index = choiceInLine(vocabulary, line);
     unknownCode_[static_cast<std::size_t>(vocabulary)] = !index;
     box.setItemIndex(index.value_or(-1));

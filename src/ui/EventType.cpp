@@ -50,7 +50,7 @@ void TForm1::checkTypeButton(EventType type) {
   RadioButton12->setChecked(type == EventType::Banner);
 }
 
-void TForm1::showTypeControls(EventType type, const std::string& line, bool defaults) {
+void TForm1::showTypeControls(EventType type, std::string_view line, bool defaults) {
   const bool speed = type != EventType::Subtitle;
   const bool box = type == EventType::Scroll;
   const auto text = [&](Field field, const char* fallback) {

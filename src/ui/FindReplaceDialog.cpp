@@ -6,43 +6,34 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "NamedWidget.h"
+
 namespace corvilen {
-
-namespace {
-
-template <typename Widget, typename... Arguments>
-Widget* named(const char* objectName, Arguments&&... arguments) {
-  auto* widget = new Widget(std::forward<Arguments>(arguments)...);
-  widget->setObjectName(objectName);
-  return widget;
-}
-
-}  // namespace
 
 FindReplaceDialog::FindReplaceDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("FindReplaceDialog");
   setWindowTitle("Find and replace");
 
-  FindText = named<QLineEdit>("FindText");
-  ReplaceText = named<QLineEdit>("ReplaceText");
-  FindError = named<QLabel>("FindError");
+  FindText = namedWidget<QLineEdit>("FindText");
+  ReplaceText = namedWidget<QLineEdit>("ReplaceText");
+  FindError = namedWidget<QLabel>("FindError");
   FindError->setStyleSheet("color: #b00000;");
   FindError->setWordWrap(true);
   FindError->hide();
-  MatchCase = named<QCheckBox>("MatchCase", "Match case");
-  WholeWord = named<QCheckBox>("WholeWord", "Whole word");
-  RegularExpression = named<QCheckBox>("RegularExpression", "Regular expression");
-  SkipTags = named<QCheckBox>("SkipTags", "Skip tags");
+  MatchCase = namedWidget<QCheckBox>("MatchCase", "Match case");
+  WholeWord = namedWidget<QCheckBox>("WholeWord", "Whole word");
+  RegularExpression = namedWidget<QCheckBox>("RegularExpression", "Regular expression");
+  SkipTags = namedWidget<QCheckBox>("SkipTags", "Skip tags");
   SkipTags->setToolTip("Never match inside {...} override blocks or a line break");
   SkipTags->setChecked(true);
-  AllEvents = named<QRadioButton>("AllEvents", "All events");
-  SelectedEvents = named<QRadioButton>("SelectedEvents", "Selected events");
+  AllEvents = namedWidget<QRadioButton>("AllEvents", "All events");
+  SelectedEvents = namedWidget<QRadioButton>("SelectedEvents", "Selected events");
   AllEvents->setChecked(true);
-  FindNext = named<QPushButton>("FindNext", "Find next");
-  ReplaceOne = named<QPushButton>("ReplaceOne", "Replace");
-  ReplaceAll = named<QPushButton>("ReplaceAll", "Replace all");
+  FindNext = namedWidget<QPushButton>("FindNext", "Find next");
+  ReplaceOne = namedWidget<QPushButton>("ReplaceOne", "Replace");
+  ReplaceAll = namedWidget<QPushButton>("ReplaceAll", "Replace all");
   FindNext->setDefault(true);
-  auto* close = named<QPushButton>("FindClose", "Close");
+  auto* close = namedWidget<QPushButton>("FindClose", "Close");
 
   auto* fields = new QFormLayout;
   fields->addRow("Find:", FindText);

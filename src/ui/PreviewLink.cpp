@@ -83,11 +83,10 @@ const Lines& PreviewLink::headerLines() const { return form_.document().header()
 
 int PreviewLink::eventCount() const { return form_.document().eventCount(); }
 
-const std::string& PreviewLink::eventLine(int index) const {
+std::string_view PreviewLink::eventLine(int index) const {
   // The lists change one after the other inside a handler; an index the
   // event list does not have yet reads as no event until the handler ends.
-  static const std::string none;
-  if (index < 0 || index >= form_.document().eventCount()) return none;
+  if (index < 0 || index >= form_.document().eventCount()) return {};
   return form_.document().line(index);
 }
 

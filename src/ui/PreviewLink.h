@@ -27,7 +27,7 @@ class PreviewLink : public QObject, public preview::ScriptSource {
   // ScriptSource
   const Lines& headerLines() const override;
   int eventCount() const override;
-  const std::string& eventLine(int index) const override;
+  std::string_view eventLine(int index) const override;
   int currentEvent() const override;
   CodePage codePage() const override;
 

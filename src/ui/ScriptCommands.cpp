@@ -42,10 +42,11 @@ void TForm1::openFile(const QString& path) {
     LockFlag = 1;
     ButtonSperreClick();
   };
-  Lines lines;
+  EventLines lines;
   try {
-    inBackground("Opening script", static_cast<std::uint64_t>(QFileInfo(path).size()),
-                 [&](ByteProgress& progress) { lines = readLines(filePath(path), &progress); });
+    inBackground(
+        "Opening script", static_cast<std::uint64_t>(QFileInfo(path).size()),
+        [&](ByteProgress& progress) { lines = readScriptLines(filePath(path), &progress); });
   } catch (const NotAScriptError& error) {
     refuse(QString::fromLocal8Bit(error.what()));
     return;

@@ -4,36 +4,27 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include "NamedWidget.h"
+
 namespace corvilen {
-
-namespace {
-
-template <typename Widget, typename... Arguments>
-Widget* named(const char* objectName, Arguments&&... arguments) {
-  auto* widget = new Widget(std::forward<Arguments>(arguments)...);
-  widget->setObjectName(objectName);
-  return widget;
-}
-
-}  // namespace
 
 SpellCheckDialog::SpellCheckDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("SpellCheckDialog");
   setWindowTitle("Check spelling");
 
-  SpellEvent = named<QLabel>("SpellEvent");
-  SpellContext = named<QTextEdit>("SpellContext");
+  SpellEvent = namedWidget<QLabel>("SpellEvent");
+  SpellContext = namedWidget<QTextEdit>("SpellContext");
   SpellContext->setReadOnly(true);
   SpellContext->setLineWrapMode(QTextEdit::WidgetWidth);
   SpellContext->setMaximumHeight(90);
-  SpellReplacement = named<QLineEdit>("SpellReplacement");
-  SpellSuggestions = named<QListWidget>("SpellSuggestions");
-  SpellReplace = named<QPushButton>("SpellReplace", "Replace");
-  SpellReplaceAll = named<QPushButton>("SpellReplaceAll", "Replace all");
-  SpellIgnore = named<QPushButton>("SpellIgnore", "Ignore");
-  SpellIgnoreAll = named<QPushButton>("SpellIgnoreAll", "Ignore all");
-  SpellAdd = named<QPushButton>("SpellAdd", "Add");
-  auto* close = named<QPushButton>("SpellClose", "Close");
+  SpellReplacement = namedWidget<QLineEdit>("SpellReplacement");
+  SpellSuggestions = namedWidget<QListWidget>("SpellSuggestions");
+  SpellReplace = namedWidget<QPushButton>("SpellReplace", "Replace");
+  SpellReplaceAll = namedWidget<QPushButton>("SpellReplaceAll", "Replace all");
+  SpellIgnore = namedWidget<QPushButton>("SpellIgnore", "Ignore");
+  SpellIgnoreAll = namedWidget<QPushButton>("SpellIgnoreAll", "Ignore all");
+  SpellAdd = namedWidget<QPushButton>("SpellAdd", "Add");
+  auto* close = namedWidget<QPushButton>("SpellClose", "Close");
 
   auto* layout = new QGridLayout(this);
   layout->addWidget(SpellEvent, 0, 0, 1, 2);

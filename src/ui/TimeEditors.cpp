@@ -46,7 +46,7 @@ void TForm1::timeDigitsClicked(bool startTime) {
   // The spinners show the time the line now holds (the carried digits, or
   // the digits the line kept when the carry was refused).
   try {
-    const std::string& line = currentLine();
+    const std::string_view line = currentLine();
     for (int digit = 0; digit < kTimeDigitCount; ++digit)
       spinners[static_cast<std::size_t>(digit)]->setPosition(
           toInteger(readColumn(line, columnOf(digit))));

@@ -17,7 +17,7 @@ using namespace corvilen;
 
 namespace {
 
-std::optional<int> startOf(const std::string& line) {
+std::optional<int> startOf(std::string_view line) {
   return centisecondsOf(readField(line, columns::kStartTime));
 }
 

@@ -569,7 +569,7 @@ class TForm1 : public QMainWindow {
   corvilen::AudioLink* audioLink_ = nullptr;
 
   // Event line at the event list selection; throws ListIndexError.
-  const std::string& currentLine() const { return document_.line(document_.eventSelection()); }
+  std::string_view currentLine() const { return document_.line(document_.eventSelection()); }
   // The undo step a handler's changes form.
   corvilen::ScriptDocument::StepScope step(corvilen::StepName name, std::int64_t mergeKey = 0) {
     return document_.step(name, mergeKey);
@@ -604,7 +604,7 @@ class TForm1 : public QMainWindow {
   // Enables and fills the special-settings controls for a type: with the
   // type's defaults, or with the parameters stored in line (event selection
   // and the type selector share the patterns).
-  void showTypeControls(corvilen::EventType type, const std::string& line, bool defaults);
+  void showTypeControls(corvilen::EventType type, std::string_view line, bool defaults);
   // Enables the position buttons a type offers and disables the others.
   void enablePositionButtons(corvilen::EventType type);
   // Checks the type's button and clears the other two; runs nothing.

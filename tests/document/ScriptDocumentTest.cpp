@@ -2,7 +2,9 @@
 
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -47,7 +49,7 @@ struct Snapshot {
 };
 
 Snapshot snapshotOf(const ScriptDocument& document) {
-  return {document.header(), document.events(), document.displayEntries()};
+  return {document.header(), document.events().toLines(), document.displayEntries()};
 }
 
 struct OperationCase {
@@ -120,7 +122,7 @@ const OperationCase kOperations[] = {
      2},
     {"ChainToThePrevious", StepName::SetTimeAsPreviousEnd,
      [](ScriptDocument& document) {
-       const std::string previous = document.line(2);
+       const std::string previous(document.line(2));
        document.setLine(3, chainedLine(document.line(3), previous));
        document.setDisplayEntry(
            3, chainedEntry(document.displayEntry(3), readField(previous, columns::kEndTime)));
@@ -133,7 +135,8 @@ class Operations : public ::testing::TestWithParam<OperationCase> {
   void SetUp() override {
     path_ = std::filesystem::path(folder_.filePath("script.ssa").toStdString());
     writeLines(path_, scriptLines());
-    document_.load(readLines(path_));
+    // Opened as the window opens it: the lines are slices of the file's bytes.
+    document_.load(readScriptLines(path_));
     document_.setEventSelection(2);
     document_.setDisplaySelection(2);
   }
@@ -162,6 +165,8 @@ TEST_P(Operations, UndoAndRedoRestoreEverythingExactly) {
   const Snapshot after = snapshotOf(document_);
   ASSERT_NE(after, before);
   ASSERT_EQ(document_.undoStack().count(), 1);
+  // Only what changed is copied out of the file's bytes.
+  EXPECT_LE(document_.events().ownedCount(), 1u);
   EXPECT_EQ(document_.undoText(), stepText(GetParam().step));
 
   EXPECT_EQ(document_.undo(), GetParam().changedEvent);
@@ -319,6 +324,39 @@ TEST_F(History, OpeningAnotherScriptForgetsTheHistory) {
   EXPECT_FALSE(document_.hasUnappliedChanges());
 }
 
+TEST(FileStorage, AnOpenedScriptIsWrittenBackByteForByteAfterEditsAndTheirUndo) {
+  QTemporaryDir folder;
+  const std::filesystem::path fixture = std::filesystem::path(CORVILEN_TEST_DATA) / "roundtrip.ssa";
+  const std::filesystem::path copy(folder.filePath("copy.ssa").toStdString());
+  const auto bytesOf = [](const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  ScriptDocument document;
+  document.load(readScriptLines(fixture));
+  ASSERT_GE(document.eventCount(), 3);
+  EXPECT_EQ(document.events().ownedCount(), 0u);
+  const auto applied = [&] {
+    writeScript(copy, document.header(), document.events());
+    return fileHolds(copy, document.header(), document.events()) ? bytesOf(copy) : "differs";
+  };
+  EXPECT_EQ(applied(), bytesOf(fixture));
+
+  const std::string second(document.line(1));
+  document.setLine(1, second + " more");
+  document.removeEvent(0);
+  document.copyEvent(0, 0);
+  EXPECT_EQ(document.line(0), second + " more");
+  EXPECT_EQ(document.events().ownedCount(), 2u);
+  const std::string edited = applied();
+  EXPECT_NE(edited, bytesOf(fixture));
+
+  while (document.canUndo()) document.undo();
+  EXPECT_EQ(applied(), bytesOf(fixture));
+  while (document.canRedo()) document.redo();
+  EXPECT_EQ(applied(), edited);
+}
+
 TEST(DisplayEntries, FollowTheLineAndCarryTheTypeTagAcrossScripts) {
   ScriptDocument document;
   Lines lines = headerTemplate();
@@ -342,7 +380,7 @@ TEST(DisplayEntries, AnEntryThatNoLongerFollowsItsLineIsKeptWhole) {
   lines.push_back(eventLine("first"));
   lines.push_back("Dialogue: short");
   document.load(lines);
-  const std::string previous = document.line(0);
+  const std::string previous(document.line(0));
   const std::string expected =
       chainedEntry(document.displayEntry(1), readField(previous, columns::kEndTime));
   {

@@ -36,7 +36,7 @@ Lines withHeader(const Lines& events) {
 
 std::vector<int> timesOf(const ScriptDocument& document) {
   std::vector<int> times;
-  for (const std::string& line : document.events()) {
+  for (const std::string_view line : document.events()) {
     times.push_back(centisecondsOf(readField(line, columns::kStartTime)).value_or(-1));
     times.push_back(centisecondsOf(readField(line, columns::kEndTime)).value_or(-1));
   }
@@ -113,7 +113,7 @@ TEST_P(RetimeTest, OneStepOrNothingChanged) {
   ScriptDocument document;
   document.load(withHeader({timed(100, 300), timed(1000, 1200), timed(2000, 2500)}));
   EventEditor editor(document);
-  const Lines before = document.events();
+  const Lines before = document.events().toLines();
   const std::vector<std::string> entries = document.displayEntries();
 
   const Outcome outcome = row.operation(editor);
@@ -174,7 +174,7 @@ struct Cyrillic {
 
 TEST(ReplaceTest, ReplaceAllReadsAndWritesTheScriptsCodePage) {
   Cyrillic script;
-  const Lines before = script.document.events();
+  const Lines before = script.document.events().toLines();
   EXPECT_EQ(script.editor.editorText(0), QString::fromUtf8("Привет мир"));
   EXPECT_EQ(script.editor.editorText(2), "plain\nmir");
 
@@ -200,7 +200,7 @@ TEST(ReplaceTest, ReplaceAllReadsAndWritesTheScriptsCodePage) {
 
 TEST(ReplaceTest, WhatTheCodePageCannotStoreIsRefusedAndNothingChanges) {
   Cyrillic script;
-  const Lines before = script.document.events();
+  const Lines before = script.document.events().toLines();
   const TextSearch search(QString::fromUtf8("мир"), {});
   // 1251 has no "ü", which 1252 would store.
   for (const Outcome& outcome :

@@ -46,7 +46,7 @@ struct Snapshot {
 };
 
 Snapshot snapshotOf(const ScriptDocument& document) {
-  return {document.header(), document.events(), document.displayEntries()};
+  return {document.header(), document.events().toLines(), document.displayEntries()};
 }
 
 // A document standing on event `current`, as event selection leaves it.
@@ -345,9 +345,9 @@ TEST_P(RightClickTest, ChangesTheCurrentEventAndLeavesTheRightClickedEntryAlone)
   Editing editing(kScroll);
   ScriptDocument& document = editing.document;
   document.setDisplaySelection(kBanner);
-  const std::string bannerLine = document.line(kBanner);
+  const std::string bannerLine(document.line(kBanner));
   const std::string bannerEntry = document.displayEntry(kBanner);
-  const std::string scrollLine = document.line(kScroll);
+  const std::string scrollLine(document.line(kScroll));
 
   EXPECT_EQ(GetParam().operation(editing.editor).kind, Outcome::Kind::Done);
 

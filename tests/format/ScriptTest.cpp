@@ -111,8 +111,19 @@ CORVILEN_PRINT_ROW_NAME(ParseRow)
 
 class ParseLinesTable : public ::testing::TestWithParam<ParseRow> {};
 
+// The bytes as a file buffer holds them: up to the first NUL.
+EventLines slicesOf(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  auto buffer = std::make_shared<FileBuffer>(bytes.size());
+  buffer->resize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), buffer->data());
+  return EventLines(std::move(buffer), 0);
+}
+
 TEST_P(ParseLinesTable, SplitsAtEveryLineEnd) {
   EXPECT_EQ(parseLines(GetParam().bytes), GetParam().lines);
+  // Slices of the file's bytes split the same way.
+  EXPECT_EQ(slicesOf(GetParam().bytes), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -312,14 +323,23 @@ TEST_F(ScriptFiles, ReadingAMissingFileNamesIt) {
 
 TEST_F(ScriptFiles, ReadingAFolderFails) { EXPECT_THROW(readLines(folder_), FileError); }
 
-// What() of the FileError reading path throws, or "" when it reads.
+// What() of the FileError reading path throws, or "" when it reads; both
+// readers must refuse alike.
 std::string readFailure(const fs::path& path) {
+  std::string asLines;
+  std::string asSlices;
   try {
     readLines(path);
   } catch (const FileError& error) {
-    return error.what();
+    asLines = error.what();
   }
-  return {};
+  try {
+    readScriptLines(path);
+  } catch (const FileError& error) {
+    asSlices = error.what();
+  }
+  EXPECT_EQ(asSlices, asLines) << "readScriptLines and readLines refuse differently";
+  return asLines;
 }
 
 TEST_F(ScriptFiles, OnlyRegularFilesAreReadAndEachRefusalNamesThePath) {
@@ -342,6 +362,7 @@ TEST_F(ScriptFiles, FileBeyondTheLimitIsRefusedBeforeReading) {
                                    ": the file is larger than the 256 MiB a script may have");
   fs::resize_file(path, kMaxScriptBytes);
   EXPECT_EQ(readLines(path).front(), signatureLine());
+  EXPECT_EQ(readScriptLines(path).front(), signatureLine());
   // Lines cost far more than their bytes; their number is bounded too.
   putBytes(path, std::string(kMaxScriptLines + 1, '\n'));
   EXPECT_EQ(readFailure(path), "Cannot read " + path.string() +
@@ -359,6 +380,10 @@ TEST(ReadLinesTest, DoesNotTrustTheSizeTheSystemReports) {
   const Lines lines = readLines("/proc/self/status");
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front().rfind("Name:", 0), 0u) << lines.front();
+  // Many pages more than the size claimed: the buffer grows as it is read.
+  const EventLines slices = readScriptLines("/proc/self/smaps");
+  ASSERT_GT(slices.size(), 100u);
+  EXPECT_NE(slices.back().find("VmFlags:"), std::string_view::npos) << slices.back();
 }
 
 TEST_F(ScriptFiles, DataAfterANulIsRefusedNamingTheLine) {
@@ -374,8 +399,37 @@ TEST_F(ScriptFiles, DataAfterANulIsRefusedNamingTheLine) {
         std::string(error.what()),
         path.string() + ": line 18 (event 1) holds a NUL byte, and the file goes on after it.");
   }
+  EXPECT_EQ(readFailure(path), path.string() +
+                                   ": line 18 (event 1) holds a NUL byte, and the file goes on "
+                                   "after it.");
+  EXPECT_THROW(readScriptLines(path), NotAScriptError);
   putBytes(path, serializeLines(newScriptLines()) + std::string(3, '\0'));
   EXPECT_EQ(readLines(path), newScriptLines());
+  EXPECT_EQ(readScriptLines(path), newScriptLines());
+}
+
+TEST_F(ScriptFiles, SlicesAreCopiedOutOnlyWhenChanged) {
+  const fs::path path = folder_ / "script.ssa";
+  const Lines lines = {"first", "second", "third"};
+  writeLines(path, lines);
+  EventLines slices = readScriptLines(path);
+  ASSERT_EQ(slices, lines);
+  EXPECT_EQ(slices.ownedCount(), 0u);
+
+  const EventLines copy = slices;  // shares the buffer
+  slices.set(1, "changed");
+  slices.insert(0, "new");
+  slices.erase(3);
+  EXPECT_EQ(slices, (Lines{"new", "first", "changed"}));
+  EXPECT_EQ(slices.ownedCount(), 2u);
+  EXPECT_EQ(copy, lines);
+  // A copied-out line that goes leaves its place for the next.
+  slices.erase(0);
+  slices.set(0, "again");
+  EXPECT_EQ(slices.ownedCount(), 2u);
+  EXPECT_EQ(slices, (Lines{"again", "changed"}));
+  writeScript(path, Lines{}, slices);
+  EXPECT_EQ(fileBytes(path), "again\r\nchanged\r\n");
 }
 
 TEST_F(ScriptFiles, LineThatCannotBeReadBackIsRefusedBeforeWriting) {

@@ -3,10 +3,12 @@
 // opened with, redoing everything gives the lines the sequence ended with,
 // every entry shows its own line's times and text, and no line holds CR, LF
 // or NUL. Sanitizer reports and failed checks both stop the fuzzer.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,13 +88,13 @@ std::string randomLine(Choices& choices) {
 }
 
 void checkScript(const ScriptDocument& document) {
-  const auto clean = [](const std::string& line) {
-    return line.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+  const auto clean = [](std::string_view line) {
+    return line.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
   };
   for (const std::string& line : document.header()) check(clean(line));
   check(document.displayEntries().size() == document.events().size());
   for (int row = 0; row < document.eventCount(); ++row) {
-    const std::string& line = document.line(row);
+    const std::string_view line = document.line(row);
     check(clean(line));
     const std::string entry = document.displayEntry(row);
     check(clean(entry));
@@ -204,16 +206,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Lines lines = headerTemplate();
   for (int events = choices.next(6); events > 0; --events) lines.push_back(randomLine(choices));
 
+  // Held as an opened file holds them: slices of the file's bytes.
+  const std::string bytes = serializeLines(lines);
+  auto buffer = std::make_shared<FileBuffer>(bytes.size());
+  buffer->resize(bytes.size());
+  std::copy(bytes.begin(), bytes.end(), buffer->data());
+  EventLines slices(std::move(buffer), lines.size());
+  check(slices == lines);
+
   ScriptDocument document;
-  document.load(lines);
-  const Lines original = document.events();
+  document.load(std::move(slices));
+  const Lines original = document.events().toLines();
   const Lines originalHeader = document.header();
   EventEditor editor(document);
   for (int operations = 0; operations < 40 && choices.more(); ++operations)
     runOperation(choices, editor);
   checkScript(document);
 
-  const Lines final = document.events();
+  const Lines final = document.events().toLines();
   const Lines finalHeader = document.header();
   const std::vector<std::string> finalEntries = document.displayEntries();
   // The sequence may have ended with undos; redoing goes back to where it

@@ -25,12 +25,12 @@ void openCopy(TestWindow& window, const QTemporaryDir& folder) {
   fixture::openCopy(window, folder, "attributes.ssa", 3);
 }
 
-QString field(const std::string& line, Vocabulary vocabulary) {
+QString field(std::string_view line, Vocabulary vocabulary) {
   return QString::fromStdString(readField(line, fieldOf(vocabulary)));
 }
 
 // The line with one field's columns blanked, to compare everything else.
-std::string without(const std::string& line, Vocabulary vocabulary) {
+std::string without(std::string_view line, Vocabulary vocabulary) {
   const Field columns = fieldOf(vocabulary);
   return replaceField(line, columns, std::string(static_cast<std::size_t>(columns.width), '_'));
 }
@@ -64,13 +64,13 @@ class AttributesTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
-    const std::string before = form.document().line(kTemplate);
+    const std::string before(form.document().line(kTemplate));
     const auto written = static_cast<Vocabulary>(vocabulary);
     TComboBox* const boxes[] = {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4};
 
     pick(boxes[box - 1], item);
 
-    const std::string& line = form.document().line(kTemplate);
+    const std::string_view line = form.document().line(kTemplate);
     QCOMPARE(line.size(), std::size_t{154});
     QCOMPARE(field(line, written), code);
     QCOMPARE(without(line, written), without(before, written));
@@ -86,7 +86,7 @@ class AttributesTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
-    const std::string before = form.document().line(kTemplate);
+    const std::string before(form.document().line(kTemplate));
 
     QTest::mouseClick(form.RadioButton8, Qt::LeftButton);
     QCOMPARE(field(form.document().line(kTemplate), Vocabulary::Position), QString("\\a11  "));
@@ -113,7 +113,7 @@ class AttributesTest : public QObject {
     QCOMPARE(form.ComboBox1->currentText(), QString());
 
     pick(form.ComboBox2, 4);
-    const std::string& line = form.document().line(kUnknownColour);
+    const std::string_view line = form.document().line(kUnknownColour);
     QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H123456;"));
     QCOMPARE(field(line, Vocabulary::Size), QString("\\fs50  "));
 
@@ -138,7 +138,7 @@ class AttributesTest : public QObject {
     QCOMPARE(form.ComboBox2->ItemIndex(), -1);
 
     pick(form.ComboBox1, 2);
-    const std::string& line = form.document().line(kUnknownColour);
+    const std::string_view line = form.document().line(kUnknownColour);
     QCOMPARE(field(line, Vocabulary::Size), QString("\\fs100 "));
     QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H0000FF;"));
   }
@@ -151,13 +151,13 @@ class AttributesTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
-    const std::string before = form.document().line(kTemplate);
+    const std::string before(form.document().line(kTemplate));
     form.ComboBox3->lineEdit()->selectAll();
     QTest::keyClicks(form.ComboBox3->lineEdit(), "heavy");
     QCOMPARE(form.ComboBox3->ItemIndex(), -1);
 
     pick(form.ComboBox1, 1);
-    const std::string& line = form.document().line(kTemplate);
+    const std::string_view line = form.document().line(kTemplate);
     QCOMPARE(line.size(), before.size());
     QCOMPARE(field(line, Vocabulary::Emphasis), field(before, Vocabulary::Emphasis));
     QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H000000;"));

@@ -1,6 +1,7 @@
 // The checks in the window (marks, tooltips, the Checks panel) and the batch
 // timing commands on a multi-selection, through the window's controls.
 #include <QDockWidget>
+#include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QStatusBar>
@@ -96,6 +97,33 @@ class ChecksAndTimingTest : public QObject {
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, place);
     QCOMPARE(form.document().eventSelection(), 1);
     QCOMPARE(form.ListBox3->ItemIndex(), 1);
+  }
+
+  // Opening shows the script at once and checks it on the next turn of the
+  // event loop; an edit made before that turn is part of the check.
+  void aNewScriptIsCheckedAfterItShows() {
+    TestWindow window;
+    TForm1& form = window.form;
+    QTemporaryDir folder;
+    form.checks().setOpen(true);
+    form.openScript(fixture::writeScript(folder.filePath("s.ssa"),
+                                         {timedEvent(100, 300), timedEvent(400, 200)}));
+    auto* summary = form.findChild<QLabel*>("ChecksSummary");
+    QCOMPARE(summary->text(), "Checking...");
+    QVERIFY(form.ListBox3->items().index(1).data(Qt::ToolTipRole).isNull());
+
+    fixture::selectEvent(form, 1);
+    form.typeEndTime();
+    form.typedTimeField()->setText("0:00:05.00");
+    QVERIFY(form.commitTypedTime());
+    QTRY_COMPARE(summary->text(), "No findings");
+    QCOMPARE(panelLines(form), QStringList());
+
+    form.Undo1->trigger();
+    form.checks().flush();
+    QCOMPARE(panelLines(form),
+             QStringList{"event 2: ends-before-start: ends at 0:00:02.00, not after its start "
+                         "at 0:00:04.00"});
   }
 
   void multiSelectionLeavesTheCurrentEventToTheLastClick() {

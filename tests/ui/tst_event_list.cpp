@@ -70,7 +70,7 @@ QList<int> entryNumbers(const TForm1& form) {
 
 QStringList lineTexts(const TForm1& form) {
   QStringList texts;
-  for (const std::string& line : form.document().events())
+  for (const std::string_view line : form.document().events())
     texts << QString::fromStdString(readText(line));
   return texts;
 }
@@ -601,7 +601,7 @@ class EventListTest : public QObject {
     TForm1& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::copyFixture(folder, "event_list.ssa"));
-    const std::string before = form.document().events()[10];
+    const std::string before(form.document().events()[10]);
     clickEntry(form, 10);
 
     form.Settimeasp1->trigger();

@@ -24,15 +24,15 @@ void openCopy(TestWindow& window, const QTemporaryDir& folder) {
   fixture::openCopy(window, folder, "event_type.ssa", 4);
 }
 
-QString effect(const std::string& line) {
+QString effect(std::string_view line) {
   return QString::fromStdString(readField(line, columns::kEffect));
 }
-QString position(const std::string& line) {
+QString position(std::string_view line) {
   return QString::fromStdString(readField(line, fieldOf(Vocabulary::Position)));
 }
 
 // Everything a type may not change: the line without its effect and position fields.
-std::string untouchedPart(const std::string& line) {
+std::string untouchedPart(std::string_view line) {
   const std::string noEffect = replaceField(line, columns::kEffect, std::string(21, '_'));
   return replaceField(noEffect, fieldOf(Vocabulary::Position), std::string(6, '_'));
 }
@@ -113,12 +113,12 @@ class EventTypeTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, event);
-    const std::string before = form.document().line(event);
+    const std::string before(form.document().line(event));
     const std::string entryBefore = form.ListBox3->items().at(event);
 
     QTest::mouseClick(form.findChild<QRadioButton*>(button), Qt::LeftButton);
 
-    const std::string& line = form.document().line(event);
+    const std::string_view line = form.document().line(event);
     QCOMPARE(::effect(line), effect);
     QCOMPARE(line.substr(84, 3), std::string(", {"));
     QCOMPARE(::position(line), position);
@@ -149,7 +149,7 @@ class EventTypeTest : public QObject {
 
     QVERIFY(form.RadioButton13->isChecked());
     QVERIFY(!form.RadioButton12->isChecked());
-    const std::string& line = form.document().line(kBottomCentre);
+    const std::string_view line = form.document().line(kBottomCentre);
     QCOMPARE(effect(line), QString("              !Effect"));
     QCOMPARE(position(line), QString("\\a5   "));
     QVERIFY(form.RadioButton1->isChecked());
@@ -161,7 +161,7 @@ class EventTypeTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTopLeft);
-    const std::string before = form.document().line(kTopLeft);
+    const std::string before(form.document().line(kTopLeft));
     const std::string entryBefore = form.ListBox3->items().at(kTopLeft);
 
     form.activateWindow();

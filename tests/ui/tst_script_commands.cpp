@@ -117,7 +117,8 @@ void ScriptCommandsTest::openLoadsScriptAndFirstEvent() {
   QVERIFY(!form.hasUnappliedChanges());
 
   // The example holds only codes the editor knows.
-  for (const std::string& event : form.document().events()) {
+  for (const std::string_view line : form.document().events()) {
+    const std::string event(line);
     EventType type{};
     QVERIFY2(detectEventType(event, type), event.c_str());
     for (Vocabulary vocabulary : {Vocabulary::Position, Vocabulary::Color, Vocabulary::Size,
@@ -147,7 +148,7 @@ void ScriptCommandsTest::openRefusesUnsignedFile() {
   TestWindow window;
   TForm1& form = window.form;
   clickOpen(window, good);
-  const Lines events = form.document().events();
+  const Lines events = form.document().events().toLines();
   const std::vector<std::string> entries = form.ListBox3->items().entries();
 
   clickOpen(window, refused);
@@ -401,7 +402,7 @@ void ScriptCommandsTest::applyFailureKeepsEverything() {
   form.ListBox3Click();
   typeAtEnd(form, QString(400, 'x'));
   const Lines header = form.document().header();
-  const Lines events = form.document().events();
+  const Lines events = form.document().events().toLines();
   const std::vector<std::string> entries = form.ListBox3->items().entries();
   QCOMPARE(header.size(), kHeaderLineCount);
 
@@ -461,7 +462,7 @@ void ScriptCommandsTest::unappliedChangesPrompt() {
   clickOpen(window, path);
   typeAtEnd(form, "!");
   QVERIFY(form.hasUnappliedChanges());
-  const Lines changed = form.document().events();
+  const Lines changed = form.document().events().toLines();
   window.dialogs->applyAnswers.push_back(answer);
   window.dialogs->fileDialogFilters.clear();
 
@@ -520,7 +521,7 @@ void ScriptCommandsTest::failedApplyInPromptDiscardsNothing() {
   TForm1& form = window.form;
   clickOpen(window, path);
   typeAtEnd(form, "!");
-  const Lines changed = form.document().events();
+  const Lines changed = form.document().events().toLines();
   QVERIFY(QFile::remove(path));
   QVERIFY(QDir().mkdir(path));
   window.dialogs->applyAnswers.push_back(UnappliedChoice::Apply);
@@ -543,7 +544,7 @@ void ScriptCommandsTest::roundTripKeepsEveryOtherByte() {
   TForm1& form = window.form;
   clickOpen(window, path);
   QVERIFY(window.dialogs->messages.empty());
-  const Lines events = form.document().events();
+  const Lines events = form.document().events().toLines();
   QVERIFY(events.size() >= 2);
 
   // Every event passes through the editor; only the second one is typed into.

@@ -60,7 +60,7 @@ QString edits(const TForm1& form) {
   return QStringList{form.Edit1->text(), form.Edit3->text(), form.Edit4->text()}.join(' ');
 }
 
-QString effect(const std::string& line) {
+QString effect(std::string_view line) {
   return QString::fromStdString(readField(line, columns::kEffect));
 }
 
@@ -204,12 +204,12 @@ class SpeedAndBoxTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, event);
-    const std::string before = form.document().line(event);
+    const std::string before(form.document().line(event));
 
     typeAndLeave(form, form.findChild<TEdit*>(edit), typed);
 
     QCOMPARE(edits(form), shown);
-    const std::string& line = form.document().line(event);
+    const std::string_view line = form.document().line(event);
     QCOMPARE(::effect(line), effect);
     QCOMPARE(line.size(), before.size());
     QCOMPARE(replaceField(line, columns::kEffect, std::string(21, '_')),
@@ -225,7 +225,7 @@ class SpeedAndBoxTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, kBanner);
-    const std::string before = form.document().line(kBanner);
+    const std::string before(form.document().line(kBanner));
 
     typeAndLeave(form, form.Edit4, "60");
     typeAndLeave(form, form.Edit3, "7");

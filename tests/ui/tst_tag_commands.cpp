@@ -28,7 +28,7 @@ void loadEvent(TForm1& form, const std::string& size, const std::string& colour,
 }
 
 void verifyEditorTextReachedTheEvent(const TForm1& form) {
-  const std::string line = form.document().events().at(0);
+  const std::string line(form.document().events().at(0));
   QString joined = form.RichEdit1->toPlainText();
   joined.replace('\n', "\\N");
   QCOMPARE(toDisplay(readText(line)), joined);

@@ -36,7 +36,7 @@ void openCopy(TestWindow& window, const QTemporaryDir& folder) {
   fixture::openCopy(window, folder, "time_editors.ssa", 12);
 }
 
-QString timeOf(const std::string& line, Field field) {
+QString timeOf(std::string_view line, Field field) {
   return QString::fromStdString(readField(line, field));
 }
 
@@ -110,13 +110,13 @@ class TimeEditorsTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, event);
-    const std::string before = form.document().line(event);
+    const std::string before(form.document().line(event));
     const Field edited = startTime ? columns::kStartTime : columns::kEndTime;
     const Field other = startTime ? columns::kEndTime : columns::kStartTime;
 
     clickArrow((startTime ? form.startSpinners : form.endSpinners)[digit], up);
 
-    const std::string& line = form.document().line(event);
+    const std::string_view line = form.document().line(event);
     QCOMPARE(timeOf(line, edited), expected);
     QCOMPARE(timeOf(line, other), timeOf(before, other));
     QCOMPARE(line.size(), before.size());
@@ -141,7 +141,7 @@ class TimeEditorsTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTopOfRange);
-    const std::string before = form.document().line(kTopOfRange);
+    const std::string before(form.document().line(kTopOfRange));
     const std::string entryBefore = form.ListBox3->items().at(kTopOfRange);
 
     clickArrow(form.UpDown5, true);

@@ -48,8 +48,8 @@ inline QString writeScript(const QString& path, const corvilen::Lines& events,
 
 inline std::string entry(const TForm1& form, int index) { return form.ListBox3->items().at(index); }
 
-inline const std::string& line(const TForm1& form, int index) {
-  return form.document().line(index);
+inline std::string line(const TForm1& form, int index) {
+  return std::string(form.document().line(index));
 }
 
 inline QString latin1(std::string_view bytes) {
