@@ -182,7 +182,7 @@ class EventWriter {
       line_.append(text);
     } else {
       appendFilteredText(text, drawing);
-      if (stripTrailingResets_) stripResetsAtEnd(columns::kFixedPartLength);
+      if (stripTrailingResets_) stripResetsAtEnd();
     }
 
     writeTimeCode(line_.data() + offsetOf(columns::kStartTime), start);
@@ -323,15 +323,22 @@ class EventWriter {
   // The text after the leading block, appended to the line: blocks keep
   // what SSA v4 renders, and the text of a drawing is left out. A block that
   // loses nothing stays exactly as written.
+  // Notes in blocksAtEnd_ where the blocks written after the last text begin.
   void appendFilteredText(std::string_view text, bool drawing) {
+    blocksAtEnd_.clear();
     std::size_t at = 0;
     while (at < text.size()) {
       const std::size_t open = text.find('{', at);
       const std::size_t close = open == std::string_view::npos ? open : text.find('}', open);
       const std::size_t plainEnd = close == std::string_view::npos ? text.size() : open;
-      if (!drawing) line_.append(text.substr(at, plainEnd - at));
+      if (!drawing && plainEnd > at) {
+        line_.append(text.substr(at, plainEnd - at));
+        blocksAtEnd_.clear();
+      }
       if (close == std::string_view::npos) break;
+      const std::size_t blockStart = line_.size();
       appendFilteredBlock(text.substr(open + 1, close - open - 1), drawing);
+      if (line_.size() > blockStart) blocksAtEnd_.push_back(blockStart);
       at = close + 1;
     }
   }
@@ -379,15 +386,15 @@ class EventWriter {
     line_ += '}';
   }
 
-  // Blocks at the end of the line (after from) that only turn emphasis or
-  // colour off again change nothing, and go.
-  void stripResetsAtEnd(std::size_t from) {
-    while (line_.size() > from && line_.ends_with('}')) {
-      const std::size_t open = line_.rfind('{');
-      if (open == std::string::npos || open < from) return;
+  // Blocks that end the line and only turn emphasis or colour off again
+  // change nothing, and go. Only whole blocks the text wrote go: a brace
+  // that forms no block, or a block with a "{" inside, is the cue's text.
+  void stripResetsAtEnd() {
+    while (!blocksAtEnd_.empty()) {
+      const std::size_t open = blocksAtEnd_.back();
       const std::string_view block =
           std::string_view(line_).substr(open + 1, line_.size() - open - 2);
-      if (!block.starts_with('\\')) return;
+      if (!block.starts_with('\\') || block.find('{') != std::string_view::npos) return;
       bool onlyResets = true;
       forEachTagOf(block, [&](std::string_view whole) {
         const Tag tag = splitTag(whole);
@@ -397,6 +404,7 @@ class EventWriter {
       });
       if (!onlyResets) return;
       line_.resize(open);
+      blocksAtEnd_.pop_back();
     }
   }
 
@@ -537,7 +545,8 @@ class EventWriter {
   bool stripTrailingResets_;
   ImportReport& report_;
   long long cue_ = 0;
-  std::string line_;  // the line being built
+  std::string line_;                      // the line being built
+  std::vector<std::size_t> blocksAtEnd_;  // where the line's last blocks begin
   std::string kept_;
   std::string tags_;
   Codes codes_;

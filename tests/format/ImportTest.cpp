@@ -265,6 +265,65 @@ INSTANTIATE_TEST_SUITE_P(
                      {"duplicate cue left out (cues 3, 5)"}}),
     CaseName());
 
+// ------------------------------------------------------------ tags at the end
+
+// Blocks that end a cue and only turn something off again go, but never the
+// text before them: braces of the cue's own that form no block (a "}" with
+// no "{", a "{" with no "}", a "{" inside a comment) stay as they are, in
+// every format that drops such blocks, and foreign ASS keeps its blocks.
+struct EndTagsRow {
+  const char* name;
+  std::string file;
+  std::vector<std::string> texts;  // each event's text field
+};
+CORVILEN_PRINT_ROW_NAME(EndTagsRow)
+
+class EndTags : public ::testing::TestWithParam<EndTagsRow> {};
+
+TEST_P(EndTags, GoWithoutTheTextBeforeThem) {
+  const EndTagsRow& row = GetParam();
+  const ImportResult result = importText(row.file);
+  std::vector<std::string> texts;
+  for (const std::string& line : result.events) texts.push_back(utf8FromBytes(readText(line)));
+  EXPECT_EQ(texts, row.texts);
+}
+
+std::string srtOf(const std::vector<std::string>& cueTexts) {
+  std::string srt;
+  for (std::size_t i = 0; i < cueTexts.size(); ++i)
+    srt += std::to_string(i + 1) + "\n00:00:0" + std::to_string(i + 1) + ",000 --> 00:00:0" +
+           std::to_string(i + 1) + ",500\n" + cueTexts[i] + "\n\n";
+  return srt;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EndTags,
+    ::testing::Values(
+        EndTagsRow{"SrtClosingBraceAfterMarkup",
+                   srtOf({"<i>a</i>b}", "<i>a</i>}", "a<b>b</b>c}<i></i>"}),
+                   {"a{\\i0}b}", "a{\\i0}}", "a{\\b1}b{\\b0}c}"}},
+        EndTagsRow{"SrtOpeningBraceWithoutClose",
+                   srtOf({"<i>a</i>{b", "<i>a</i>{b}", "a<i>b</i>{"}),
+                   {"a{\\i0}{b", "a{\\i0}{b}", "a{\\i1}b{\\i0}{"}},
+        EndTagsRow{"SrtBraceInsideTheLastBlock",
+                   srtOf({"a{x{\\i0}", "a{\\i0{\\b0}", "a{\\b1}b{\\b0}<i></i>"}),
+                   {"a{x{\\i0}", "a{\\i0{\\b0}", "a{\\b1}b"}},
+        EndTagsRow{"WebVtt",
+                   "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<i>a</i>b}\n\n"
+                   "00:00:03.000 --> 00:00:04.000\na<b>b</b>c}<i></i>\n\n"
+                   "00:00:05.000 --> 00:00:06.000\na<b>b</b><i></i>\n",
+                   {"a{\\i0}b}", "a{\\b1}b{\\b0}c}", "a{\\b1}b"}},
+        EndTagsRow{"MicroDvd",
+                   "{25}{50}{y:i}a|{y:i}b}\n{75}{100}a{\\b1}b}{\\b0}\n{125}{150}{y:b}a|b\n",
+                   {"a{\\i0}\\N{\\i1}b}", "a{\\b1}b}", "a{\\b0}\\Nb"}},
+        EndTagsRow{
+            "AssKeepsItsBlocks",
+            "[Script Info]\nPlayResY: 480\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n"
+            "Dialogue: 0,0:00:01.00,0:00:02.00,Default,a{\\i1}b}\n"
+            "Dialogue: 0,0:00:03.00,0:00:04.00,Default,a{\\i1}b{\\i0}\n",
+            {"a{\\i1}b}", "a{\\i1}b{\\i0}"}}),
+    CaseName());
+
 // ------------------------------------------------------------ encodings
 
 std::string utf16(std::u16string_view text, bool bigEndian, bool mark) {
