@@ -416,8 +416,18 @@ QSize Player::pictureSize() const {
   return shown.expandedTo(QSize(1, 1));
 }
 
+void Player::setPicturesWanted(bool wanted) {
+  picturesWanted_ = wanted;
+  if (wanted && pictureSkipped_) refreshPicture();
+}
+
 void Player::requestFrame(long long milliseconds) {
   requestedTime_ = milliseconds;
+  if (!picturesWanted_) {
+    pictureSkipped_ = true;
+    return;
+  }
+  pictureSkipped_ = false;
   FrameRequest request;
   request.version = version_;
   request.milliseconds = milliseconds;

@@ -106,6 +106,11 @@ class Player : public QObject {
   void setSubtitles(SubtitlesAt subtitlesAt);
   // Asks for the picture at the position again (the script changed).
   void refreshPicture();
+  // Whether anyone looks at the pictures. While no one does (the preview is
+  // hidden), seeks, steps and playing move the position but make no
+  // picture; when pictures are wanted again, the one at the position is
+  // made.
+  void setPicturesWanted(bool wanted);
   // The last picture delivered, finished with its subtitles, the time it
   // was asked for, and the subtitles drawn on it.
   const QImage& frame() const { return frame_; }
@@ -190,6 +195,8 @@ class Player : public QObject {
   unsigned long long audioGeneration_ = 0;  // of the sound's start
   unsigned long long soundVersion_ = 0;     // of the sound's opening
   long long requestedTime_ = -1;
+  bool picturesWanted_ = true;
+  bool pictureSkipped_ = false;  // asked for while no one looked
   QSize frameSize_;
   Background background_ = Background::Checkerboard;
   SubtitlesAt subtitlesAt_;

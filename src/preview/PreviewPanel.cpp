@@ -51,6 +51,8 @@ void KeyFrameBar::paintEvent(QPaintEvent*) {
 
 PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("PreviewPanel");
+  // Pictures are made once the panel shows.
+  player_.setPicturesWanted(false);
   frame_ = new Preview(scene_, this);
   notes_ = new QLabel(this);
   notes_->setObjectName("PreviewNotes");
@@ -188,7 +190,13 @@ void PreviewPanel::refreshPicture() {
 
 void PreviewPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  player_.setPicturesWanted(true);
   if (pictureOutdated_) refreshPicture();
+}
+
+void PreviewPanel::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  player_.setPicturesWanted(false);
 }
 
 bool PreviewPanel::followCurrentEvent() {

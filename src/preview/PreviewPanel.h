@@ -93,6 +93,7 @@ class PreviewPanel : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   // True when it moved the position (which asks for the new picture).

@@ -264,6 +264,27 @@ class PreviewTest : public QObject {
     panel.setPlaying(false);
   }
 
+  // A hidden preview follows the events but makes no picture (no libass
+  // work behind the user's back); showing it makes the one at the position.
+  void aHiddenPreviewMakesNoPictureUntilItShows() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    corvilen::preview::Player& player = panel.player();
+    QTRY_VERIFY(player.frameIsCurrent());
+    const long long shownBefore = player.frameTime();
+    form.Preview1->trigger();
+    QVERIFY(!form.preview().dock()->isVisible());
+    clickEvent(form, 1);  // 0:00:05.00-0:00:09.00
+    QVERIFY(panel.time() >= 5000 && panel.time() < 9000);
+    QTest::qWait(100);
+    QVERIFY(!player.frameIsCurrent());
+    QCOMPARE(player.frameTime(), shownBefore);
+    form.Preview1->trigger();
+    QTRY_VERIFY(player.frameIsCurrent());
+    QCOMPARE(player.frameTime(), panel.time());
+  }
+
   void videoAppearsUnderTheSubtitleAndIsRememberedPerScript() {
     const QString video = folder_.filePath("blue.avi");
     testvideo::VideoShape shape;
