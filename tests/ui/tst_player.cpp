@@ -154,6 +154,16 @@ class PlayerTest : public QObject {
     recording.stop();
 
     QVERIFY(offsets.size() > 50);  // the position is signalled while playing
+    // The clock ran at the speed of the sound: the offsets of the first and
+    // the last third of the ticks agree. Medians, because a tick the
+    // machine delivered late says nothing of the clock.
+    const auto median = [](std::vector<double> values) {
+      std::sort(values.begin(), values.end());
+      return values[values.size() / 2];
+    };
+    const std::size_t third = offsets.size() / 3;
+    const double drift = median({offsets.end() - third, offsets.end()}) -
+                         median({offsets.begin(), offsets.begin() + third});
     std::sort(offsets.begin(), offsets.end());
     const double said = 5000 + offsets[offsets.size() / 2];
     const auto heard = recording.onset(1000);
@@ -161,12 +171,7 @@ class PlayerTest : public QObject {
     const double difference = millisecondsOf(heard->time_since_epoch()) - said;
     QVERIFY2(std::abs(difference) < 40,
              qPrintable(QString("heard %1 ms after the player said 5.00 s").arg(difference)));
-    // The clock ran at the speed of the sound: the offsets stay together. A
-    // tick the machine delivered late says nothing of the clock, so the
-    // fifth of the ticks at either end is left out (on a busy machine a
-    // tenth was not enough).
-    const double spread = offsets[offsets.size() * 4 / 5] - offsets[offsets.size() / 5];
-    QVERIFY2(spread < 40, qPrintable(QString("the clock wandered by %1 ms").arg(spread)));
+    QVERIFY2(std::abs(drift) < 40, qPrintable(QString("the clock drifted by %1 ms").arg(drift)));
   }
 
   // Playing a range stops at its end; the picture followed on the way.
