@@ -1,6 +1,7 @@
 // MicroDVD: "{start}{end}text" in frames, "|" between lines, and the
 // control codes {y:i}, {c:$BBGGRR}, {f:font} and {s:size} (lower case for
 // one line, upper case for the whole cue).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -138,15 +139,22 @@ class MicroDvdReader final : public SubtitleReader {
     }
     if (wasFirst && frameRateText(frames->text)) return;  // the frame rate
     ++number_;
-    auto milliseconds = [&](long long frame) {
-      return std::llround(static_cast<double>(frame) * 1000.0 / framesPerSecond_);
+    // Frames are counted in double, and a time far past any film is held at
+    // about 30 years, which the writer reports as after 9:59:59.99: a frame
+    // number near the largest integer neither overflows nor wraps to a
+    // time before zero.
+    auto milliseconds = [&](double frame) {
+      constexpr double kFarMilliseconds = 1e12;
+      return std::llround(std::min(frame * 1000.0 / framesPerSecond_, kFarMilliseconds));
     };
+    const auto start = static_cast<double>(frames->start);
     Cue cue;
     cue.number = number_;
     cue.look = &look_;
-    cue.start = milliseconds(frames->start);
+    cue.start = milliseconds(start);
     cue.end =
-        milliseconds(frames->end.value_or(frames->start + std::llround(framesPerSecond_ * 2)));
+        milliseconds(frames->end ? static_cast<double>(*frames->end)
+                                 : start + static_cast<double>(std::llround(framesPerSecond_ * 2)));
     if (!frames->end) report_.note("cue without an end frame shown for two seconds", number_);
     wholeCue_.clear();
     lines_.clear();

@@ -176,6 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
                {"9:59:59.99-9:59:59.99 B"}}),
     CaseName());
 
+// Frame numbers near the largest integer once overflowed to a time before
+// zero, which wrote a broken time code into the script.
+TEST(MicroDvd, FrameNumbersPastAnyFilmAreHeldAtTheLastTime) {
+  const ImportResult result = importText(
+      "{1}{1111111111111111111}A\n{9223372036854775807}{}B\n{2}{9223372036854775807}C\n");
+  std::vector<std::string> events;
+  for (const std::string& line : result.events) events.push_back(shown(line));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"0:00:00.04-9:59:59.99 A", "0:00:00.08-9:59:59.99 C"}));
+  EXPECT_EQ(result.warnings.size(), 3u) << ::testing::PrintToString(result.warnings);
+}
+
 // ------------------------------------------------------------ SRT markup
 
 // The fixed fields a cue's look gives and its text, for SRT markup in the
