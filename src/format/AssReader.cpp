@@ -212,12 +212,12 @@ class AssReader final : public SubtitleReader {
     if (const auto colour = field("primarycolour"))
       look.colour = readSsaColour(*colour).value_or(look.colour);
     if (const auto bold = field("bold")) {
-      const long long value = static_cast<long long>(decimal(*bold).value_or(0));
+      const long long value = wholeDecimal(*bold).value_or(0);
       look.bold = value == -1 ? 1 : value;
     }
     if (const auto italic = field("italic")) look.italic = decimal(*italic).value_or(0) != 0;
     if (const auto alignment = field("alignment")) {
-      const long long value = static_cast<long long>(decimal(*alignment).value_or(2));
+      const long long value = wholeDecimal(*alignment).value_or(2);
       look.alignment = numpadStyles_ ? ssaOfNumpad(value) : validSsaAlignment(value);
     }
     if (name == "MainB") mainB_ = std::make_pair(look.font, look.colour);

@@ -284,8 +284,8 @@ class EventWriter {
         const std::optional<double> size = decimal(argument);
         look.size = size && *size > 0 ? *size * scale_ : base.size;
       } else if (tag.name == "b") {
-        const std::optional<double> bold = decimal(argument);
-        look.bold = bold ? static_cast<long long>(*bold) : base.bold;
+        const std::optional<long long> bold = wholeDecimal(argument);
+        look.bold = bold ? *bold : base.bold;
       } else if (tag.name == "i") {
         const std::optional<double> italic = decimal(argument);
         look.italic = italic ? *italic != 0 : base.italic;
@@ -293,10 +293,11 @@ class EventWriter {
         const std::optional<std::uint32_t> colour = readSsaColour(argument);
         look.colour = colour ? *colour : base.colour;
       } else if (tag.name == "a" || tag.name == "an") {
-        const std::optional<double> value = decimal(argument);
-        const int ssa = !value            ? 0
-                        : tag.name == "a" ? static_cast<int>(*value)
-                                          : ssaOfNumpad(static_cast<long long>(*value));
+        const std::optional<long long> value = wholeDecimal(argument);
+        const int ssa = !value ? 0
+                        : tag.name == "a"
+                            ? (*value >= 1 && *value <= 11 ? static_cast<int>(*value) : 0)
+                            : ssaOfNumpad(*value);
         if (ssa >= 1 && ssa <= 11 && (ssa & 3) != 0)
           look.alignment = ssa;
         else
@@ -419,7 +420,7 @@ class EventWriter {
         const std::size_t semicolon = list.find(';', at);
         const std::string_view part = list.substr(
             at, semicolon == std::string_view::npos ? list.size() - at : semicolon - at);
-        numbers.push_back(static_cast<long long>(decimal(part).value_or(-1)));
+        numbers.push_back(wholeDecimal(part).value_or(-1));
         if (semicolon == std::string_view::npos) break;
         at = semicolon + 1;
       }

@@ -63,6 +63,12 @@ std::optional<double> decimal(std::string_view text) {
   return value;
 }
 
+std::optional<long long> wholeDecimal(std::string_view text) {
+  const std::optional<double> value = decimal(text);
+  if (!value || std::abs(*value) >= 9.2e18) return std::nullopt;
+  return static_cast<long long>(*value);
+}
+
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
 }

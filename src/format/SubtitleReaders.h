@@ -124,6 +124,9 @@ std::string_view trimmedText(std::string_view text);
 // A decimal number between blanks, a leading "+" allowed; nullopt for
 // anything else, infinities and NaN included.
 std::optional<double> decimal(std::string_view text);
+// A decimal number cut to a whole one, or none when it is no number or is
+// too large for a long long (converting it would be undefined).
+std::optional<long long> wholeDecimal(std::string_view text);
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 bool equalNoCase(std::string_view a, std::string_view b);
 // Letter case of ASCII only, whatever the locale: file formats are ASCII.

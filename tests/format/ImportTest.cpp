@@ -188,6 +188,19 @@ TEST(MicroDvd, FrameNumbersPastAnyFilmAreHeldAtTheLastTime) {
   EXPECT_EQ(result.warnings.size(), 3u) << ::testing::PrintToString(result.warnings);
 }
 
+// Tag numbers too large for a whole number were converted regardless, which
+// is undefined; they now read as no number.
+TEST(LeadingBlock, NumbersTooLargeForAWholeNumberReadAsNone) {
+  const ImportResult result =
+      importText("1\n00:00:01,000 --> 00:00:02,000\n{\\b1e300\\a-1e300}x\n");
+  ASSERT_EQ(result.events.size(), 1u);
+  EXPECT_EQ(readField(result.events[0], columns::kEmphasis), "\\b0    \\i0    ");
+  bool placeRefused = false;
+  for (const std::string& warning : result.warnings)
+    placeRefused |= warning.find("position \\a-1e300 is no place") != std::string::npos;
+  EXPECT_TRUE(placeRefused) << ::testing::PrintToString(result.warnings);
+}
+
 // ------------------------------------------------------------ SRT markup
 
 // The fixed fields a cue's look gives and its text, for SRT markup in the
