@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ const QString kFolder = CORVILEN_TEST_DATA "/dictionaries";
 class Checker : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A home of this process's own: ctest runs these tests side by side,
+    // and a shared user dictionary was removed under another test's feet.
+    static QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
     QFile::remove(SpellChecker::userDictionaryPath("xx_TEST"));
     const std::optional<Dictionary> dictionary =
