@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFile>
 #include <cstdio>
 #include <fstream>
 
@@ -89,6 +90,19 @@ std::string EventMix::line(int index) const {
   const std::string& base = index % 50 == 0 ? scroll_ : index % 50 == 25 ? banner_ : subtitle_;
   return replaceText(base, "Line " + std::to_string(index) +
                                " of the {\\i1}subtitles{\\i0}\\Nand its second line");
+}
+
+void writeGeneratedScript(const QString& path, int eventCount) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
+  const EventMix mix;
+  Lines lines = headerTemplate();
+  for (int i = 0; i < eventCount; ++i) {
+    lines.push_back(mix.line(i));
+    const std::string bytes = serializeLines(lines);
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    lines.clear();
+  }
 }
 
 long residentKilobytes() {

@@ -66,6 +66,11 @@ class EventMix {
   std::string banner_;
 };
 
+// Writes the header template and eventCount events of the mix to path, line
+// by line, so that making the file adds nothing to the peak memory the
+// benchmarks report.
+void writeGeneratedScript(const QString& path, int eventCount);
+
 // The heap this program has in use, and its peak since the last restart
 // (every allocation is counted, see ExportBench.cpp).
 long long heapBytesInUse();

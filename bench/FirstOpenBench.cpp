@@ -147,17 +147,7 @@ bool openInFreshProcess(const char* how, const QString& path, Figure& figure) {
 QString generatedScript(int eventCount) {
   static QTemporaryDir folder;
   const QString path = folder.filePath(QString("fresh%1.ssa").arg(eventCount));
-  if (QFileInfo::exists(path)) return path;
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-  const bench::EventMix mix;
-  Lines lines = headerTemplate();
-  for (int i = 0; i < eventCount; ++i) {
-    lines.push_back(mix.line(i));
-    const std::string bytes = serializeLines(lines);
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    lines.clear();
-  }
+  if (!QFileInfo::exists(path)) bench::writeGeneratedScript(path, eventCount);
   return path;
 }
 

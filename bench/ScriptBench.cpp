@@ -27,21 +27,6 @@ using bench::residentMegabytes;
 
 namespace {
 
-// The generated mix of events, written line by line, so that making the file
-// adds nothing to the peak memory the benchmarks report.
-void writeGeneratedScript(const QString& path, int eventCount) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) qFatal("cannot write %s", qPrintable(path));
-  const bench::EventMix mix;
-  Lines lines = headerTemplate();
-  for (int i = 0; i < eventCount; ++i) {
-    lines.push_back(mix.line(i));
-    const std::string bytes = serializeLines(lines);
-    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    lines.clear();
-  }
-}
-
 QTemporaryDir& scratchFolder() {
   static QTemporaryDir folder;
   return folder;
@@ -53,7 +38,7 @@ QString scriptOf(int eventCount) {
   QString& path = written[eventCount];
   if (path.isEmpty()) {
     path = scratchFolder().filePath(QString("events%1.ssa").arg(eventCount));
-    writeGeneratedScript(path, eventCount);
+    bench::writeGeneratedScript(path, eventCount);
   }
   return path;
 }

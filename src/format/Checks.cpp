@@ -81,9 +81,11 @@ struct VisibleCounts {
   int longest = 0;
 };
 
-VisibleCounts visibleCounts(std::string_view text) {
-  VisibleCounts counts;
-  int current = 0;
+// Walks the visible characters of a text field: onCharacter() for each one
+// that counts (override blocks do not; "\h" and "\n" count as one),
+// onBreak() at each "\N".
+template <typename OnCharacter, typename OnBreak>
+void walkVisible(std::string_view text, OnCharacter onCharacter, OnBreak onBreak) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '{') {
@@ -95,21 +97,29 @@ VisibleCounts visibleCounts(std::string_view text) {
     }
     if (c == '\\' && i + 1 < text.size()) {
       if (text[i + 1] == 'N') {
-        counts.longest = std::max(counts.longest, current);
-        current = 0;
+        onBreak();
         ++i;
         continue;
       }
-      if (text[i + 1] == 'h' || text[i + 1] == 'n') {
+      if (text[i + 1] == 'h' || text[i + 1] == 'n') ++i;
+    }
+    onCharacter();
+  }
+}
+
+VisibleCounts visibleCounts(std::string_view text) {
+  VisibleCounts counts;
+  int current = 0;
+  walkVisible(
+      text,
+      [&] {
         ++current;
         ++counts.total;
-        ++i;
-        continue;
-      }
-    }
-    ++current;
-    ++counts.total;
-  }
+      },
+      [&] {
+        counts.longest = std::max(counts.longest, current);
+        current = 0;
+      });
   counts.longest = std::max(counts.longest, current);
   return counts;
 }
@@ -177,29 +187,8 @@ double gapLimit(const CheckProfile& profile, double framesPerSecond) {
 
 std::vector<int> visibleLineLengths(std::string_view text) {
   std::vector<int> lines{0};
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '{') {
-      const std::size_t close = text.find('}', i + 1);
-      if (close != std::string_view::npos) {
-        i = close;
-        continue;
-      }
-    }
-    if (c == '\\' && i + 1 < text.size()) {
-      if (text[i + 1] == 'N') {
-        lines.push_back(0);
-        ++i;
-        continue;
-      }
-      if (text[i + 1] == 'h' || text[i + 1] == 'n') {
-        ++lines.back();
-        ++i;
-        continue;
-      }
-    }
-    ++lines.back();
-  }
+  walkVisible(
+      text, [&] { ++lines.back(); }, [&] { lines.push_back(0); });
   return lines;
 }
 
