@@ -16,6 +16,10 @@ namespace corvilen {
 
 namespace {
 
+// The byte offsets between which detectEventType reads a line.
+constexpr std::size_t kTypeColumnsFirst = 63;
+constexpr std::size_t kTypeColumnsLast = 84;
+
 constexpr std::array<std::string_view, 4> kTags{"", kSubtitleTag, kScrollTag, kBannerTag};
 
 std::uint8_t tagIndex(std::string_view tag) {
@@ -396,7 +400,18 @@ PackedEntries ScriptDocument::numberedEntries() {
   PackedEntries entries;
   entries.reserve(events_.size());
   std::uint8_t tag = tagIndex(carriedTypeTag_);
+  // Each line is read here for the first time since the file was indexed;
+  // asking for lines a little ahead keeps the reads from waiting on memory
+  // one line at a time.
+  constexpr std::size_t kAhead = 16;
   for (std::size_t row = 0; row < events_.size(); ++row) {
+    if (row + kAhead < events_.size()) {
+      const std::string_view ahead = events_[row + kAhead];
+      if (ahead.size() > kTypeColumnsLast) {
+        __builtin_prefetch(ahead.data() + kTypeColumnsFirst);
+        __builtin_prefetch(ahead.data() + kTypeColumnsLast);
+      }
+    }
     EventType type{};
     if (detectEventType(events_[row], type)) tag = tagIndex(type);
     entries.push_back({static_cast<std::int32_t>(row + 1), tag, {}});

@@ -210,6 +210,10 @@ Bytes readWhole(const std::filesystem::path& path, ByteProgress* progress,
   // One byte beyond the claimed size lets the read that finds the end
   // happen without growing the buffer.
   Bytes bytes(static_cast<std::size_t>(status.st_size) + 1);
+  // A FileBuffer is made with room for that many bytes but holds none yet;
+  // growing it a chunk at a time would outgrow the room before the end and
+  // copy the whole file into a block twice its size.
+  bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
   // Reading is the first half of the work, splitting the second.
   if (progress) progress->total = progressScale * static_cast<std::uint64_t>(status.st_size);
   std::size_t filled = 0;
