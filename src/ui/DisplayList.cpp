@@ -51,8 +51,8 @@ DisplayListModel::DisplayListModel(const ScriptDocument& document, QObject* pare
 }
 
 QModelIndex DisplayListModel::index(int row, int column, const QModelIndex& parent) const {
-  // The list view asks for every row's index when it lays the rows out; the
-  // general check through rowCount() and columnCount() doubles that cost.
+  // Asked for on every paint and selection; the general check through
+  // rowCount() and columnCount() would double the cost.
   if (parent.isValid() || column != 0 || row < 0 || row >= count()) return {};
   return createIndex(row, 0);
 }
@@ -93,7 +93,7 @@ class WideRowDelegate : public QStyledItemDelegate {
 }  // namespace
 
 TListBox::TListBox(const ScriptDocument& document, QWidget* parent)
-    : QListView(parent), model_(document) {
+    : UniformRowView(parent), model_(document) {
   // Rows that move under the current index while the model changes are not
   // the user's choice. The view reacts to a change in the order of
   // connection, so the guard goes up before the view's own handlers run and
@@ -109,7 +109,6 @@ TListBox::TListBox(const ScriptDocument& document, QWidget* parent)
   connect(&model_, &QAbstractItemModel::modelReset, this, loud);
   setItemDelegate(new WideRowDelegate(this));
   setTextElideMode(Qt::ElideNone);
-  setUniformItemSizes(true);
   // Several rows for the batch commands; the current row is the event.
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -147,14 +146,14 @@ void TListBox::mousePressEvent(QMouseEvent* event) {
   // the mouse-down handler.
   if (event->button() != Qt::LeftButton) return;
   pressing_ = true;
-  QListView::mousePressEvent(event);
+  UniformRowView::mousePressEvent(event);
   pressing_ = false;
   announceChoice();
 }
 
 void TListBox::keyPressEvent(QKeyEvent* event) {
   pressing_ = true;
-  QListView::keyPressEvent(event);
+  UniformRowView::keyPressEvent(event);
   pressing_ = false;
   announceChoice();
 }
@@ -175,7 +174,7 @@ void TListBox::announceChoice() {
 }
 
 void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-  QListView::currentChanged(current, previous);
+  UniformRowView::currentChanged(current, previous);
   if (settingFromCode_ || !current.isValid()) {
     emit itemIndexChanged();
     return;
@@ -194,15 +193,14 @@ void TListBox::currentChanged(const QModelIndex& current, const QModelIndex& pre
 }
 
 void TListBox::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
-  QListView::selectionChanged(selected, deselected);
+  UniformRowView::selectionChanged(selected, deselected);
   emit itemIndexChanged();
 }
 
 void TListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
                            const QList<int>& roles) {
   // Every row has the same size, so a changed entry never moves another one;
-  // repainting it is enough. The list view would lay out all rows again,
-  // which at 100,000 entries costs more than the keystroke that changed one.
+  // repainting it is enough.
   if (topLeft.isValid() && topLeft == bottomRight) {
     update(topLeft);
     return;
@@ -213,7 +211,7 @@ void TListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
     viewport()->update();
     return;
   }
-  QListView::dataChanged(topLeft, bottomRight, roles);
+  UniformRowView::dataChanged(topLeft, bottomRight, roles);
 }
 
 }  // namespace corvilen

@@ -4,10 +4,11 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QListView>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "UniformRowView.h"
 
 namespace corvilen {
 
@@ -43,7 +44,7 @@ class DisplayListModel : public QAbstractListModel {
 
 // The list view with a VCL-like selected index. Setting the index from code
 // runs nothing; a change of the current row by the user emits userSelected().
-class TListBox : public QListView {
+class TListBox : public UniformRowView {
   Q_OBJECT
  public:
   TListBox(const ScriptDocument& document, QWidget* parent = nullptr);

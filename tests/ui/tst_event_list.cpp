@@ -1,5 +1,6 @@
 // New, insert, delete and duplicate events, the right-click selection, and
 // chaining an event to the end of the one before it.
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -646,6 +647,58 @@ class EventListTest : public QObject {
     QCOMPARE(tags, QString("TTTSBTTSTBSB"));
     QCOMPARE(form.ListBox3->ItemIndex(), 4);
     QCOMPARE(form.document().eventSelection(), 4);
+  }
+
+  // A long list places its rows by their number: the keys reach both ends,
+  // the row under the pointer is the row drawn there, a Shift-click selects
+  // across rows scrolled out of view, and the list stays whole as rows go.
+  void aLongListScrollsSelectsAndShrinksWhole() {
+    TestWindow window;
+    TForm1& form = window.form;
+    form.resize(900, 700);
+    form.show();
+    constexpr int kCount = 3000;
+    loadEvents(form, kCount, 0);
+    TListBox& list = *form.ListBox3;
+    const QRect view = list.viewport()->rect();
+    const auto wholeInView = [&](int row) {
+      const QRect entry = list.visualRect(list.items().index(row));
+      return entry.top() >= view.top() && entry.bottom() <= view.bottom();
+    };
+
+    list.setFocus();
+    QTest::keyClick(list.viewport(), Qt::Key_End);
+    QCOMPARE(list.ItemIndex(), kCount - 1);
+    QCOMPARE(form.document().eventSelection(), kCount - 1);
+    QVERIFY(wholeInView(kCount - 1));
+    QTest::keyClick(list.viewport(), Qt::Key_PageUp);
+    QVERIFY(list.ItemIndex() < kCount - 1);
+    QVERIFY(wholeInView(list.ItemIndex()));
+    QTest::keyClick(list.viewport(), Qt::Key_Home);
+    QCOMPARE(list.ItemIndex(), 0);
+    QVERIFY(wholeInView(0));
+
+    for (int row : {0, 1234, kCount - 1}) {
+      list.scrollTo(list.items().index(row), QAbstractItemView::PositionAtCenter);
+      QCOMPARE(list.indexAt(entryPoint(form, row)).row(), row);
+    }
+
+    clickEntry(form, 5);
+    list.scrollTo(list.items().index(2500));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, entryPoint(form, 2500));
+    const std::vector<int> selected = list.selectedRows();
+    QCOMPARE(static_cast<int>(selected.size()), 2496);
+    QCOMPARE(selected.front(), 5);
+    QCOMPARE(selected.back(), 2500);
+    QCOMPARE(list.ItemIndex(), 2500);
+
+    clickEntry(form, kCount - 1);
+    for (int i = 0; i < 3; ++i) form.DeleteEevent1->trigger();
+    QCOMPARE(list.items().count(), kCount - 3);
+    QTest::keyClick(list.viewport(), Qt::Key_End);
+    QCOMPARE(list.ItemIndex(), kCount - 4);
+    QVERIFY(wholeInView(kCount - 4));
+    QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
   }
 };
 
