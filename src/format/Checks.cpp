@@ -225,7 +225,7 @@ void ScriptChecker::readRow(LineList events, int event) {
   ++lastChecked_;
 }
 
-void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>& changedEvents) {
+void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents) {
   Row& row = rows_[event];
   if (row.kinds == kinds) return;
   findingCount_ +=
@@ -233,7 +233,7 @@ void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>& chan
   const CheckKinds error = bitOf(CheckKind::EndsBeforeStart);
   errorCount_ += ((kinds & error) != 0) - ((row.kinds & error) != 0);
   row.kinds = kinds;
-  changedEvents.push_back(event);
+  if (changedEvents) changedEvents->push_back(event);
 }
 
 CheckKinds ScriptChecker::relationalKinds(int place) const {
@@ -289,7 +289,7 @@ void ScriptChecker::settle(int low, int high, std::vector<int>& changedEvents) {
   const int last = std::min(place, count - 1);
   for (int p = std::max(low - 1, 0); p <= last; ++p) {
     const int event = order_[p];
-    setKinds(event, rows_[event].own | relationalKinds(p), changedEvents);
+    setKinds(event, rows_[event].own | relationalKinds(p), &changedEvents);
     ++lastChecked_;
   }
 }
@@ -323,6 +323,7 @@ void ScriptChecker::relateAll(bool keepOrder) {
     }
     std::sort(keys.begin(), keys.end());
     order_.clear();
+    order_.reserve(keys.size());
     for (const std::uint64_t key : keys) order_.push_back(static_cast<std::int32_t>(key));
   }
   latestBefore_.assign(order_.size(), LatestEnd{});
@@ -333,10 +334,9 @@ void ScriptChecker::relateAll(bool keepOrder) {
     const int event = order_[place];
     if (rows_[event].end > latest.end) latest = {rows_[event].end, event};
   }
-  std::vector<int> ignored;
   for (int event = 0; event < eventCount(); ++event) {
     const Row& row = rows_[event];
-    setKinds(event, row.place >= 0 ? row.own | relationalKinds(row.place) : row.own, ignored);
+    setKinds(event, row.place >= 0 ? row.own | relationalKinds(row.place) : row.own, nullptr);
   }
 }
 
@@ -369,12 +369,12 @@ std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
     Row& row = rows_[event];
     const bool hasTimes = row.start != kNoTime;
     if (old.place < 0 && !hasTimes) {
-      setKinds(event, row.own, changedEvents);
+      setKinds(event, row.own, &changedEvents);
       continue;
     }
     if (old.place >= 0 && !hasTimes) {
       leaveOrder(event);
-      setKinds(event, row.own, changedEvents);
+      setKinds(event, row.own, &changedEvents);
       settle(old.place, old.place, changedEvents);
       continue;
     }
@@ -384,7 +384,7 @@ std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
       continue;
     }
     if (old.start == row.start && old.end == row.end) {
-      setKinds(event, row.own | relationalKinds(row.place), changedEvents);
+      setKinds(event, row.own | relationalKinds(row.place), &changedEvents);
       continue;
     }
     // Move the event to its new place by rotating the places between.
@@ -432,7 +432,7 @@ std::vector<int> ScriptChecker::removed(LineList events, int first, int count) {
     const int place = row.place;
     row.start = row.end = kNoTime;
     row.own = 0;
-    setKinds(event, 0, changedEvents);
+    setKinds(event, 0, &changedEvents);
     if (place >= 0) {
       leaveOrder(event);
       settle(place, place, changedEvents);

@@ -142,7 +142,8 @@ class ScriptChecker {
   // rows as read; keepOrder when the same events have times as before, so
   // that an order still sorted is kept.
   void relateAll(bool keepOrder);
-  void setKinds(int event, CheckKinds kinds, std::vector<int>& changedEvents);
+  // Records the event in changedEvents (when given) if its kinds change.
+  void setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents);
   CheckKinds relationalKinds(int place) const;
   // Takes the events out of time order / puts them back by their times.
   void leaveOrder(int event);

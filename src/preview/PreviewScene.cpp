@@ -1,5 +1,7 @@
 #include "PreviewScene.h"
 
+#include <climits>
+
 #include "AssExport.h"
 
 namespace corvilen::preview {
@@ -25,8 +27,13 @@ void PreviewScene::reset() {
 }
 
 void PreviewScene::readTimes(int index) {
-  EventTimes& times = times_[index];
-  if (!eventTimes(source_->eventLine(index), times.start, times.end)) times = EventTimes{};
+  long long start = -1;
+  long long end = -1;
+  const bool readable = eventTimes(source_->eventLine(index), start, end) && start >= 0 &&
+                        start <= INT32_MAX && end >= 0 && end <= INT32_MAX;
+  times_[index] = readable
+                      ? KeptTimes{static_cast<std::int32_t>(start), static_cast<std::int32_t>(end)}
+                      : KeptTimes{};
 }
 
 void PreviewScene::eventsChanged(int first, int last) {
@@ -37,7 +44,7 @@ void PreviewScene::eventsChanged(int first, int last) {
 
 void PreviewScene::eventsInserted(int first, int count) {
   if (!source_ || first < 0 || first > eventCount() || count <= 0) return reset();
-  times_.insert(times_.begin() + first, count, EventTimes{});
+  times_.insert(times_.begin() + first, count, KeptTimes{});
   for (int index = first; index < first + count; ++index) readTimes(index);
 }
 
@@ -48,7 +55,7 @@ void PreviewScene::eventsRemoved(int first, int count) {
 
 EventTimes PreviewScene::times(int index) const {
   if (index < 0 || index >= eventCount()) return {};
-  return times_[index];
+  return {times_[index].start, times_[index].end};
 }
 
 std::vector<int> PreviewScene::eventsAt(long long milliseconds) const {
@@ -58,7 +65,7 @@ std::vector<int> PreviewScene::eventsAt(long long milliseconds) const {
   std::vector<int> shown;
   const int count = eventCount();
   for (int index = 0; index < count; ++index) {
-    const EventTimes& times = times_[index];
+    const KeptTimes& times = times_[index];
     if (times.start >= 0 && times.start <= milliseconds && milliseconds < times.end)
       shown.push_back(index);
   }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,8 +64,15 @@ class PreviewScene {
   void readTimes(int index);
   const std::string& header();
 
+  // An event's times as kept, in half the room of EventTimes: a time code
+  // reaches 9:59:59.99, some 36 million milliseconds.
+  struct KeptTimes {
+    std::int32_t start = -1;
+    std::int32_t end = -1;
+  };
+
   const ScriptSource* source_ = nullptr;
-  std::vector<EventTimes> times_;
+  std::vector<KeptTimes> times_;
   // Reads the header's play area only; the picture thread draws.
   AssRenderer renderer_;
   std::string header_;  // as ASS; empty until asked for after a reset
