@@ -16,10 +16,6 @@ namespace corvilen {
 
 namespace {
 
-// The byte offsets between which detectEventType reads a line.
-constexpr std::size_t kTypeColumnsFirst = 63;
-constexpr std::size_t kTypeColumnsLast = 84;
-
 constexpr std::array<std::string_view, 4> kTags{"", kSubtitleTag, kScrollTag, kBannerTag};
 
 std::uint8_t tagIndex(std::string_view tag) {
@@ -407,9 +403,9 @@ PackedEntries ScriptDocument::numberedEntries() {
   for (std::size_t row = 0; row < events_.size(); ++row) {
     if (row + kAhead < events_.size()) {
       const std::string_view ahead = events_[row + kAhead];
-      if (ahead.size() > kTypeColumnsLast) {
-        __builtin_prefetch(ahead.data() + kTypeColumnsFirst);
-        __builtin_prefetch(ahead.data() + kTypeColumnsLast);
+      if (ahead.size() > kTypeColumnsLastByte) {
+        __builtin_prefetch(ahead.data() + kTypeColumnsFirstByte);
+        __builtin_prefetch(ahead.data() + kTypeColumnsLastByte);
       }
     }
     EventType type{};

@@ -21,6 +21,15 @@ constexpr TypeTest kTypeTests[] = {
     {{64, 18}, "            Banner", EventType::Banner},
 };
 
+constexpr bool typeTestsWithin(std::size_t first, std::size_t last) {
+  for (const TypeTest& test : kTypeTests) {
+    const auto from = static_cast<std::size_t>(test.field.firstColumn - 1);
+    if (from < first || from + static_cast<std::size_t>(test.field.width) - 1 > last) return false;
+  }
+  return true;
+}
+static_assert(typeTestsWithin(kTypeColumnsFirstByte, kTypeColumnsLastByte));
+
 constexpr std::string_view kLineBreakMarker = "\\N";
 
 std::size_t offsetOf(int column) { return static_cast<std::size_t>(column - 1); }

@@ -91,6 +91,9 @@ enum class EventType { Subtitle, Scroll, Banner };
 // The type the effect field names, by the three exact tests in order; false
 // when none matches (type is then left as it was).
 bool detectEventType(std::string_view line, EventType& type);
+// The byte offsets of the first and the last column detectEventType reads.
+inline constexpr std::size_t kTypeColumnsFirstByte = 63;
+inline constexpr std::size_t kTypeColumnsLastByte = 83;
 // "[T]", "[S]", "[B]" or tagBefore when no test matches.
 std::string detectTypeTag(std::string_view line, std::string_view tagBefore);
 std::string_view typeTag(EventType type);
