@@ -174,6 +174,17 @@ void UniformRowView::updateGeometries() {
   QAbstractItemView::updateGeometries();
 }
 
+void UniformRowView::initViewItemOption(QStyleOptionViewItem* option) const {
+  QAbstractItemView::initViewItemOption(option);
+  // Drawn as a list view draws its rows: icons of a list's size, and the
+  // whole row of a selected entry marked, its icon included.
+  if (!iconSize().isValid()) {
+    const int size = style()->pixelMetric(QStyle::PM_ListViewIconSize, nullptr, this);
+    option->decorationSize = QSize(size, size);
+  }
+  option->showDecorationSelected = true;
+}
+
 void UniformRowView::scrollContentsBy(int dx, int dy) {
   // The vertical scroll bar counts rows; the viewport moves by pixels.
   QAbstractItemView::scrollContentsBy(dx, dy * rowHeight());

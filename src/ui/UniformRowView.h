@@ -33,6 +33,7 @@ class UniformRowView : public QAbstractItemView {
   void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
   QRegion visualRegionForSelection(const QItemSelection& selection) const override;
   void updateGeometries() override;
+  void initViewItemOption(QStyleOptionViewItem* option) const override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
