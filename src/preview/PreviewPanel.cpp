@@ -1,6 +1,7 @@
 #include "PreviewPanel.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -53,6 +54,7 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   setObjectName("PreviewPanel");
   // Pictures are made once the panel shows.
   player_.setPicturesWanted(false);
+  scene_.setTimesKept(false);
   frame_ = new Preview(scene_, this);
   notes_ = new QLabel(this);
   notes_->setObjectName("PreviewNotes");
@@ -191,12 +193,17 @@ void PreviewPanel::refreshPicture() {
 void PreviewPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   player_.setPicturesWanted(true);
+  scene_.setTimesKept(true);
+  if (rangeOutdated_) updateRange();
   if (pictureOutdated_) refreshPicture();
 }
 
 void PreviewPanel::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   player_.setPicturesWanted(false);
+  // A minimized window shows the panel again as it was; a closed panel lets
+  // its times go.
+  if (!event->spontaneous()) scene_.setTimesKept(false);
 }
 
 bool PreviewPanel::followCurrentEvent() {
@@ -220,10 +227,17 @@ bool PreviewPanel::followCurrentEvent() {
 void PreviewPanel::updateRange() {
   long long end = player_.duration();
   if (!player_.isOpen()) {
+    // Without a file the slider reaches past the last event's end. A hidden
+    // panel keeps no times and finds it when it shows.
+    if (!scene_.timesKept()) {
+      rangeOutdated_ = true;
+      return;
+    }
     end = kEmptyLengthMs;
     for (int index = 0; index < scene_.eventCount(); ++index)
       end = std::max(end, scene_.times(index).end + kMarginMs);
   }
+  rangeOutdated_ = false;
   settingSlider_ = true;
   slider_->setRange(0, static_cast<int>(std::min<long long>(end, INT_MAX)));
   slider_->setValue(static_cast<int>(time()));

@@ -126,6 +126,7 @@ class PreviewPanel : public QWidget {
   EventTimes shownTimes_;
   bool settingSlider_ = false;
   bool pictureOutdated_ = false;  // the script changed while the panel was hidden
+  bool rangeOutdated_ = false;    // the slider's range waits for the panel to show
   long long heldSeek_ = -1;       // a slider position waiting for the picture in making
   long long openingFrom_ = 0;     // the moment to show in a file being opened
 };

@@ -18,44 +18,67 @@ void PreviewScene::setSource(const ScriptSource* source) {
 void PreviewScene::reset() {
   times_.clear();
   header_.clear();
+  count_ = source_ ? source_->eventCount() : 0;
   if (!source_) return;
   // The play area is known at once, before any picture is drawn.
   header();
-  const int count = source_->eventCount();
-  times_.resize(count);
-  for (int index = 0; index < count; ++index) readTimes(index);
+  if (kept_) readAllTimes();
 }
 
-void PreviewScene::readTimes(int index) {
+void PreviewScene::setTimesKept(bool kept) {
+  if (kept == kept_) return;
+  kept_ = kept;
+  if (kept_) {
+    readAllTimes();
+  } else {
+    times_.clear();
+    times_.shrink_to_fit();
+  }
+}
+
+void PreviewScene::readAllTimes() {
+  times_.clear();
+  if (!source_) return;
+  times_.resize(count_);
+  for (int index = 0; index < count_; ++index) readTimes(index);
+}
+
+PreviewScene::KeptTimes PreviewScene::lineTimes(int index) const {
   long long start = -1;
   long long end = -1;
   const bool readable = eventTimes(source_->eventLine(index), start, end) && start >= 0 &&
                         start <= INT32_MAX && end >= 0 && end <= INT32_MAX;
-  times_[index] = readable
-                      ? KeptTimes{static_cast<std::int32_t>(start), static_cast<std::int32_t>(end)}
-                      : KeptTimes{};
+  return readable ? KeptTimes{static_cast<std::int32_t>(start), static_cast<std::int32_t>(end)}
+                  : KeptTimes{};
 }
 
+void PreviewScene::readTimes(int index) { times_[index] = lineTimes(index); }
+
 void PreviewScene::eventsChanged(int first, int last) {
-  if (!source_) return;
+  if (!source_ || !kept_) return;
   for (int index = std::max(0, first); index <= last && index < eventCount(); ++index)
     readTimes(index);
 }
 
 void PreviewScene::eventsInserted(int first, int count) {
   if (!source_ || first < 0 || first > eventCount() || count <= 0) return reset();
+  count_ += count;
+  if (!kept_) return;
   times_.insert(times_.begin() + first, count, KeptTimes{});
   for (int index = first; index < first + count; ++index) readTimes(index);
 }
 
 void PreviewScene::eventsRemoved(int first, int count) {
   if (!source_ || first < 0 || count <= 0 || first + count > eventCount()) return reset();
+  count_ -= count;
+  if (!kept_) return;
   times_.erase(times_.begin() + first, times_.begin() + first + count);
 }
 
 EventTimes PreviewScene::times(int index) const {
   if (index < 0 || index >= eventCount()) return {};
-  return {times_[index].start, times_[index].end};
+  const KeptTimes kept = kept_ ? times_[index] : lineTimes(index);
+  return {kept.start, kept.end};
 }
 
 std::vector<int> PreviewScene::eventsAt(long long milliseconds) const {
@@ -65,7 +88,7 @@ std::vector<int> PreviewScene::eventsAt(long long milliseconds) const {
   std::vector<int> shown;
   const int count = eventCount();
   for (int index = 0; index < count; ++index) {
-    const KeptTimes& times = times_[index];
+    const KeptTimes times = kept_ ? times_[index] : lineTimes(index);
     if (times.start >= 0 && times.start <= milliseconds && milliseconds < times.end)
       shown.push_back(index);
   }

@@ -1,8 +1,8 @@
 // A moment of the open script as what libass is to draw: the events on
 // screen at that time as ASS lines, for the picture thread to draw over a
-// checkerboard, black or a frame of the video. It keeps the start and end of every event so that
-// finding the few events on screen never re-reads the script; the owner reports which events
-// changed, as the list's rows do.
+// checkerboard, black or a frame of the video. While it draws, it keeps the start and end of
+// every event so that finding the few events on screen never re-reads the script; the owner
+// reports which events changed, as the list's rows do.
 #pragma once
 
 #include <QImage>
@@ -39,7 +39,13 @@ class PreviewScene {
   void eventsRemoved(int first, int count);
 
   EventTimes times(int index) const;
-  int eventCount() const { return static_cast<int>(times_.size()); }
+  int eventCount() const { return count_; }
+  // Whether the start and end of every event are kept (the default). A
+  // scene that draws nothing keeps none: it reads an event's times from its
+  // line when asked, and a script that opens costs it no pass over every
+  // event.
+  void setTimesKept(bool kept);
+  bool timesKept() const { return kept_; }
   // Indexes of the events on screen at that time, in script order.
   std::vector<int> eventsAt(long long milliseconds) const;
 
@@ -61,9 +67,6 @@ class PreviewScene {
   bool hasVideo() const { return !videoStorage_.isEmpty(); }
 
  private:
-  void readTimes(int index);
-  const std::string& header();
-
   // An event's times as kept, in half the room of EventTimes: a time code
   // reaches 9:59:59.99, some 36 million milliseconds.
   struct KeptTimes {
@@ -71,8 +74,15 @@ class PreviewScene {
     std::int32_t end = -1;
   };
 
+  void readTimes(int index);
+  KeptTimes lineTimes(int index) const;
+  void readAllTimes();
+  const std::string& header();
+
   const ScriptSource* source_ = nullptr;
-  std::vector<KeptTimes> times_;
+  int count_ = 0;  // the source's events as last reported
+  bool kept_ = true;
+  std::vector<KeptTimes> times_;  // one per event while kept_, else empty
   // Reads the header's play area only; the picture thread draws.
   AssRenderer renderer_;
   std::string header_;  // as ASS; empty until asked for after a reset

@@ -5,10 +5,13 @@
 #include <QDockWidget>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 
+#include "AssExport.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
 #include "TestVideo.h"
@@ -283,6 +286,46 @@ class PreviewTest : public QObject {
     form.Preview1->trigger();
     QTRY_VERIFY(player.frameIsCurrent());
     QCOMPARE(player.frameTime(), panel.time());
+  }
+
+  // A closed preview keeps no event times: it reads one from its line when
+  // asked. Opened again, it has them all, an edit made meanwhile included,
+  // and its slider reaches past the last end.
+  void aHiddenPreviewKeepsNoTimesAndCatchesUpWhenItShows() {
+    auto window = openDemo();
+    TForm1& form = window->form;
+    PreviewPanel& panel = panelOf(*window);
+    corvilen::preview::PreviewScene& scene = panel.scene();
+    QVERIFY(scene.timesKept());
+    form.Preview1->trigger();
+    QVERIFY(!scene.timesKept());
+    clickEvent(form, 1);
+    fixture::clickArrow(form.UpDown8, true);  // its end an hour later
+    // The first event whose times differ from its line's (-1 for none), and
+    // the last end of all.
+    const auto differsFromTheLines = [&](long long& lastEnd) {
+      lastEnd = -1;
+      for (int index = 0; index < form.document().eventCount(); ++index) {
+        long long start = -1;
+        long long end = -1;
+        if (!corvilen::preview::eventTimes(form.document().line(index), start, end))
+          start = end = -1;
+        const corvilen::preview::EventTimes times = scene.times(index);
+        if (times.start != start || times.end != end) return index;
+        lastEnd = std::max(lastEnd, end);
+      }
+      return -1;
+    };
+    long long lastEnd = -1;
+    QCOMPARE(scene.eventCount(), form.document().eventCount());
+    QCOMPARE(differsFromTheLines(lastEnd), -1);
+    QVERIFY(lastEnd >= 3600 * 1000);
+    form.Preview1->trigger();
+    QVERIFY(scene.timesKept());
+    QCOMPARE(differsFromTheLines(lastEnd), -1);
+    auto* slider = form.findChild<QSlider*>("PreviewSlider");
+    QVERIFY(slider);
+    QCOMPARE(static_cast<long long>(slider->maximum()), lastEnd + PreviewPanel::kMarginMs);
   }
 
   void videoAppearsUnderTheSubtitleAndIsRememberedPerScript() {
