@@ -1,6 +1,7 @@
 #include "ChecksLink.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -104,8 +105,14 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
   connect(&form, &TForm1::handlerFinished, this, &ChecksLink::flushRows);
   // A new script shows first; its marks follow on the next turn.
   checks_->setWholeCheckDeferred(true);
-  connect(checks_, &DocumentChecks::wholeCheckWaiting, this,
-          [this] { QTimer::singleShot(0, this, [this] { checks_->checkWholeIfDue(); }); });
+  connect(checks_, &DocumentChecks::wholeCheckWaiting, this, [this] {
+    QTimer::singleShot(0, this, [this] {
+      // The window shows the new script first: its title and what it has
+      // drawn reach the window system before the check starts.
+      if (form_.isVisible() && checks_->wholeCheckDue()) QGuiApplication::sync();
+      checks_->checkWholeIfDue();
+    });
+  });
 
   dock_ = new QDockWidget("Checks", &form);
   dock_->setObjectName("Checks");
