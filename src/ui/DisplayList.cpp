@@ -197,21 +197,4 @@ void TListBox::selectionChanged(const QItemSelection& selected, const QItemSelec
   emit itemIndexChanged();
 }
 
-void TListBox::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
-                           const QList<int>& roles) {
-  // Every row has the same size, so a changed entry never moves another one;
-  // repainting it is enough.
-  if (topLeft.isValid() && topLeft == bottomRight) {
-    update(topLeft);
-    return;
-  }
-  // A range (renumbering after Apply, a change of many events) repaints what
-  // is in view; rows keep their places all the same.
-  if (topLeft.isValid() && bottomRight.isValid()) {
-    viewport()->update();
-    return;
-  }
-  UniformRowView::dataChanged(topLeft, bottomRight, roles);
-}
-
 }  // namespace corvilen
