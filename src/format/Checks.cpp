@@ -207,91 +207,111 @@ std::vector<Finding> checkScript(const Lines& header, LineList events, const Che
 
 // --- ScriptChecker ---------------------------------------------------------
 
-bool ScriptChecker::before(int a, int b) const {
-  const Row& x = rows_[a];
-  const Row& y = rows_[b];
-  return x.start != y.start ? x.start < y.start : a < b;
-}
+namespace {
 
-void ScriptChecker::readRow(LineList events, int event) {
-  Row& row = rows_[event];
-  const std::string_view line = events[event];
-  const std::optional<int> start = startOf(line);
-  const std::optional<int> end = endOf(line);
-  row.start = start && end ? *start : kNoTime;
-  row.end = start && end ? *end : kNoTime;
-  row.own = ownKinds(start, end, visibleCounts(textFieldOf(line)),
-                     assEventWarns(line, context_.exportContext), context_.profile);
-  ++lastChecked_;
-}
+constexpr CheckKinds kRelationalKinds = bitOf(CheckKind::Overlap) | bitOf(CheckKind::Gap);
+constexpr CheckKinds kOwnKinds = static_cast<CheckKinds>(~kRelationalKinds);
 
-void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents) {
-  Row& row = rows_[event];
-  if (row.kinds == kinds) return;
-  findingCount_ +=
-      std::popcount(static_cast<unsigned>(kinds)) - std::popcount(static_cast<unsigned>(row.kinds));
-  const CheckKinds error = bitOf(CheckKind::EndsBeforeStart);
-  errorCount_ += ((kinds & error) != 0) - ((row.kinds & error) != 0);
-  row.kinds = kinds;
-  if (changedEvents) changedEvents->push_back(event);
-}
-
-CheckKinds ScriptChecker::relationalKinds(int place) const {
-  const Row& row = rows_[order_[place]];
+// Overlap and gap of an event from the latest end before it in time order
+// and the event after it there (hasNext false at the last place).
+CheckKinds relational(int latestBefore, int start, int end, bool hasNext, int nextStart,
+                      int nextEnd, double gapLimit) {
   CheckKinds kinds = 0;
-  if (latestBefore_[place].end > row.start) kinds |= bitOf(CheckKind::Overlap);
-  if (place + 1 < static_cast<int>(order_.size())) {
-    const Row& next = rows_[order_[place + 1]];
-    const int gap = next.start - row.end;
-    if (row.end > row.start && next.end > next.start && gap >= 0 && gap < gapLimit_)
+  if (latestBefore > start) kinds |= bitOf(CheckKind::Overlap);
+  if (hasNext) {
+    const int gap = nextStart - end;
+    if (end > start && nextEnd > nextStart && gap >= 0 && gap < gapLimit)
       kinds |= bitOf(CheckKind::Gap);
   }
   return kinds;
 }
 
-void ScriptChecker::renumberPlaces(int from, int to) {
-  for (int place = from; place <= to; ++place) rows_[order_[place]].place = place;
+}  // namespace
+
+int ScriptChecker::endAt(LineList events, int event) {
+  return endOf(events[event]).value_or(kNoTime);
 }
 
-void ScriptChecker::leaveOrder(int event) {
-  const int place = rows_[event].place;
-  order_.erase(order_.begin() + place);
-  latestBefore_.erase(latestBefore_.begin() + place);
-  rows_[event].place = -1;
-  renumberPlaces(place, static_cast<int>(order_.size()) - 1);
+bool ScriptChecker::before(int a, int b) const {
+  const Row x = startIn(rows_[a]);
+  const Row y = startIn(rows_[b]);
+  return x != y ? x < y : a < b;
 }
 
-void ScriptChecker::enterOrder(int event) {
+int ScriptChecker::placeOf(int event) const {
+  const auto at = std::lower_bound(order_.begin(), order_.end(), event,
+                                   [this](int a, int b) { return before(a, b); });
+  return at != order_.end() && *at == event ? static_cast<int>(at - order_.begin()) : -1;
+}
+
+ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32_t* endRead) {
+  static_assert(kLastCentisecond < static_cast<int>(kNoStart), "a start fits below the kinds");
+  const std::string_view line = events[event];
+  const std::optional<int> start = startOf(line);
+  const std::optional<int> end = endOf(line);
+  const CheckKinds own = ownKinds(start, end, visibleCounts(textFieldOf(line)),
+                                  assEventWarns(line, context_.exportContext), context_.profile);
+  ++lastChecked_;
+  if (endRead) *endRead = end.value_or(kNoTime);
+  return rowOf(start && end ? static_cast<Row>(*start) : kNoStart, own);
+}
+
+void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents) {
+  Row& row = rows_[event];
+  const CheckKinds was = kindsIn(row);
+  if (was == kinds) return;
+  findingCount_ +=
+      std::popcount(static_cast<unsigned>(kinds)) - std::popcount(static_cast<unsigned>(was));
+  const CheckKinds error = bitOf(CheckKind::EndsBeforeStart);
+  errorCount_ += ((kinds & error) != 0) - ((was & error) != 0);
+  row = rowOf(startIn(row), kinds);
+  if (changedEvents) changedEvents->push_back(event);
+}
+
+void ScriptChecker::relatePlaces(LineList events, int first, int last,
+                                 std::vector<int>& changedEvents) {
+  const int count = static_cast<int>(order_.size());
+  int end = endAt(events, order_[first]);
+  for (int place = first; place <= last; ++place) {
+    const int event = order_[place];
+    const bool hasNext = place + 1 < count;
+    const int nextStart = hasNext ? startAt(order_[place + 1]) : 0;
+    const int nextEnd = hasNext ? endAt(events, order_[place + 1]) : 0;
+    const CheckKinds kinds = relational(latestBefore_[place], startAt(event), end, hasNext,
+                                        nextStart, nextEnd, gapLimit_);
+    setKinds(event, (kindsOf(event) & kOwnKinds) | kinds, &changedEvents);
+    ++lastChecked_;
+    end = nextEnd;
+  }
+}
+
+int ScriptChecker::enterOrder(int event) {
   const auto at = std::lower_bound(order_.begin(), order_.end(), event,
                                    [this](int a, int b) { return before(a, b); });
   const int place = static_cast<int>(at - order_.begin());
   order_.insert(at, event);
-  latestBefore_.insert(latestBefore_.begin() + place, LatestEnd{});
-  renumberPlaces(place, static_cast<int>(order_.size()) - 1);
+  latestBefore_.insert(latestBefore_.begin() + place, kNoTime);
+  return place;
 }
 
-void ScriptChecker::settle(int low, int high, std::vector<int>& changedEvents) {
+void ScriptChecker::leaveOrder(int place) {
+  order_.erase(order_.begin() + place);
+  latestBefore_.erase(latestBefore_.begin() + place);
+}
+
+void ScriptChecker::settle(LineList events, int low, int high, std::vector<int>& changedEvents) {
   const int count = static_cast<int>(order_.size());
   if (count == 0) return;
   low = std::clamp(low, 0, count - 1);
   high = std::clamp(high, low, count - 1);
   int place = low;
   for (; place < count; ++place) {
-    LatestEnd latest;
-    if (place > 0) {
-      latest = latestBefore_[place - 1];
-      const int previous = order_[place - 1];
-      if (rows_[previous].end > latest.end) latest = {rows_[previous].end, previous};
-    }
+    int latest = kNoTime;
+    if (place > 0) latest = std::max(latestBefore_[place - 1], endAt(events, order_[place - 1]));
     if (place > high && latest == latestBefore_[place]) break;
     latestBefore_[place] = latest;
   }
-  const int last = std::min(place, count - 1);
-  for (int p = std::max(low - 1, 0); p <= last; ++p) {
-    const int event = order_[p];
-    setKinds(event, rows_[event].own | relationalKinds(p), &changedEvents);
-    ++lastChecked_;
-  }
+  relatePlaces(events, std::max(low - 1, 0), std::min(place, count - 1), changedEvents);
 }
 
 void ScriptChecker::reset(const Lines& header, LineList events, const CheckContext& context) {
@@ -299,45 +319,129 @@ void ScriptChecker::reset(const Lines& header, LineList events, const CheckConte
   context_ = context;
   gapLimit_ = gapLimit(context_.profile, context_.framesPerSecond);
   const int count = static_cast<int>(events.size());
-  rows_.assign(count, Row{});
+  rows_.assign(count, rowOf(kNoStart, 0));
   order_.clear();
-  findingCount_ = errorCount_ = lastChecked_ = 0;
-  for (int event = 0; event < count; ++event) readRow(events, event);
-  relateAll(false);
+  lastChecked_ = 0;
+  // The ends are kept while the events are put in time order, which then
+  // needs no second look at the lines.
+  std::vector<std::int32_t> ends(static_cast<std::size_t>(count));
+  for (int event = 0; event < count; ++event) rows_[event] = readRow(events, event, &ends[event]);
+  relateAll(ends, false);
 }
 
-void ScriptChecker::relateAll(bool keepOrder) {
+void ScriptChecker::relateAll(const std::vector<std::int32_t>& ends, bool keepOrder) {
   const auto inOrder = [this](int a, int b) { return before(a, b); };
-  // A batch that moves every event alike (a shift) leaves the order as it was.
+  // A batch that moves every event alike (a shift) leaves the order as it
+  // was; a script written in time order needs no sorting.
   if (!keepOrder || !std::is_sorted(order_.begin(), order_.end(), inOrder)) {
-    // Sorted as start and index in one number, which is quicker than
-    // comparing through the rows.
-    std::vector<std::uint64_t> keys;
-    keys.reserve(rows_.size());
-    for (int event = 0; event < eventCount(); ++event) {
-      rows_[event].place = -1;
-      if (rows_[event].start != kNoTime)
-        keys.push_back(static_cast<std::uint64_t>(static_cast<std::uint32_t>(rows_[event].start))
-                           << 32 |
-                       static_cast<std::uint32_t>(event));
-    }
-    std::sort(keys.begin(), keys.end());
+    std::size_t timedCount = 0;
+    for (int event = 0; event < eventCount(); ++event) timedCount += timed(event);
+    // Sized once: the order is kept for as long as the script.
+    if (order_.capacity() > timedCount + timedCount / 4) std::vector<std::int32_t>().swap(order_);
     order_.clear();
-    order_.reserve(keys.size());
-    for (const std::uint64_t key : keys) order_.push_back(static_cast<std::int32_t>(key));
+    order_.reserve(timedCount);
+    for (int event = 0; event < eventCount(); ++event)
+      if (timed(event)) order_.push_back(event);
+    if (!std::is_sorted(order_.begin(), order_.end(), inOrder)) {
+      // Sorted as start and index in one number, which is quicker than
+      // comparing through the rows.
+      std::vector<std::uint64_t> keys;
+      keys.reserve(order_.size());
+      for (const std::int32_t event : order_)
+        keys.push_back(static_cast<std::uint64_t>(startAt(event)) << 32 |
+                       static_cast<std::uint32_t>(event));
+      std::sort(keys.begin(), keys.end());
+      for (std::size_t place = 0; place < keys.size(); ++place)
+        order_[place] = static_cast<std::int32_t>(keys[place]);
+    }
   }
-  latestBefore_.assign(order_.size(), LatestEnd{});
-  renumberPlaces(0, static_cast<int>(order_.size()) - 1);
-  LatestEnd latest;
-  for (std::size_t place = 0; place < order_.size(); ++place) {
+  for (Row& row : rows_) row = rowOf(startIn(row), kindsIn(row) & kOwnKinds);
+  if (latestBefore_.capacity() > order_.capacity()) std::vector<std::int32_t>().swap(latestBefore_);
+  latestBefore_.assign(order_.size(), kNoTime);
+  const int count = static_cast<int>(order_.size());
+  int latest = kNoTime;
+  int end = count > 0 ? ends[order_[0]] : 0;
+  for (int place = 0; place < count; ++place) {
     latestBefore_[place] = latest;
     const int event = order_[place];
-    if (rows_[event].end > latest.end) latest = {rows_[event].end, event};
+    const bool hasNext = place + 1 < count;
+    const int nextStart = hasNext ? startAt(order_[place + 1]) : 0;
+    const int nextEnd = hasNext ? ends[order_[place + 1]] : 0;
+    const int start = startAt(event);
+    rows_[event] = rowOf(
+        static_cast<Row>(start),
+        kindsOf(event) | relational(latest, start, end, hasNext, nextStart, nextEnd, gapLimit_));
+    latest = std::max(latest, end);
+    end = nextEnd;
   }
-  for (int event = 0; event < eventCount(); ++event) {
-    const Row& row = rows_[event];
-    setKinds(event, row.place >= 0 ? row.own | relationalKinds(row.place) : row.own, nullptr);
+  findingCount_ = errorCount_ = 0;
+  for (const Row row : rows_) {
+    findingCount_ += std::popcount(static_cast<unsigned>(kindsIn(row)));
+    errorCount_ += (kindsIn(row) & bitOf(CheckKind::EndsBeforeStart)) != 0;
   }
+}
+
+void ScriptChecker::changedOne(LineList events, int event, std::vector<int>& changedEvents) {
+  const Row old = rows_[event];
+  const int oldPlace = startIn(old) != kNoStart ? placeOf(event) : -1;
+  const Row fresh = readRow(events, event);
+  const bool hasTimes = startIn(fresh) != kNoStart;
+  const CheckKinds own = kindsIn(fresh);
+  // The own kinds first, the relational ones as they were until the event's
+  // neighbours are looked at.
+  setKinds(event, own | (kindsIn(old) & kRelationalKinds), &changedEvents);
+  if (oldPlace < 0 && !hasTimes) return;
+  if (!hasTimes) {
+    setKinds(event, own, &changedEvents);
+    rows_[event] = rowOf(kNoStart, own);
+    leaveOrder(oldPlace);
+    settle(events, oldPlace, oldPlace, changedEvents);
+    return;
+  }
+  rows_[event] = rowOf(startIn(fresh), kindsOf(event));
+  if (oldPlace < 0) {
+    const int place = enterOrder(event);
+    settle(events, place, place, changedEvents);
+    return;
+  }
+  const int place = oldPlace;
+  if (startIn(old) == startIn(fresh)) {
+    // Only the end can have moved. The event before it in time order looks
+    // at this one's end only to see whether it ends after it starts; the
+    // events after it only through the latest end before them.
+    const bool endsAfterStartAlike =
+        ((kindsIn(old) ^ own) & bitOf(CheckKind::EndsBeforeStart)) == 0;
+    const bool last = place + 1 == static_cast<int>(order_.size());
+    const bool laterAlike =
+        last || std::max(latestBefore_[place], endAt(events, event)) == latestBefore_[place + 1];
+    if (endsAfterStartAlike && laterAlike) {
+      const bool hasNext = !last;
+      const int next = hasNext ? order_[place + 1] : 0;
+      setKinds(event,
+               own | relational(latestBefore_[place], startAt(event), endAt(events, event), hasNext,
+                                hasNext ? startAt(next) : 0, hasNext ? endAt(events, next) : 0,
+                                gapLimit_),
+               &changedEvents);
+      return;
+    }
+    settle(events, place, place, changedEvents);
+    return;
+  }
+  // Move the event to its new place by rotating the places between.
+  int target = place;
+  const auto inOrder = [this](int a, int b) { return before(a, b); };
+  if (place > 0 && before(event, order_[place - 1])) {
+    target = static_cast<int>(
+        std::lower_bound(order_.begin(), order_.begin() + place, event, inOrder) - order_.begin());
+    std::rotate(order_.begin() + target, order_.begin() + place, order_.begin() + place + 1);
+  } else if (place + 1 < static_cast<int>(order_.size()) && before(order_[place + 1], event)) {
+    target = static_cast<int>(
+                 std::lower_bound(order_.begin() + place + 1, order_.end(), event, inOrder) -
+                 order_.begin()) -
+             1;
+    std::rotate(order_.begin() + place, order_.begin() + place + 1, order_.begin() + target + 1);
+  }
+  settle(events, std::min(place, target), std::max(place, target), changedEvents);
 }
 
 std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
@@ -351,62 +455,24 @@ std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
   // following each line.
   if (last - first + 1 > std::max(64, eventCount() / 8)) {
     std::vector<CheckKinds> before(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) before[i] = rows_[i].kinds;
+    for (std::size_t i = 0; i < rows_.size(); ++i) before[i] = kindsIn(rows_[i]);
     bool sameEvents = true;
-    for (int event = first; event <= last; ++event) {
-      const bool timed = rows_[event].start != kNoTime;
-      readRow(events, event);
-      sameEvents = sameEvents && timed == (rows_[event].start != kNoTime);
+    std::vector<std::int32_t> ends(rows_.size());
+    for (int event = 0; event < eventCount(); ++event) {
+      if (event < first || event > last) {
+        ends[event] = timed(event) ? endAt(events, event) : kNoTime;
+        continue;
+      }
+      const bool wasTimed = timed(event);
+      rows_[event] = readRow(events, event, &ends[event]);
+      sameEvents = sameEvents && wasTimed == timed(event);
     }
-    relateAll(sameEvents);
+    relateAll(ends, sameEvents);
     for (std::size_t i = 0; i < rows_.size(); ++i)
-      if (before[i] != rows_[i].kinds) changedEvents.push_back(static_cast<int>(i));
+      if (before[i] != kindsIn(rows_[i])) changedEvents.push_back(static_cast<int>(i));
     return changedEvents;
   }
-  for (int event = first; event <= last; ++event) {
-    const Row old = rows_[event];
-    readRow(events, event);
-    Row& row = rows_[event];
-    const bool hasTimes = row.start != kNoTime;
-    if (old.place < 0 && !hasTimes) {
-      setKinds(event, row.own, &changedEvents);
-      continue;
-    }
-    if (old.place >= 0 && !hasTimes) {
-      leaveOrder(event);
-      setKinds(event, row.own, &changedEvents);
-      settle(old.place, old.place, changedEvents);
-      continue;
-    }
-    if (old.place < 0) {
-      enterOrder(event);
-      settle(row.place, row.place, changedEvents);
-      continue;
-    }
-    if (old.start == row.start && old.end == row.end) {
-      setKinds(event, row.own | relationalKinds(row.place), &changedEvents);
-      continue;
-    }
-    // Move the event to its new place by rotating the places between.
-    const int place = row.place;
-    int target = place;
-    if (place > 0 && before(event, order_[place - 1])) {
-      target = static_cast<int>(std::lower_bound(order_.begin(), order_.begin() + place, event,
-                                                 [this](int a, int b) { return before(a, b); }) -
-                                order_.begin());
-      std::rotate(order_.begin() + target, order_.begin() + place, order_.begin() + place + 1);
-    } else if (place + 1 < static_cast<int>(order_.size()) && before(order_[place + 1], event)) {
-      target = static_cast<int>(std::lower_bound(order_.begin() + place + 1, order_.end(), event,
-                                                 [this](int a, int b) { return before(a, b); }) -
-                                order_.begin()) -
-               1;
-      std::rotate(order_.begin() + place, order_.begin() + place + 1, order_.begin() + target + 1);
-    }
-    const int low = std::min(place, target);
-    const int high = std::max(place, target);
-    renumberPlaces(low, high);
-    settle(low, high, changedEvents);
-  }
+  for (int event = first; event <= last; ++event) changedOne(events, event, changedEvents);
   std::sort(changedEvents.begin(), changedEvents.end());
   changedEvents.erase(std::unique(changedEvents.begin(), changedEvents.end()), changedEvents.end());
   return changedEvents;
@@ -414,67 +480,80 @@ std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
 
 std::vector<int> ScriptChecker::inserted(LineList events, int first, int count) {
   if (count <= 0) return {};
-  rows_.insert(rows_.begin() + first, count, Row{});
+  rows_.insert(rows_.begin() + first, count, rowOf(kNoStart, 0));
   for (std::int32_t& event : order_)
     if (event >= first) event += count;
-  for (LatestEnd& latest : latestBefore_)
-    if (latest.event >= first) latest.event += count;
   return changed(events, first, first + count - 1);
 }
 
 std::vector<int> ScriptChecker::removed(LineList events, int first, int count) {
-  (void)events;
   std::vector<int> changedEvents;
   lastChecked_ = 0;
   if (count <= 0) return changedEvents;
+  // The places the events leave, taken out of time order all at once.
+  std::vector<int> places;
   for (int event = first; event < first + count; ++event) {
-    Row& row = rows_[event];
-    const int place = row.place;
-    row.start = row.end = kNoTime;
-    row.own = 0;
-    setKinds(event, 0, &changedEvents);
-    if (place >= 0) {
-      leaveOrder(event);
-      settle(place, place, changedEvents);
+    if (timed(event)) places.push_back(placeOf(event));
+    setKinds(event, 0, nullptr);
+  }
+  std::sort(places.begin(), places.end());
+  if (!places.empty()) {
+    std::size_t kept = places.front();
+    auto leaving = places.begin();
+    for (std::size_t place = kept; place < order_.size(); ++place) {
+      if (leaving != places.end() && static_cast<int>(place) == *leaving) {
+        ++leaving;
+        continue;
+      }
+      order_[kept] = order_[place];
+      latestBefore_[kept] = latestBefore_[place];
+      ++kept;
     }
+    order_.resize(kept);
+    latestBefore_.resize(kept);
   }
   rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
   for (std::int32_t& event : order_)
     if (event >= first + count) event -= count;
-  for (LatestEnd& latest : latestBefore_)
-    if (latest.event >= first + count) latest.event -= count;
-  std::vector<int> shifted;
-  for (int event : changedEvents) {
-    if (event >= first + count)
-      shifted.push_back(event - count);
-    else if (event < first)
-      shifted.push_back(event);
+  // Each place left behind now holds the event that followed; the latest
+  // ends and relations are settled from there, in time order.
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const int place = places[i] - static_cast<int>(i);
+    settle(events, place, place, changedEvents);
   }
-  std::sort(shifted.begin(), shifted.end());
-  shifted.erase(std::unique(shifted.begin(), shifted.end()), shifted.end());
-  return shifted;
+  std::sort(changedEvents.begin(), changedEvents.end());
+  changedEvents.erase(std::unique(changedEvents.begin(), changedEvents.end()), changedEvents.end());
+  return changedEvents;
 }
 
 std::vector<Finding> ScriptChecker::findingsOf(LineList events, int event) const {
   std::vector<Finding> findings;
-  const Row& row = rows_[event];
-  if (row.kinds == 0) return findings;
+  const CheckKinds kinds = kindsOf(event);
+  if (kinds == 0) return findings;
   const Measures m = measure(events[event], context_);
   const CheckProfile& profile = context_.profile;
+  const int start = m.start.value_or(0);
+  const int end = m.end.value_or(0);
+  const int duration = end - start;
+  const int place = timed(event) ? placeOf(event) : -1;
   for (int k = 0; k < kCheckKindCount; ++k) {
     const auto kind = static_cast<CheckKind>(k);
-    if (!(row.kinds & bitOf(kind))) continue;
+    if (!(kinds & bitOf(kind))) continue;
     std::string sentence;
-    const int duration = row.end - row.start;
     switch (kind) {
       case CheckKind::EndsBeforeStart:
-        sentence =
-            "ends at " + timeCodeOf(row.end) + ", not after its start at " + timeCodeOf(row.start);
+        sentence = "ends at " + timeCodeOf(end) + ", not after its start at " + timeCodeOf(start);
         break;
       case CheckKind::Overlap: {
-        const LatestEnd& latest = latestBefore_[row.place];
-        sentence = "starts at " + timeCodeOf(row.start) + ", before event " +
-                   std::to_string(latest.event + 1) + " ends at " + timeCodeOf(latest.end);
+        if (place < 0) continue;
+        // The first place whose latest end before it is this one follows
+        // the event that ends then.
+        const int latest = latestBefore_[place];
+        const auto reached =
+            std::lower_bound(latestBefore_.begin(), latestBefore_.begin() + place + 1, latest);
+        const int other = order_[std::max<std::ptrdiff_t>(reached - latestBefore_.begin() - 1, 0)];
+        sentence = "starts at " + timeCodeOf(start) + ", before event " +
+                   std::to_string(other + 1) + " ends at " + timeCodeOf(latest);
         break;
       }
       case CheckKind::TooShort:
@@ -500,8 +579,9 @@ std::vector<Finding> ScriptChecker::findingsOf(LineList events, int event) const
         break;
       }
       case CheckKind::Gap: {
-        const int next = order_[row.place + 1];
-        sentence = "ends " + seconds(rows_[next].start - row.end) + " s before event " +
+        if (place < 0 || place + 1 >= static_cast<int>(order_.size())) continue;
+        const int next = order_[place + 1];
+        sentence = "ends " + seconds(startAt(next) - end) + " s before event " +
                    std::to_string(next + 1) + " starts, under the gap of " + seconds(gapLimit_) +
                    " s";
         break;
@@ -521,13 +601,13 @@ std::vector<Finding> ScriptChecker::findingsOf(LineList events, int event) const
 
 std::size_t ScriptChecker::memoryBytes() const {
   return rows_.capacity() * sizeof(Row) + order_.capacity() * sizeof(std::int32_t) +
-         latestBefore_.capacity() * sizeof(LatestEnd);
+         latestBefore_.capacity() * sizeof(std::int32_t);
 }
 
 std::vector<Finding> ScriptChecker::allFindings(LineList events) const {
   std::vector<Finding> findings;
   for (int event = 0; event < eventCount(); ++event) {
-    if (rows_[event].kinds == 0) continue;
+    if (kindsOf(event) == 0) continue;
     std::vector<Finding> own = findingsOf(events, event);
     findings.insert(findings.end(), std::make_move_iterator(own.begin()),
                     std::make_move_iterator(own.end()));

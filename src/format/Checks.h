@@ -91,9 +91,10 @@ std::vector<Finding> checkScript(const Lines& header, LineList events, const Che
                                  double framesPerSecond = kDefaultFrameRate);
 
 // Keeps the findings of a script and follows its changes. Per event it
-// keeps the two times, the kinds found and its place in time order; overlap
-// and gap are read from the neighbours in time order and from the latest
-// end before each event.
+// keeps one word: its start and the kinds found. Per place in time order it
+// keeps the event there and the latest end among the events before it.
+// Ends are read from the lines when needed; overlap and gap are read from
+// the neighbours in time order and from the latest end before each place.
 class ScriptChecker {
  public:
   // A full check.
@@ -101,14 +102,17 @@ class ScriptChecker {
   const CheckContext& context() const { return context_; }
 
   // The lines [first, last] changed in place. Returns the events whose
-  // findings changed, ascending.
+  // findings changed, ascending. Lines changed but not yet passed here may
+  // be read meanwhile; once every changed line has been passed here, the
+  // findings are those of a full check.
   std::vector<int> changed(LineList events, int first, int last);
-  // count lines were inserted at first / removed from first.
+  // count lines were inserted at first / removed from first (events are the
+  // lines after the insertion or removal).
   std::vector<int> inserted(LineList events, int first, int count);
   std::vector<int> removed(LineList events, int first, int count);
 
   int eventCount() const { return static_cast<int>(rows_.size()); }
-  CheckKinds kindsOf(int event) const { return rows_[event].kinds; }
+  CheckKinds kindsOf(int event) const { return kindsIn(rows_[event]); }
   int findingCount() const { return findingCount_; }
   int errorCount() const { return errorCount_; }
   // The findings of one event (0-based index) with their sentences.
@@ -121,44 +125,55 @@ class ScriptChecker {
   int lastChecked() const { return lastChecked_; }
 
  private:
+  // An event's word: the start in centiseconds in the low bits (kNoStart
+  // when the line lacks either time, and the event then has no place in
+  // time order), the kinds found above them.
+  using Row = std::uint32_t;
+  static constexpr int kStartBits = 22;
+  static constexpr Row kNoStart = (Row{1} << kStartBits) - 1;
+  static_assert(kCheckKindCount <= 32 - kStartBits, "the kinds fit above the start");
   static constexpr int kNoTime = -1;
-  struct Row {
-    std::int32_t start = kNoTime;
-    std::int32_t end = kNoTime;
-    std::int32_t place = -1;  // position in time order, -1 without times
-    CheckKinds own = 0;
-    CheckKinds kinds = 0;
-  };
-  // The latest end among the events before a place in time order.
-  struct LatestEnd {
-    std::int32_t end = kNoTime;
-    std::int32_t event = -1;
-    bool operator==(const LatestEnd&) const = default;
-  };
+
+  static Row rowOf(Row start, CheckKinds kinds) {
+    return start | static_cast<Row>(kinds) << kStartBits;
+  }
+  static Row startIn(Row row) { return row & kNoStart; }
+  static CheckKinds kindsIn(Row row) { return static_cast<CheckKinds>(row >> kStartBits); }
+  bool timed(int event) const { return startIn(rows_[event]) != kNoStart; }
+  int startAt(int event) const { return static_cast<int>(startIn(rows_[event])); }
+  // The end as the line has it now, kNoTime when it has none.
+  static int endAt(LineList events, int event);
 
   bool before(int a, int b) const;
-  void readRow(LineList events, int event);
-  // The order in time, the latest ends and every event's kinds from the
-  // rows as read; keepOrder when the same events have times as before, so
-  // that an order still sorted is kept.
-  void relateAll(bool keepOrder);
+  // The place of a timed event in time order.
+  int placeOf(int event) const;
+  // The event read from its line: its start and own kinds (and its end, or
+  // kNoTime, in endRead when given).
+  Row readRow(LineList events, int event, std::int32_t* endRead = nullptr);
+  // The order in time, the latest ends and every event's relational kinds
+  // from the starts and own kinds as kept and the ends (by event) as read;
+  // keepOrder when the same events have times as before, so that an order
+  // still sorted is kept.
+  void relateAll(const std::vector<std::int32_t>& ends, bool keepOrder);
   // Records the event in changedEvents (when given) if its kinds change.
   void setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents);
-  CheckKinds relationalKinds(int place) const;
-  // Takes the events out of time order / puts them back by their times.
-  void leaveOrder(int event);
-  void enterOrder(int event);
+  // Sets the kinds of the event at each place from first to last, from its
+  // own kinds and its neighbours.
+  void relatePlaces(LineList events, int first, int last, std::vector<int>& changedEvents);
+  // Puts a timed event into time order by its start; returns its place.
+  int enterOrder(int event);
+  void leaveOrder(int place);
   // After events moved in time order between places [low, high]: the latest
   // ends again from low until they agree with what they were, and the
   // relational kinds of every place whose neighbours or latest end changed.
-  void settle(int low, int high, std::vector<int>& changedEvents);
-  void renumberPlaces(int from, int to);
+  void settle(LineList events, int low, int high, std::vector<int>& changedEvents);
+  void changedOne(LineList events, int event, std::vector<int>& changedEvents);
 
   CheckContext context_;
   double gapLimit_ = 8;
   std::vector<Row> rows_;
-  std::vector<std::int32_t> order_;      // events with times, by start then index
-  std::vector<LatestEnd> latestBefore_;  // per place
+  std::vector<std::int32_t> order_;         // events with times, by start then index
+  std::vector<std::int32_t> latestBefore_;  // per place: the latest end before it
   int findingCount_ = 0;
   int errorCount_ = 0;
   int lastChecked_ = 0;

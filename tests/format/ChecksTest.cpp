@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -176,8 +177,16 @@ TEST(Checks, GapOfTwoFramesFollowsTheVideosRate) {
 // holds what a full check of the same lines finds.
 TEST(ScriptChecker, FollowsRandomEditsAsAFullCheckWould) {
   std::mt19937 random(19);
+  Lines events;
   auto randomLine = [&]() {
-    const int start = std::uniform_int_distribution<int>(0, 3000)(random);
+    int start = std::uniform_int_distribution<int>(0, 3000)(random);
+    // Some start as another ends, so that gaps are short.
+    if (!events.empty() && std::uniform_int_distribution<int>(0, 3)(random) == 0) {
+      const std::string& other =
+          events[std::uniform_int_distribution<std::size_t>(0, events.size() - 1)(random)];
+      if (other.size() >= static_cast<std::size_t>(columns::kTextColumn))
+        start = centisecondsOf(readField(other, columns::kEndTime)).value_or(start);
+    }
     const int length = std::uniform_int_distribution<int>(-100, 900)(random);
     const int end = std::clamp(start + length, 0, kLastCentisecond);
     const int chars = std::uniform_int_distribution<int>(0, 90)(random);
@@ -186,7 +195,17 @@ TEST(ScriptChecker, FollowsRandomEditsAsAFullCheckWould) {
     if (std::uniform_int_distribution<int>(0, 30)(random) == 0) line = "; a comment";
     return line;
   };
-  Lines events;
+  // Half the edits keep the start: a new end, or new text.
+  auto edited = [&](const std::string& line) {
+    const int what = std::uniform_int_distribution<int>(0, 3)(random);
+    if (what < 2 || line.size() < static_cast<std::size_t>(columns::kTextColumn))
+      return randomLine();
+    if (what == 2) {
+      const int end = std::uniform_int_distribution<int>(0, 3900)(random);
+      return replaceField(line, columns::kEndTime, timeCodeOf(end));
+    }
+    return replaceText(line, std::string(std::uniform_int_distribution<int>(0, 90)(random), 'b'));
+  };
   for (int i = 0; i < 40; ++i) events.push_back(randomLine());
   const CheckContext context{builtInProfiles()[1], 23.976, exportContextOf(headerTemplate())};
   ScriptChecker checker;
@@ -194,18 +213,32 @@ TEST(ScriptChecker, FollowsRandomEditsAsAFullCheckWould) {
   for (int round = 0; round < 3000; ++round) {
     const int action = std::uniform_int_distribution<int>(0, 9)(random);
     const int count = static_cast<int>(events.size());
+    // Up to four lines at a time, the way a batch command or several
+    // keystrokes before the next check bring them.
+    const int many = std::uniform_int_distribution<int>(1, 4)(random);
     if (action == 0 && count < 80) {
       const int at = std::uniform_int_distribution<int>(0, count)(random);
-      events.insert(events.begin() + at, randomLine());
-      checker.inserted(events, at, 1);
-    } else if (action == 1 && count > 1) {
-      const int at = std::uniform_int_distribution<int>(0, count - 1)(random);
-      events.erase(events.begin() + at);
-      checker.removed(events, at, 1);
+      for (int i = 0; i < many; ++i) events.insert(events.begin() + at, randomLine());
+      checker.inserted(events, at, many);
+    } else if (action == 1 && count > many) {
+      const int at = std::uniform_int_distribution<int>(0, count - many)(random);
+      events.erase(events.begin() + at, events.begin() + at + many);
+      checker.removed(events, at, many);
     } else {
-      const int at = std::uniform_int_distribution<int>(0, count - 1)(random);
-      events[at] = randomLine();
-      checker.changed(events, at, at);
+      // Every line changes before the checker hears of any of them; it is
+      // then told of each, or of the span that holds them all.
+      std::vector<int> rows;
+      for (int i = 0; i < many; ++i) {
+        const int at = std::uniform_int_distribution<int>(0, count - 1)(random);
+        events[at] = edited(events[at]);
+        rows.push_back(at);
+      }
+      std::sort(rows.begin(), rows.end());
+      if (action % 2 == 0) {
+        checker.changed(events, rows.front(), rows.back());
+      } else {
+        for (const int row : rows) checker.changed(events, row, row);
+      }
     }
     ScriptChecker full;
     full.reset(headerTemplate(), events, context);
