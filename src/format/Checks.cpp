@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "EventLine.h"
 #include "TimeCode.h"
@@ -239,9 +240,25 @@ bool ScriptChecker::before(int a, int b) const {
 }
 
 int ScriptChecker::placeOf(int event) const {
+  if (inEventOrder_) return event;
   const auto at = std::lower_bound(order_.begin(), order_.end(), event,
                                    [this](int a, int b) { return before(a, b); });
   return at != order_.end() && *at == event ? static_cast<int>(at - order_.begin()) : -1;
+}
+
+bool ScriptChecker::eventsInTimeOrder() const {
+  for (std::size_t event = 0; event < rows_.size(); ++event) {
+    if (startIn(rows_[event]) == kNoStart) return false;
+    if (event > 0 && startIn(rows_[event]) < startIn(rows_[event - 1])) return false;
+  }
+  return true;
+}
+
+void ScriptChecker::spellOutOrder() {
+  if (!inEventOrder_) return;
+  order_.resize(rows_.size());
+  std::iota(order_.begin(), order_.end(), 0);
+  inEventOrder_ = false;
 }
 
 ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32_t* endRead) {
@@ -270,13 +287,13 @@ void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>* chan
 
 void ScriptChecker::relatePlaces(LineList events, int first, int last,
                                  std::vector<int>& changedEvents) {
-  const int count = static_cast<int>(order_.size());
-  int end = endAt(events, order_[first]);
+  const int count = placeCount();
+  int end = endAt(events, eventAt(first));
   for (int place = first; place <= last; ++place) {
-    const int event = order_[place];
+    const int event = eventAt(place);
     const bool hasNext = place + 1 < count;
-    const int nextStart = hasNext ? startAt(order_[place + 1]) : 0;
-    const int nextEnd = hasNext ? endAt(events, order_[place + 1]) : 0;
+    const int nextStart = hasNext ? startAt(eventAt(place + 1)) : 0;
+    const int nextEnd = hasNext ? endAt(events, eventAt(place + 1)) : 0;
     const CheckKinds kinds = relational(latestBefore_[place], startAt(event), end, hasNext,
                                         nextStart, nextEnd, gapLimit_);
     setKinds(event, (kindsOf(event) & kOwnKinds) | kinds, &changedEvents);
@@ -286,6 +303,7 @@ void ScriptChecker::relatePlaces(LineList events, int first, int last,
 }
 
 int ScriptChecker::enterOrder(int event) {
+  spellOutOrder();
   const auto at = std::lower_bound(order_.begin(), order_.end(), event,
                                    [this](int a, int b) { return before(a, b); });
   const int place = static_cast<int>(at - order_.begin());
@@ -295,19 +313,20 @@ int ScriptChecker::enterOrder(int event) {
 }
 
 void ScriptChecker::leaveOrder(int place) {
+  spellOutOrder();
   order_.erase(order_.begin() + place);
   latestBefore_.erase(latestBefore_.begin() + place);
 }
 
 void ScriptChecker::settle(LineList events, int low, int high, std::vector<int>& changedEvents) {
-  const int count = static_cast<int>(order_.size());
+  const int count = placeCount();
   if (count == 0) return;
   low = std::clamp(low, 0, count - 1);
   high = std::clamp(high, low, count - 1);
   int place = low;
   for (; place < count; ++place) {
     int latest = kNoTime;
-    if (place > 0) latest = std::max(latestBefore_[place - 1], endAt(events, order_[place - 1]));
+    if (place > 0) latest = std::max(latestBefore_[place - 1], endAt(events, eventAt(place - 1)));
     if (place > high && latest == latestBefore_[place]) break;
     latestBefore_[place] = latest;
   }
@@ -321,6 +340,7 @@ void ScriptChecker::reset(const Lines& header, LineList events, const CheckConte
   const int count = static_cast<int>(events.size());
   rows_.assign(count, rowOf(kNoStart, 0));
   order_.clear();
+  inEventOrder_ = false;
   lastChecked_ = 0;
   // The ends are kept while the events are put in time order, which then
   // needs no second look at the lines.
@@ -332,8 +352,15 @@ void ScriptChecker::reset(const Lines& header, LineList events, const CheckConte
 void ScriptChecker::relateAll(const std::vector<std::int32_t>& ends, bool keepOrder) {
   const auto inOrder = [this](int a, int b) { return before(a, b); };
   // A batch that moves every event alike (a shift) leaves the order as it
-  // was; a script written in time order needs no sorting.
-  if (!keepOrder || !std::is_sorted(order_.begin(), order_.end(), inOrder)) {
+  // was; a script written in time order needs no order of its own.
+  const bool kept =
+      keepOrder &&
+      (inEventOrder_ ? eventsInTimeOrder() : std::is_sorted(order_.begin(), order_.end(), inOrder));
+  if (!kept && eventsInTimeOrder()) {
+    std::vector<std::int32_t>().swap(order_);
+    inEventOrder_ = true;
+  } else if (!kept) {
+    inEventOrder_ = false;
     std::size_t timedCount = 0;
     for (int event = 0; event < eventCount(); ++event) timedCount += timed(event);
     // Sized once: the order is kept for as long as the script.
@@ -356,17 +383,18 @@ void ScriptChecker::relateAll(const std::vector<std::int32_t>& ends, bool keepOr
     }
   }
   for (Row& row : rows_) row = rowOf(startIn(row), kindsIn(row) & kOwnKinds);
-  if (latestBefore_.capacity() > order_.capacity()) std::vector<std::int32_t>().swap(latestBefore_);
-  latestBefore_.assign(order_.size(), kNoTime);
-  const int count = static_cast<int>(order_.size());
+  const int count = placeCount();
+  if (latestBefore_.capacity() > static_cast<std::size_t>(count + count / 4))
+    std::vector<std::int32_t>().swap(latestBefore_);
+  latestBefore_.assign(count, kNoTime);
   int latest = kNoTime;
-  int end = count > 0 ? ends[order_[0]] : 0;
+  int end = count > 0 ? ends[eventAt(0)] : 0;
   for (int place = 0; place < count; ++place) {
     latestBefore_[place] = latest;
-    const int event = order_[place];
+    const int event = eventAt(place);
     const bool hasNext = place + 1 < count;
-    const int nextStart = hasNext ? startAt(order_[place + 1]) : 0;
-    const int nextEnd = hasNext ? ends[order_[place + 1]] : 0;
+    const int nextStart = hasNext ? startAt(eventAt(place + 1)) : 0;
+    const int nextEnd = hasNext ? ends[eventAt(place + 1)] : 0;
     const int start = startAt(event);
     rows_[event] = rowOf(
         static_cast<Row>(start),
@@ -411,12 +439,12 @@ void ScriptChecker::changedOne(LineList events, int event, std::vector<int>& cha
     // events after it only through the latest end before them.
     const bool endsAfterStartAlike =
         ((kindsIn(old) ^ own) & bitOf(CheckKind::EndsBeforeStart)) == 0;
-    const bool last = place + 1 == static_cast<int>(order_.size());
+    const bool last = place + 1 == placeCount();
     const bool laterAlike =
         last || std::max(latestBefore_[place], endAt(events, event)) == latestBefore_[place + 1];
     if (endsAfterStartAlike && laterAlike) {
       const bool hasNext = !last;
-      const int next = hasNext ? order_[place + 1] : 0;
+      const int next = hasNext ? eventAt(place + 1) : 0;
       setKinds(event,
                own | relational(latestBefore_[place], startAt(event), endAt(events, event), hasNext,
                                 hasNext ? startAt(next) : 0, hasNext ? endAt(events, next) : 0,
@@ -430,11 +458,14 @@ void ScriptChecker::changedOne(LineList events, int event, std::vector<int>& cha
   // Move the event to its new place by rotating the places between.
   int target = place;
   const auto inOrder = [this](int a, int b) { return before(a, b); };
-  if (place > 0 && before(event, order_[place - 1])) {
+  if ((place > 0 && before(event, eventAt(place - 1))) ||
+      (place + 1 < placeCount() && before(eventAt(place + 1), event)))
+    spellOutOrder();
+  if (place > 0 && before(event, eventAt(place - 1))) {
     target = static_cast<int>(
         std::lower_bound(order_.begin(), order_.begin() + place, event, inOrder) - order_.begin());
     std::rotate(order_.begin() + target, order_.begin() + place, order_.begin() + place + 1);
-  } else if (place + 1 < static_cast<int>(order_.size()) && before(order_[place + 1], event)) {
+  } else if (place + 1 < placeCount() && before(eventAt(place + 1), event)) {
     target = static_cast<int>(
                  std::lower_bound(order_.begin() + place + 1, order_.end(), event, inOrder) -
                  order_.begin()) -
@@ -480,6 +511,7 @@ std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
 
 std::vector<int> ScriptChecker::inserted(LineList events, int first, int count) {
   if (count <= 0) return {};
+  spellOutOrder();
   rows_.insert(rows_.begin() + first, count, rowOf(kNoStart, 0));
   for (std::int32_t& event : order_)
     if (event >= first) event += count;
@@ -497,19 +529,20 @@ std::vector<int> ScriptChecker::removed(LineList events, int first, int count) {
     setKinds(event, 0, nullptr);
   }
   std::sort(places.begin(), places.end());
+  // Events in time order stay so when some leave.
   if (!places.empty()) {
     std::size_t kept = places.front();
     auto leaving = places.begin();
-    for (std::size_t place = kept; place < order_.size(); ++place) {
+    for (std::size_t place = kept; place < latestBefore_.size(); ++place) {
       if (leaving != places.end() && static_cast<int>(place) == *leaving) {
         ++leaving;
         continue;
       }
-      order_[kept] = order_[place];
+      if (!inEventOrder_) order_[kept] = order_[place];
       latestBefore_[kept] = latestBefore_[place];
       ++kept;
     }
-    order_.resize(kept);
+    if (!inEventOrder_) order_.resize(kept);
     latestBefore_.resize(kept);
   }
   rows_.erase(rows_.begin() + first, rows_.begin() + first + count);
@@ -551,7 +584,8 @@ std::vector<Finding> ScriptChecker::findingsOf(LineList events, int event) const
         const int latest = latestBefore_[place];
         const auto reached =
             std::lower_bound(latestBefore_.begin(), latestBefore_.begin() + place + 1, latest);
-        const int other = order_[std::max<std::ptrdiff_t>(reached - latestBefore_.begin() - 1, 0)];
+        const int other = eventAt(
+            static_cast<int>(std::max<std::ptrdiff_t>(reached - latestBefore_.begin() - 1, 0)));
         sentence = "starts at " + timeCodeOf(start) + ", before event " +
                    std::to_string(other + 1) + " ends at " + timeCodeOf(latest);
         break;
@@ -579,8 +613,8 @@ std::vector<Finding> ScriptChecker::findingsOf(LineList events, int event) const
         break;
       }
       case CheckKind::Gap: {
-        if (place < 0 || place + 1 >= static_cast<int>(order_.size())) continue;
-        const int next = order_[place + 1];
+        if (place < 0 || place + 1 >= placeCount()) continue;
+        const int next = eventAt(place + 1);
         sentence = "ends " + seconds(startAt(next) - end) + " s before event " +
                    std::to_string(next + 1) + " starts, under the gap of " + seconds(gapLimit_) +
                    " s";

@@ -147,6 +147,13 @@ class ScriptChecker {
   bool before(int a, int b) const;
   // The place of a timed event in time order.
   int placeOf(int event) const;
+  int placeCount() const { return inEventOrder_ ? eventCount() : static_cast<int>(order_.size()); }
+  int eventAt(int place) const { return inEventOrder_ ? place : order_[place]; }
+  // Every event timed and in time order as they stand?
+  bool eventsInTimeOrder() const;
+  // Writes out the time order that inEventOrder_ stands for, before a change
+  // that can move an event out of it.
+  void spellOutOrder();
   // The event read from its line: its start and own kinds (and its end, or
   // kNoTime, in endRead when given).
   Row readRow(LineList events, int event, std::int32_t* endRead = nullptr);
@@ -174,6 +181,9 @@ class ScriptChecker {
   std::vector<Row> rows_;
   std::vector<std::int32_t> order_;         // events with times, by start then index
   std::vector<std::int32_t> latestBefore_;  // per place: the latest end before it
+  // Every event has times and they stand in time order, as in most scripts:
+  // each event's place is its index, and order_ is kept empty.
+  bool inEventOrder_ = false;
   int findingCount_ = 0;
   int errorCount_ = 0;
   int lastChecked_ = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -206,7 +207,22 @@ TEST(ScriptChecker, FollowsRandomEditsAsAFullCheckWould) {
     }
     return replaceText(line, std::string(std::uniform_int_distribution<int>(0, 90)(random), 'b'));
   };
-  for (int i = 0; i < 40; ++i) events.push_back(randomLine());
+  // Every line timed and the lines sorted by start, as most scripts are.
+  auto putInTimeOrder = [&]() {
+    auto startOfLine = [](const std::string& line) {
+      return line.size() < static_cast<std::size_t>(columns::kTextColumn)
+                 ? std::nullopt
+                 : centisecondsOf(readField(line, columns::kStartTime));
+    };
+    for (std::string& line : events) {
+      while (!startOfLine(line) || !centisecondsOf(readField(line, columns::kEndTime)))
+        line = randomLine();
+    }
+    std::stable_sort(events.begin(), events.end(), [&](const std::string& a, const std::string& b) {
+      return *startOfLine(a) < *startOfLine(b);
+    });
+  };
+  for (int i = 0; i < 70; ++i) events.push_back(randomLine());
   const CheckContext context{builtInProfiles()[1], 23.976, exportContextOf(headerTemplate())};
   ScriptChecker checker;
   checker.reset(headerTemplate(), events, context);
@@ -216,7 +232,10 @@ TEST(ScriptChecker, FollowsRandomEditsAsAFullCheckWould) {
     // Up to four lines at a time, the way a batch command or several
     // keystrokes before the next check bring them.
     const int many = std::uniform_int_distribution<int>(1, 4)(random);
-    if (action == 0 && count < 80) {
+    if (action == 2 && round % 3 == 0) {
+      putInTimeOrder();
+      checker.changed(events, 0, count - 1);
+    } else if (action == 0 && count < 100) {
       const int at = std::uniform_int_distribution<int>(0, count)(random);
       for (int i = 0; i < many; ++i) events.insert(events.begin() + at, randomLine());
       checker.inserted(events, at, many);

@@ -1,8 +1,9 @@
 // Random sequences of editing operations, undo and redo on random scripts.
 // After each sequence: undoing everything gives back the lines the script was
 // opened with, redoing everything gives the lines the sequence ended with,
-// every entry shows its own line's times and text, and no line holds CR, LF
-// or NUL. Sanitizer reports and failed checks both stop the fuzzer.
+// every entry shows its own line's times and text, no line holds CR, LF or
+// NUL, and the checks that followed the changes find what a full check of the
+// lines finds. Sanitizer reports and failed checks both stop the fuzzer.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Checks.h"
 #include "Codes.h"
+#include "DocumentChecks.h"
 #include "EventEditor.h"
 #include "EventLine.h"
 #include "Script.h"
@@ -101,6 +104,21 @@ void checkScript(const ScriptDocument& document) {
     // The entry shows this line's times and text, whatever its prefix.
     if (holdsField(line, columns::kEndTime)) check(rebuildEntry(entry, line) == entry);
   }
+}
+
+// The checks kept in step with the changes hold what checking the lines
+// afresh finds, sentences included.
+void checkFindings(DocumentChecks& checks, const ScriptDocument& document) {
+  checks.flush();
+  const ScriptChecker& kept = checks.checker();
+  ScriptChecker fresh;
+  fresh.reset(document.header(), document.events(), kept.context());
+  check(kept.eventCount() == fresh.eventCount());
+  for (int event = 0; event < fresh.eventCount(); ++event)
+    check(kept.kindsOf(event) == fresh.kindsOf(event));
+  check(kept.findingCount() == fresh.findingCount());
+  check(kept.errorCount() == fresh.errorCount());
+  check(kept.allFindings(document.events()) == fresh.allFindings(document.events()));
 }
 
 void runOperation(Choices& choices, EventEditor& editor) {
@@ -219,9 +237,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Lines original = document.events().toLines();
   const Lines originalHeader = document.header();
   EventEditor editor(document);
-  for (int operations = 0; operations < 40 && choices.more(); ++operations)
+  // The window checks after each command; left waiting now and then, several
+  // changed lines are checked at once.
+  DocumentChecks checks(document);
+  for (int operations = 0; operations < 40 && choices.more(); ++operations) {
     runOperation(choices, editor);
+    if (choices.next(2)) checks.flush();
+  }
   checkScript(document);
+  checkFindings(checks, document);
 
   const Lines final = document.events().toLines();
   const Lines finalHeader = document.header();
@@ -233,10 +257,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(document.events() == original);
   check(document.header() == originalHeader);
   checkScript(document);
+  checkFindings(checks, document);
   for (int step = 0; step < finalIndex; ++step) document.redo();
   check(document.events() == final);
   check(document.header() == finalHeader);
   check(document.displayEntries() == finalEntries);
   checkScript(document);
+  checkFindings(checks, document);
   return 0;
 }
