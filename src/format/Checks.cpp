@@ -458,14 +458,14 @@ void ScriptChecker::changedOne(LineList events, int event, std::vector<int>& cha
   // Move the event to its new place by rotating the places between.
   int target = place;
   const auto inOrder = [this](int a, int b) { return before(a, b); };
-  if ((place > 0 && before(event, eventAt(place - 1))) ||
-      (place + 1 < placeCount() && before(eventAt(place + 1), event)))
-    spellOutOrder();
-  if (place > 0 && before(event, eventAt(place - 1))) {
+  const bool movesBack = place > 0 && before(event, eventAt(place - 1));
+  const bool movesOn = !movesBack && place + 1 < placeCount() && before(eventAt(place + 1), event);
+  if (movesBack || movesOn) spellOutOrder();
+  if (movesBack) {
     target = static_cast<int>(
         std::lower_bound(order_.begin(), order_.begin() + place, event, inOrder) - order_.begin());
     std::rotate(order_.begin() + target, order_.begin() + place, order_.begin() + place + 1);
-  } else if (place + 1 < placeCount() && before(eventAt(place + 1), event)) {
+  } else if (movesOn) {
     target = static_cast<int>(
                  std::lower_bound(order_.begin() + place + 1, order_.end(), event, inOrder) -
                  order_.begin()) -
