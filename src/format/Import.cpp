@@ -904,21 +904,19 @@ void countControls(std::string_view text, std::size_t& nuls, std::size_t& contro
 // the bytes as it goes (ASS reads its canvas in a pass before). So the
 // import holds little more than the lines it makes. nullopt leaves the file
 // to be read whole: another encoding, a mark, a file that is odd in any way
-// (binary, too large, the format not told by its first megabyte) or that
-// changed between the passes. What it returns is what importSubtitles gives
-// for the file's bytes.
-std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& path,
-                                                   const ImportOptions& options,
-                                                   ByteProgress* progress) {
-  FileInPieces file(path);
-  if (!file.ok()) return std::nullopt;
-  bool first = true;
-  auto textOf = [&first](std::string_view part) {
-    if (first && part.starts_with(kUtf8Mark)) part.remove_prefix(kUtf8Mark.size());
-    first = false;
-    return part;
-  };
+// (binary, too large, the format not told by its first megabyte).
 
+// The part of a file's piece that is text: the first piece without its mark.
+std::string_view textOfPart(std::string_view part, bool& first) {
+  if (first && part.starts_with(kUtf8Mark)) part.remove_prefix(kUtf8Mark.size());
+  first = false;
+  return part;
+}
+
+// What the first piece of a file in UTF-8 tells of it; nullopt when it is
+// to be read whole.
+std::optional<TextFacts> utf8FactsOfHead(FileInPieces& file) {
+  if (!file.ok()) return std::nullopt;
   std::string head;
   file.forEachPart(
       [&](std::string_view part) {
@@ -929,7 +927,8 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return std::nullopt;
   if (looksLikeEbuStl(head)) return std::nullopt;
   const bool whole = head.size() == file.size();
-  const std::string_view text = textOf(head);
+  bool first = true;
+  const std::string_view text = textOfPart(head, first);
   if (text.empty() || !isValidUtf8(text)) return std::nullopt;
   TextFacts facts;
   facts.encoding = "UTF-8";
@@ -945,17 +944,25 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
     facts.format = *format;
   }
   if (facts.format == SubtitleFormat::MicroDvd) facts.declaredRate = declaredFrameRate(text);
-  head = std::string();
+  return facts;
+}
 
+// The cues of a file whose head gave facts, read in pieces; nullopt when
+// the rest of it is not what the head promised (bytes that are not UTF-8, a
+// binary file) or it changed between the passes. What it returns is what
+// importSubtitles gives for the file's bytes.
+std::optional<ImportResult> importUtf8Pieces(FileInPieces& file, TextFacts facts,
+                                             const ImportOptions& options, ByteProgress* progress) {
+  bool first = true;
   const int passes = facts.format == SubtitleFormat::Ass ? 2 : 1;
   if (progress) progress->total = static_cast<std::uint64_t>(passes) * file.size();
   std::optional<std::uint64_t> canvasBytes;
   if (facts.format == SubtitleFormat::Ass) {
     AssCanvas canvas;
-    first = true;
     canvasBytes = file.forEachPart(
         [&](std::string_view part) {
-          forEachTextLine(textOf(part), [&](std::string_view line) { canvas.line(line); });
+          forEachTextLine(textOfPart(part, first),
+                          [&](std::string_view line) { canvas.line(line); });
           return true;
         },
         progress);
@@ -971,7 +978,7 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
       std::size_t textSize = 0, nuls = 0, controls = 0;
       const std::optional<std::uint64_t> read = file.forEachPart(
           [&](std::string_view part) {
-            part = textOf(part);
+            part = textOfPart(part, first);
             if (!isUtf8CountingControls(part, nuls, controls)) {
               valid = false;
               return false;
@@ -989,6 +996,19 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
   } catch (const Changed&) {
     return std::nullopt;
   }
+}
+
+// What tells that a file was written: its size, its time of modification
+// and which file the path names.
+std::optional<struct stat> fileStamp(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+bool sameStamp(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -1093,41 +1113,71 @@ ImportResult importSubtitles(std::string bytes, const ImportOptions& options) {
   return importCues(facts, options, [&](SubtitleReader& reader) { readAll(reader, decoded.utf8); });
 }
 
-namespace {
+struct SubtitleFile::Opened {
+  explicit Opened(std::filesystem::path where)
+      : path(std::move(where)), stamp(fileStamp(path)), pieces(path) {}
 
-// What tells that a file was written: its size, its time of modification
-// and which file the path names.
-std::optional<struct stat> fileStamp(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return status;
+  std::filesystem::path path;
+  // A file that another program writes meanwhile would give a script of
+  // neither its old nor its new text.
+  std::optional<struct stat> stamp;
+  FileInPieces pieces;
+  std::optional<TextFacts> utf8;     // read in pieces
+  std::optional<std::string> bytes;  // read whole, once asked for
+
+  const std::string& wholeBytes() {
+    if (!bytes) bytes = readRegularFile(path);
+    return *bytes;
+  }
+  ImportResult unchanged(ImportResult result) const {
+    const std::optional<struct stat> now = fileStamp(path);
+    if (stamp && (!now || !sameStamp(*stamp, *now)))
+      throw ImportError("the file changed while it was read; nothing was imported");
+    return result;
+  }
+};
+
+SubtitleFile::SubtitleFile(const std::filesystem::path& path)
+    : opened_(std::make_unique<Opened>(path)) {
+  opened_->utf8 = utf8FactsOfHead(opened_->pieces);
 }
 
-bool sameStamp(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+SubtitleFile::~SubtitleFile() = default;
+SubtitleFile::SubtitleFile(SubtitleFile&&) noexcept = default;
+SubtitleFile& SubtitleFile::operator=(SubtitleFile&&) noexcept = default;
+
+std::uint64_t SubtitleFile::size() const {
+  return opened_->stamp ? static_cast<std::uint64_t>(opened_->stamp->st_size) : 0;
 }
 
-}  // namespace
+SubtitleProbe SubtitleFile::probe(std::string_view encoding) {
+  if (opened_->utf8 && encoding.empty())
+    return {opened_->utf8->format, opened_->utf8->declaredRate, opened_->utf8->encoding, false};
+  return probeSubtitles(opened_->wholeBytes(), encoding);
+}
+
+ImportResult SubtitleFile::import(const ImportOptions& options, ByteProgress* progress) {
+  Opened& file = *opened_;
+  if (file.utf8 && options.encoding.empty()) {
+    if (std::optional<ImportResult> result =
+            importUtf8Pieces(file.pieces, *file.utf8, options, progress))
+      return file.unchanged(std::move(*result));
+  }
+  std::string bytes;
+  if (file.bytes) {
+    // Read already, for the questions before the import.
+    bytes = *file.bytes;
+    if (progress) progress->total = progress->done = bytes.size();
+  } else {
+    bytes = readRegularFile(file.path, progress);
+  }
+  throwIfCancelled(progress);
+  return file.unchanged(importSubtitles(std::move(bytes), options));
+}
 
 ImportResult importSubtitleFile(const std::filesystem::path& path, const ImportOptions& options,
                                 ByteProgress* progress) {
-  // A file that another program writes meanwhile would give a script of
-  // neither its old nor its new text.
-  const std::optional<struct stat> before = fileStamp(path);
-  auto unchanged = [&](ImportResult result) {
-    const std::optional<struct stat> after = fileStamp(path);
-    if (before && (!after || !sameStamp(*before, *after)))
-      throw ImportError("the file changed while it was read; nothing was imported");
-    return result;
-  };
-  if (options.encoding.empty()) {
-    if (std::optional<ImportResult> result = importUtf8FileInPieces(path, options, progress))
-      return unchanged(std::move(*result));
-  }
-  std::string bytes = readRegularFile(path, progress);
-  throwIfCancelled(progress);
-  return unchanged(importSubtitles(std::move(bytes), options));
+  return SubtitleFile(path).import(options, progress);
 }
 
 std::string describeCharacters(const std::u32string& characters) {

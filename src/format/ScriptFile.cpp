@@ -443,6 +443,31 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
       [](QSaveFile&) { return std::string(); });
 }
 
+bool createScriptFile(const std::filesystem::path& path, LineList header, LineList events,
+                      ByteProgress* progress, FileFingerprint* fingerprint) {
+  struct stat standing {};
+  if (::lstat(path.c_str(), &standing) == 0) return false;
+  writeScript(path, header, events, progress, fingerprint);
+  return true;
+}
+
+EventLines scriptLinesOf(LineList header, LineList events) {
+  std::size_t size = 0;
+  for (const LineList* lines : {&header, &events})
+    for (const std::string_view line : *lines) size += line.size() + 2;
+  auto buffer = std::make_shared<FileBuffer>(size);
+  buffer->resize(size);
+  char* out = buffer->data();
+  for (const LineList* lines : {&header, &events})
+    for (const std::string_view line : *lines) {
+      if (!line.empty()) std::memcpy(out, line.data(), line.size());
+      out += line.size();
+      *out++ = '\r';
+      *out++ = '\n';
+    }
+  return EventLines(std::move(buffer), header.size() + events.size());
+}
+
 bool fileHolds(const std::filesystem::path& path, LineList header, LineList events,
                ByteProgress* progress) {
   return !firstDifference(path, header, events, progress);

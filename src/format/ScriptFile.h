@@ -93,6 +93,18 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes);
 void writeScript(const std::filesystem::path& path, LineList header, LineList events,
                  ByteProgress* progress = nullptr, FileFingerprint* fingerprint = nullptr);
 
+// Makes a new script file at path from its header block and events, as
+// New script and import do: false, and nothing written, when anything already
+// stands at path (a symbolic link included); otherwise the file is written
+// as writeScript writes it (throws FileError likewise).
+bool createScriptFile(const std::filesystem::path& path, LineList header, LineList events,
+                      ByteProgress* progress = nullptr, FileFingerprint* fingerprint = nullptr);
+
+// The lines of a script as Open reads them from the file writeScript makes
+// of header and events: one buffer, each line a slice of it. What was just
+// written becomes the open document through it, without reading the file.
+EventLines scriptLinesOf(LineList header, LineList events);
+
 // True when reading the file would give exactly the header block followed by
 // the events. Throws FileError when it cannot be read.
 bool fileHolds(const std::filesystem::path& path, LineList header, LineList events,

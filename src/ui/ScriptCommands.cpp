@@ -74,9 +74,14 @@ void TForm1::openFile(const QString& path) {
                .arg(kHeaderLineCount));
     return;
   }
+  showOpenedScript(path, std::move(lines), opened);
+}
+
+void TForm1::showOpenedScript(const QString& path, EventLines lines,
+                              const FileFingerprint& fingerprint) {
   document_.setPath(QFileInfo(path).absoluteFilePath());
   document_.load(std::move(lines));
-  document_.setFileOnDisk(opened);
+  document_.setFileOnDisk(fingerprint);
   scriptOpened();
   showInCodePage(rememberedCodePage(path));
 

@@ -533,6 +533,10 @@ class TForm1 : public QMainWindow {
   // Open once its path is known (steps after the dialog): reads, checks and
   // loads the file, or locks the editor and says why.
   void openFile(const QString& path);
+  // The last step of Open and of import: lines that were checked (read from
+  // path, or just written there as fingerprint says) become the open script.
+  void showOpenedScript(const QString& path, corvilen::EventLines lines,
+                        const corvilen::FileFingerprint& fingerprint);
   // After Open or New script has loaded a script: recent scripts, focus.
   void scriptOpened();
   void showScriptTitle();
