@@ -28,6 +28,7 @@
 #include "TagExamples.h"
 #include "TextSearch.h"
 #include "TimeCode.h"
+#include "TypedTime.h"
 
 namespace corvilen {
 
@@ -73,6 +74,24 @@ class EventEditor {
   static Outcome readTypedTime(std::string_view typed, TimeDigits& digits);
   // Both: a typed time written as the spinners would write it.
   Outcome putTypedTime(TimeOf which, std::string_view typed);
+  // A whole time (typed, or taken from the video or the waveform) written as
+  // the spinners would write it; Refused with a status-bar note when it is
+  // no time or past the last one.
+  Outcome putTime(TimeOf which, const TypedTime& time);
+  // The digits a step of the spinners shows: carried, or nullopt when the
+  // carry into the hours at 9 is refused. With no event to write them to,
+  // the time editor still shows them.
+  static std::optional<TimeDigits> carriedDigits(const TimeDigits& digits);
+  // Refused, naming event and field, when the current line ends before the
+  // start or end time; Failed without a current event.
+  Outcome holdsTime(TimeOf which) const;
+  // The character at one digit's column of the current event's start or end
+  // time (empty past the line's end); throws ListIndexError without a
+  // current event.
+  std::string timeCharacter(TimeOf which, int digit) const;
+  // Why the current event's start or end time cannot be shown: which event,
+  // which columns and what they hold.
+  QString invalidTimeNote(TimeOf which) const;
   // Set time as previous ending time: both times of the chosen entry's event
   // become the end time of the event before it.
   Outcome setTimeAsPreviousEnd();

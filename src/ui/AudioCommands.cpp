@@ -37,8 +37,8 @@ void TForm1::setTimeFromAudio(bool startTime, int centiseconds) {
   const int event = document_.eventSelection();
   if (LockFlag != 0 || event < 0 || event >= document_.eventCount()) return;
   cancelTypedTime();
-  // The typed time's way: the spinners take the digits, then the time editor
-  // carries, writes the line and rebuilds the display entry; past
+  // The typed time's way: the editing operation writes the line and
+  // rebuilds the display entry, then the digits show the line; past
   // 9:59:59.99 it is refused with the typed time's sentence.
   putTime(startTime, typedTimeOfCentiseconds(std::max(0, centiseconds)));
 }

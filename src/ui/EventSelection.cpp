@@ -89,37 +89,6 @@ void TForm1::ListBox3Click() {
   }
 }
 
-void TForm1::loadTimeDigits() {
-  // The time editors rebuild a whole time code from the spinner positions, so
-  // each position must hold the digit the caption shows.
-  for (int timeCode = 0; timeCode < 2; ++timeCode) {
-    const bool start = timeCode == 0;
-    for (int digit = 0; digit < kTimeDigitCount; ++digit) {
-      const std::size_t index = static_cast<std::size_t>(digit);
-      const std::string character =
-          readColumn(currentLine(), start ? startDigitColumn(digit) : endDigitColumn(digit));
-      (start ? startDigits : endDigits)[index]->setText(toDisplay(character));
-      try {
-        (start ? startSpinners : endSpinners)[index]->setPosition(toInteger(character));
-      } catch (const InvalidIntegerError& error) {
-        // The platform's text first, then which event and field it is about.
-        const Field field = start ? columns::kStartTime : columns::kEndTime;
-        throw std::runtime_error(
-            QString("%1\n\nEvent %2 has no valid %3: columns %4-%5 hold \"%6\".")
-                .arg(QString::fromLatin1(error.what()))
-                .arg(document_.eventSelection() + 1)
-                .arg(start ? "start time" : "end time")
-                .arg(field.firstColumn)
-                .arg(field.firstColumn + field.width - 1)
-                .arg(toDisplay(readField(currentLine(), field), document_.codePage()))
-                .toLocal8Bit()
-                .toStdString());
-      }
-    }
-    (start ? loaded_.startTime : loaded_.endTime) = true;
-  }
-}
-
 void TForm1::RadioButton9Click() {
   if (RadioButton9->isChecked()) report(editing_.setGeneralFont(GeneralFont::Commented));
   if (RadioButton10->isChecked()) report(editing_.setGeneralFont(GeneralFont::Active));

@@ -194,9 +194,9 @@ class TForm1 : public QMainWindow {
   // false (with a short message, nothing written) when it is refused.
   bool commitTypedTime();
   void cancelTypedTime();
-  // Writes a whole time into the start or end time through the spinners'
-  // path (carry, digit writes, display entry, undo step); a time past
-  // 9:59:59.99 is refused with a status-bar message and nothing written.
+  // Writes a whole time into the start or end time through the time
+  // editors' path (the editing operation, display entry, undo step); a time
+  // past 9:59:59.99 is refused with a status-bar message and nothing written.
   bool putTime(bool startTime, const corvilen::TypedTime& typed);
   QLineEdit* typedTimeField() const { return timeField_; }
 
@@ -632,10 +632,17 @@ class TForm1 : public QMainWindow {
   // The fingerprint for which that was said.
   std::optional<corvilen::FileFingerprint> changeNoticedFor_;
 
-  // Loads one time code's digits from the current event line (event selection).
+  // Loads both time codes' digits from the current event line (event selection).
   void loadTimeDigits();
+  // Shows one time code's digits as the current event line holds them.
+  void showTime(bool startTime);
   // The shared work of UpDown1Click and UpDown8Click.
   void timeDigitsClicked(bool startTime);
+  // Every time the user sets: the window's refusals, then the editing
+  // operation edit, then the digits shown from the line (or, with no event,
+  // digits carried as edit was given them).
+  void writeTime(bool startTime, const corvilen::TimeDigits& digits,
+                 const std::function<corvilen::Outcome()>& edit);
   // Appends a tag example and runs highlighting and transfer.
   void insertTagExample(corvilen::TagExample example);
   // Enables and fills the special-settings controls for a type: with the
