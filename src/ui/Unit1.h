@@ -643,8 +643,12 @@ class TForm1 : public QMainWindow {
   // digits carried as edit was given them).
   void writeTime(bool startTime, const corvilen::TimeDigits& digits,
                  const std::function<corvilen::Outcome()>& edit);
-  // Appends a tag example and runs highlighting and transfer.
+  // Appends a tag example to the event's text (EventEditor::insertTag) and
+  // shows it in the editor, highlighted.
   void insertTagExample(corvilen::TagExample example);
+  // The editor's text in the script's code page; throws for a character the
+  // page cannot store.
+  std::string editorBytes() const;
   // Enables and fills the special-settings controls for a type: with the
   // type's defaults, or with the parameters stored in line (event selection
   // and the type selector share the patterns).
