@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -43,11 +44,32 @@ struct FontCodes {
   std::optional<std::string> font;
 };
 
+// One of the four font boxes as a pick in any of them reads it: the item it
+// shows, the code last chosen from it (the window's current attribute code,
+// empty until chosen) and whether its field held a code the box does not
+// know when the event was loaded.
+struct FontBox {
+  int item;  // -1 for none
+  std::string& code;
+  bool& unknownCode;
+};
+// The boxes in the order a pick writes them: colour, size, emphasis, font.
+using FontBoxes = std::array<FontBox, 4>;
+
 // How a scroll or banner parameter reached the operation: typed into its edit
 // (a value that breaks the box rule is lowered, with a warning) or stepped with
 // its spinner (such a step is refused; steps of one spinner merge into one
 // undo step).
 enum class ParameterInput { Typed, Stepped };
+
+// A speed, Y1 or Y2 input: what it did to the event, and what the speed, Y1
+// and Y2 edits show after it (nullopt: the edit stays as it stands).
+struct ParameterEdit {
+  Outcome outcome;
+  std::optional<std::string> speed;
+  std::optional<std::string> y1;
+  std::optional<std::string> y2;
+};
 
 // Runs a long piece of work (the caption and the byte count let a caller show
 // progress or move it to a worker thread); an error it throws is thrown again.
@@ -102,6 +124,14 @@ class EventEditor {
   // The colour, size, emphasis and font codes; either every given field fits
   // the line or none is written. The step is named after the box picked from.
   Outcome setFontCodes(const FontCodes& codes, StepName name = StepName::Colour);
+  // A pick in one of the font boxes, first step: the colour box's item
+  // becomes the colour code, before anything reads the line.
+  static void takeColourCode(FontBoxes& boxes);
+  // The rest of the pick: every field is written, with its box's item or
+  // else the code last chosen for it; a field whose unknown code the box
+  // could not show, or never chosen since start-up, stays as it is until
+  // the user picks for it. The codes written become the boxes' codes.
+  Outcome pickFontCodes(FontBoxes& boxes, StepName name);
   // The event type: entry tag, effect field with the type's default
   // parameters, then the type's default position (as checking its radio
   // button does). The position's refusal, if any, comes after the type was
@@ -122,6 +152,12 @@ class EventEditor {
   // Y2 beside the Y1 shown: typed, Y2 is kept in its range and a Y1 that
   // then breaks the box rule is lowered first, with a warning.
   Outcome setBoxBottom(int y1, int y2, ParameterInput input = ParameterInput::Typed);
+  // The inputs of the three edits as the window gets them: the numbers the
+  // edits hold once typed into (left) or stepped. A typed speed is kept in
+  // 1..99 and a stepped one above 0; a typed Y2 is kept in 5..999.
+  ParameterEdit editSpeed(int speed, ParameterInput input);
+  ParameterEdit editBoxTop(int y1, int y2, ParameterInput input);
+  ParameterEdit editBoxBottom(int y1, int y2, ParameterInput input);
   // The Y1 a typed value ends as beside y2.
   static int boxTop(int y1, int y2);
   // The warning of the box rule.

@@ -25,8 +25,7 @@ void TForm1::timeDigitsClicked(bool startTime) {
   TimeDigits digits{};
   for (std::size_t digit = 0; digit < digits.size(); ++digit)
     digits[digit] = spinners[digit]->Position();
-  writeTime(startTime, digits,
-            [&] { return editing_.putTimeDigits(timeOf(startTime), digits); });
+  writeTime(startTime, digits, [&] { return editing_.putTimeDigits(timeOf(startTime), digits); });
 }
 
 bool TForm1::putTime(bool startTime, const TypedTime& typed) {
@@ -86,11 +85,11 @@ void TForm1::showTime(bool startTime) {
       spinners[index]->setPosition(toInteger(character));
     } catch (const InvalidIntegerError& error) {
       // The platform's text first, then which event and field it is about.
-      throw std::runtime_error(QString("%1\n\n%2")
-                                   .arg(QString::fromLatin1(error.what()),
-                                        editing_.invalidTimeNote(timeOf(startTime)))
-                                   .toLocal8Bit()
-                                   .toStdString());
+      throw std::runtime_error(
+          QString("%1\n\n%2")
+              .arg(QString::fromLatin1(error.what()), editing_.invalidTimeNote(timeOf(startTime)))
+              .toLocal8Bit()
+              .toStdString());
     }
   }
   (startTime ? loaded_.startTime : loaded_.endTime) = true;

@@ -95,9 +95,8 @@ bool TForm1::commitTypedTime() {
   const bool startTime = timeFieldStart_;
   cancelTypedTime();
   statusBar()->clearMessage();
-  writeTime(startTime, typed, [&] {
-    return editing_.putTypedTime(startTime ? TimeOf::Start : TimeOf::End, text);
-  });
+  writeTime(startTime, typed,
+            [&] { return editing_.putTypedTime(startTime ? TimeOf::Start : TimeOf::End, text); });
   return true;
 }
 

@@ -657,6 +657,8 @@ class TForm1 : public QMainWindow {
   void enablePositionButtons(corvilen::EventType type);
   // Checks the type's button and clears the other two; runs nothing.
   void checkTypeButton(corvilen::EventType type);
+  // What a speed, Y1 or Y2 input left in the three edits, then its messages.
+  void showParameters(const corvilen::ParameterEdit& edit);
   void showRefusedCharacter(QChar character);
   // A paste or typing refused because the text would pass kMaxEventTextBytes.
   void showRefusedLength(qsizetype bytes);
