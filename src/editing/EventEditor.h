@@ -181,6 +181,14 @@ class EventEditor {
   Outcome deleteEvent();
   Outcome duplicateEvent();
 
+  // "Commit and go to next event": both selections on the event after the
+  // current one; after the last, a new event that starts where the current
+  // one ends and lasts kNextEventCentiseconds (ending at 9:59:59.99 at the
+  // latest), as one "New event" step. An end that cannot be read gives the
+  // new event the template's times. Unchanged without a current event.
+  Outcome goToNextEvent();
+  static constexpr int kNextEventCentiseconds = 200;
+
   // --- many events at once (checks and batch timing) ------------------------
   // Each is one undo step named after its command and changes only the times
   // of event lines. When a time would leave 0:00:00.00 .. 9:59:59.99 the whole
