@@ -542,8 +542,7 @@ Outcome EventEditor::syncTwoPoints(int first, long long time1, int second, long 
   std::array<int, 2> starts{};
   for (int i = 0; i < 2; ++i) {
     const int event = i == 0 ? first : second;
-    const std::optional<int> start =
-        centisecondsOf(readField(document_.line(event), columns::kStartTime));
+    const std::optional<int> start = startOf(event);
     if (!start) return refuse(QString("Event %1 has no start time.").arg(event + 1));
     starts[static_cast<std::size_t>(i)] = *start;
   }
@@ -556,6 +555,10 @@ Outcome EventEditor::syncTwoPoints(int first, long long time1, int second, long 
             .arg(first + 1)
             .arg(second + 1));
   return retimeEvents(StepName::SyncTimes, eventsFrom(0), *map);
+}
+
+std::optional<int> EventEditor::startOf(int event) const {
+  return centisecondsOf(readField(document_.line(event), columns::kStartTime));
 }
 
 Outcome EventEditor::changeFrameRate(double from, double to) {

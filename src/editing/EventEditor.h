@@ -205,6 +205,9 @@ class EventEditor {
   Outcome syncTwoPoints(int first, long long time1, int second, long long time2);
   // Every event's times made for a video at rate from moved to rate to.
   Outcome changeFrameRate(double from, double to);
+  // The start of an event in centiseconds; nullopt when its line holds no
+  // whole start time.
+  std::optional<int> startOf(int event) const;
   // The events from first (0-based) to the last.
   std::vector<int> eventsFrom(int first) const;
 

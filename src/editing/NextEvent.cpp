@@ -23,8 +23,8 @@ Outcome EventEditor::goToNextEvent() {
   const int from = static_cast<int>(std::min<long long>(times->end / 10, kLastCentisecond));
   for (const Outcome& put :
        {putTime(TimeOf::Start, typedTimeOfCentiseconds(std::max(0, from))),
-        putTime(TimeOf::End,
-                typedTimeOfCentiseconds(std::min(from + kNextEventCentiseconds, kLastCentisecond)))})
+        putTime(TimeOf::End, typedTimeOfCentiseconds(
+                                 std::min(from + kNextEventCentiseconds, kLastCentisecond)))})
     if (!put.done()) return put;
   return made;
 }

@@ -14,10 +14,7 @@ using namespace corvilen;
 
 void TForm1::loadEditorText() {
   const std::string_view line = currentLine();
-  const std::size_t textBytes =
-      line.size() > static_cast<std::size_t>(columns::kFixedPartLength)
-          ? line.size() - static_cast<std::size_t>(columns::kFixedPartLength)
-          : 0;
+  const std::size_t textBytes = textLength(line);
   editorHoldsEventText_ = textBytes <= kMaxEventTextBytes;
   RichEdit1->setReadOnly(!editorHoldsEventText_);
   if (!editorHoldsEventText_) {
@@ -83,7 +80,7 @@ void TForm1::ListBox3Click() {
   EventType type{};
   if (detectEventType(currentLine(), type)) {
     checkTypeButton(type);
-    showTypeControls(type, currentLine(), false);
+    showTypeControls(type, currentLine());
     enablePositionButtons(type);
     loaded_.type = true;
   }

@@ -649,10 +649,10 @@ class TForm1 : public QMainWindow {
   // The editor's text in the script's code page; throws for a character the
   // page cannot store.
   std::string editorBytes() const;
-  // Enables and fills the special-settings controls for a type: with the
-  // type's defaults, or with the parameters stored in line (event selection
-  // and the type selector share the patterns).
-  void showTypeControls(corvilen::EventType type, std::string_view line, bool defaults);
+  // Enables and fills the special-settings controls for a type with the
+  // parameters stored in line (event selection and the type selector share
+  // the patterns).
+  void showTypeControls(corvilen::EventType type, std::string_view line);
   // Enables the position buttons a type offers and disables the others.
   void enablePositionButtons(corvilen::EventType type);
   // Checks the type's button and clears the other two; runs nothing.
