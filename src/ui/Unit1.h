@@ -51,6 +51,7 @@
 #include "SpellChecker.h"
 #include "TagExamples.h"
 #include "TextSearch.h"
+#include "TextWalks.h"
 #include "TypedTime.h"
 #include "VclControls.h"
 
@@ -572,19 +573,12 @@ class TForm1 : public QMainWindow {
   void spellIgnoreAll();
   void spellAdd();
   corvilen::FindReplaceDialog* findDialog_ = nullptr;
-  struct FoundMatch {
-    int event;
-    corvilen::TextRange range;
-  };
-  std::optional<FoundMatch> lastMatch_;
+  corvilen::FindWalk findWalk_;
   std::vector<corvilen::Dictionary> dictionaries_;
   std::unique_ptr<corvilen::SpellChecker> spellChecker_;
   corvilen::SpellHighlighter* spellHighlighter_ = nullptr;
   corvilen::SpellCheckDialog* spellDialog_ = nullptr;
-  int spellStart_ = 0;
-  std::pair<int, int> spellAt_{0, 0};  // event and offset where the walk goes on
-  bool spellWrapped_ = false;
-  std::optional<std::pair<int, corvilen::SpellingWord>> spellShown_;
+  corvilen::SpellingWalk spellingWalk_;
   // The audio timing panel.
   void createAudioCommands();
   void playAroundEvent(corvilen::audio::Listening part);
