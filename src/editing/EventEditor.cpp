@@ -11,6 +11,7 @@
 #include "Codes.h"
 #include "Errors.h"
 #include "EventText.h"
+#include "EventTimes.h"
 #include "Parameters.h"
 #include "TypedTime.h"
 
@@ -515,8 +516,7 @@ Outcome EventEditor::syncTwoPoints(int first, long long time1, int second, long 
   std::array<int, 2> starts{};
   for (int i = 0; i < 2; ++i) {
     const int event = i == 0 ? first : second;
-    const std::optional<int> start =
-        centisecondsOf(readField(document_.line(event), columns::kStartTime));
+    const std::optional<int> start = eventStart(document_.line(event));
     if (!start) return refuse(QString("Event %1 has no start time.").arg(event + 1));
     starts[static_cast<std::size_t>(i)] = *start;
   }
