@@ -10,7 +10,7 @@
 #include <iterator>
 #include <random>
 
-#include "CaseName.h"
+#include "TestSupport.h"
 #include "CodePage.h"
 #include "Codes.h"
 #include "EventLine.h"
@@ -25,15 +25,11 @@ namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::fileBytes;
 namespace fs = std::filesystem;
 
 const fs::path kData = CORVILEN_TEST_DATA;
 const fs::path kSourceRoot = fs::path(CORVILEN_TEST_DATA).parent_path().parent_path();
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 ImportResult importText(std::string bytes, ImportOptions options = {}) {
   return importSubtitles(std::move(bytes), options);
