@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -275,12 +274,11 @@ TEST(LeadingBlock, AMillionTagsReadInOnePass) {
   std::string tags;
   for (int i = 0; i < 1'000'000; ++i) tags += "\\i1";
   tags += "\\pos(1,2)\\fad(1,2)";
-  const auto started = std::chrono::steady_clock::now();
+  // How long it takes, beside smaller blocks, is LeadingBlockScan's figure
+  // (bench/TagScanBench.cpp).
   std::vector<std::string> names;
   collectTagsImportLeavesOut(tags, true, names);
-  const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(names, (std::vector<std::string>{"pos", "fad"}));
-  EXPECT_LT(took, std::chrono::seconds(5));  // about 0.05 s; quadratic was minutes
 
   // The most tags an imported event holds.
   const std::string block = "{" + tags.substr(0, 240'000) + "}x";
