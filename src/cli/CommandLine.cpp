@@ -26,7 +26,6 @@
 namespace corvilen {
 
 using cli::fail;
-using cli::filePath;
 using cli::oneLine;
 using cli::reasonNaming;
 using cli::shownName;

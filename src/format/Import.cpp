@@ -779,64 +779,58 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // which says why.
 class FileInPieces {
  public:
-  explicit FileInPieces(const std::filesystem::path& path)
-      : descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-    struct stat status {};
-    ok_ = descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) &&
-          static_cast<std::uint64_t>(status.st_size) <= kMaxScriptBytes;
-    if (ok_) size_ = static_cast<std::uint64_t>(status.st_size);
+  explicit FileInPieces(const std::filesystem::path& path) {
+    try {
+      file_ = std::make_unique<RegularFile>(path);
+    } catch (const FileError&) {
+      return;
+    }
+    ok_ = file_->size() <= kMaxScriptBytes;
   }
-  ~FileInPieces() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  FileInPieces(const FileInPieces&) = delete;
-  FileInPieces& operator=(const FileInPieces&) = delete;
 
   bool ok() const { return ok_; }
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const { return file_->size(); }
 
   // Calls visit(part) for each part, from the file's start, until visit
   // returns false; the last part is what follows the last line end. Returns
   // the bytes read, or nullopt.
   template <typename Visit>
   std::optional<std::uint64_t> forEachPart(Visit&& visit, ByteProgress* progress) {
-    if (::lseek(descriptor_, 0, SEEK_SET) != 0) return std::nullopt;
     constexpr std::size_t kPiece = 1 << 20;
     std::string carry;
     std::uint64_t total = 0;
-    for (;;) {
-      const std::size_t filled = carry.size();
-      carry.resize(filled + kPiece);
-      const ssize_t got = ::read(descriptor_, carry.data() + filled, kPiece);
-      if (got < 0) {
-        carry.resize(filled);
-        if (errno == EINTR) continue;
-        return std::nullopt;
+    try {
+      file_->rewind();
+      for (;;) {
+        const std::size_t filled = carry.size();
+        carry.resize(filled + kPiece);
+        const std::size_t got = file_->readSome(carry.data() + filled, kPiece);
+        carry.resize(filled + got);
+        if (got == 0) break;
+        total += got;
+        if (progress) progress->done += got;
+        throwIfCancelled(progress);
+        if (total > kMaxScriptBytes) return std::nullopt;
+        std::size_t cut = carry.rfind('\n');
+        if (cut == std::string::npos) {
+          // Lines that end in CR alone; a CR at the very end may be the
+          // first half of a CR LF.
+          cut = carry.size() > 1 ? carry.rfind('\r', carry.size() - 2) : std::string::npos;
+        }
+        if (cut == std::string::npos) continue;
+        if (!visit(std::string_view(carry).substr(0, cut + 1))) return total;
+        carry.erase(0, cut + 1);
       }
-      carry.resize(filled + static_cast<std::size_t>(got));
-      if (got == 0) break;
-      total += static_cast<std::uint64_t>(got);
-      if (progress) progress->done += static_cast<std::uint64_t>(got);
-      throwIfCancelled(progress);
-      if (total > kMaxScriptBytes) return std::nullopt;
-      std::size_t cut = carry.rfind('\n');
-      if (cut == std::string::npos) {
-        // Lines that end in CR alone; a CR at the very end may be the first
-        // half of a CR LF.
-        cut = carry.size() > 1 ? carry.rfind('\r', carry.size() - 2) : std::string::npos;
-      }
-      if (cut == std::string::npos) continue;
-      if (!visit(std::string_view(carry).substr(0, cut + 1))) return total;
-      carry.erase(0, cut + 1);
+    } catch (const FileError&) {
+      return std::nullopt;
     }
     if (!carry.empty()) visit(std::string_view(carry));
     return total;
   }
 
  private:
-  int descriptor_;
+  std::unique_ptr<RegularFile> file_;
   bool ok_ = false;
-  std::uint64_t size_ = 0;
 };
 
 // NUL bytes and the other C0 controls but tab, line ends and form feed, as
@@ -961,8 +955,7 @@ std::optional<ImportResult> importUtf8Pieces(FileInPieces& file, TextFacts facts
     AssCanvas canvas;
     canvasBytes = file.forEachPart(
         [&](std::string_view part) {
-          forEachTextLine(textOfPart(part, first),
-                          [&](std::string_view line) { canvas.line(line); });
+          forEachLine(textOfPart(part, first), [&](std::string_view line) { canvas.line(line); });
           return true;
         },
         progress);
@@ -984,7 +977,7 @@ std::optional<ImportResult> importUtf8Pieces(FileInPieces& file, TextFacts facts
               return false;
             }
             textSize += part.size();
-            forEachTextLine(part, [&](std::string_view line) { reader.line(line); });
+            forEachLine(part, [&](std::string_view line) { reader.line(line); });
             return true;
           },
           progress);
@@ -1017,7 +1010,7 @@ std::optional<SubtitleFormat> detectSubtitleFormat(std::string_view utf8) {
   std::optional<SubtitleFormat> found;
   bool first = true;
   int looked = 0;
-  forEachTextLine(utf8, [&](std::string_view raw) {
+  forEachLine(utf8, [&](std::string_view raw) {
     const std::string_view line = trimmedText(raw);
     if (found || line.empty() || looked > 200) return;
     ++looked;

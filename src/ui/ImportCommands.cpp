@@ -11,6 +11,7 @@
 
 #include "CodePage.h"
 #include "FileFingerprint.h"
+#include "FilePath.h"
 #include "Import.h"
 #include "ScriptCodePages.h"
 #include "TextDecoding.h"
@@ -24,10 +25,6 @@ const QString kImportFilter =
     "Subtitles (*.srt *.ass *.ssa *.vtt *.sub *.ttml *.dfxp *.xml *.stl);;SRT (*.srt);;"
     "ASS (*.ass);;SSA (*.ssa);;WebVTT (*.vtt);;MicroDVD (*.sub);;TTML (*.ttml *.dfxp *.xml);;"
     "EBU STL (*.stl);;All (*.*)";
-
-std::filesystem::path filePath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 // The encoding of a file whose encoding was guessed: the guess first, then
 // the common ones; the user may type any other name iconv knows.

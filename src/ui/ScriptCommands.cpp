@@ -6,19 +6,14 @@
 #include <filesystem>
 
 #include "EventLine.h"
+#include "FilePath.h"
 #include "RecoveryKeeper.h"
 #include "ScriptCodePages.h"
 #include "Unit1.h"
 
 using namespace corvilen;
 
-namespace {
-
-std::filesystem::path filePath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void TForm1::SpeedButton1Click() {
   if (!confirmUnappliedChanges()) return;
