@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "FormParts.h"
 #include "MonitorRecording.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
@@ -281,7 +282,7 @@ void PlayerFrameForward(benchmark::State& state) {
       state.ResumeTiming();
     }
     const auto start = Clock::now();
-    form->FrameForward1->trigger();
+    FrameForward1(*form)->trigger();
     if (!waitFor([&] { return player.frameIsCurrent(); }))
       return state.SkipWithError("no picture after a step");
     const double took = millisecondsSince(start);
@@ -318,7 +319,7 @@ void PlayerPlayKeyToSound(benchmark::State& state) {
     waitFor([&] { return settle.elapsed() > 300; });
     state.ResumeTiming();
     const auto pressed = Clock::now();
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     // The clock leaves the start once the sink has played something; the
     // first sample was played as long before as the clock has run.
     if (!waitFor([&] { return player.position() > from; }, 5000))
@@ -331,7 +332,7 @@ void PlayerPlayKeyToSound(benchmark::State& state) {
     QElapsedTimer hear;
     hear.start();
     waitFor([&] { return hear.elapsed() > 300; });
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     recording.stop();
     byClock.push_back(clockMs);
     if (const auto heard = recording.onset(1000))
@@ -561,12 +562,12 @@ void playKeyToFirstSample(benchmark::State& state, int fileRate, bool asleep) {
       waitFor([&] { return settle.elapsed() > 300; });
     }
     const auto pressed = Clock::now();
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     if (asleep && !recording.start()) return state.SkipWithError("parec did not start");
     QElapsedTimer hear;
     hear.start();
     waitFor([&] { return hear.elapsed() > 600; });
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     recording.stop();
     const auto heard = recording.onset(1000);
     if (!heard) return state.SkipWithError("the tone was not heard");

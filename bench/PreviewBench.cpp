@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "FormParts.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
 #include "TestVideo.h"
@@ -99,16 +100,16 @@ std::unique_ptr<TForm1> largeWindow(int count) {
 void typeKey(TForm1& form, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-  QApplication::sendEvent(form.RichEdit1, &press);
-  QApplication::sendEvent(form.RichEdit1, &release);
+  QApplication::sendEvent(RichEdit1(form), &press);
+  QApplication::sendEvent(RichEdit1(form), &release);
 }
 
 // A key typed into the text (and taken back with Backspace the next round)
 // until the preview has painted the changed event.
 void PreviewKeystroke(benchmark::State& state) {
   auto form = largeWindow(static_cast<int>(state.range(0)));
-  form->RichEdit1->setFocus();
-  form->RichEdit1->moveCursor(QTextCursor::End);
+  RichEdit1(*form)->setFocus();
+  RichEdit1(*form)->moveCursor(QTextCursor::End);
   PreviewPanel& panel = *form->preview().panel();
   bool typed = false;
   for (auto _ : state) {
@@ -128,8 +129,8 @@ BENCHMARK(PreviewKeystroke)->Arg(100'000)->Unit(benchmark::kMillisecond);
 // with before them, after a first 1,000 to fill caches.
 void PreviewMemoryOverEdits(benchmark::State& state) {
   auto form = largeWindow(1000);
-  form->RichEdit1->setFocus();
-  form->RichEdit1->moveCursor(QTextCursor::End);
+  RichEdit1(*form)->setFocus();
+  RichEdit1(*form)->moveCursor(QTextCursor::End);
   PreviewPanel& panel = *form->preview().panel();
   const auto edit = [&](int round) {
     typeKey(*form, round % 2 ? Qt::Key_Backspace : Qt::Key_X, round % 2 ? QString() : "x");

@@ -16,6 +16,7 @@
 #include "BenchSupport.h"
 #include "EventLine.h"
 #include "FindReplaceDialog.h"
+#include "FormParts.h"
 #include "SpellChecker.h"
 #include "SpellingFindings.h"
 
@@ -209,7 +210,7 @@ void KeystrokeWithSpelling(benchmark::State& state) {
   QCoreApplication::processEvents();
   bool type = true;
   for (auto _ : state) {
-    QTextCursor cursor = form->RichEdit1->textCursor();
+    QTextCursor cursor = RichEdit1(*form)->textCursor();
     cursor.movePosition(QTextCursor::End);
     if (type)
       cursor.insertText("s");

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "FormParts.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
 
@@ -68,11 +69,11 @@ Workspace workspace(const benchmark::State& state) {
   QCoreApplication::processEvents();
   form.openScript(scriptFile(kind, eventCount));
   form.guarded([&] {
-    form.ListBox3->setItemIndex(eventCount / 2);
+    ListBox3(form)->setItemIndex(eventCount / 2);
     form.ListBox3Click();
   });
-  form.RichEdit1->setFocus();
-  form.RichEdit1->moveCursor(QTextCursor::End);
+  RichEdit1(form)->setFocus();
+  RichEdit1(form)->moveCursor(QTextCursor::End);
   QCoreApplication::processEvents();
   if (shown.previewShown) waitForPicture(*form.preview().panel());
   return shown;
@@ -81,8 +82,8 @@ Workspace workspace(const benchmark::State& state) {
 void typeKey(TForm1& form, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-  QApplication::sendEvent(form.RichEdit1, &press);
-  QApplication::sendEvent(form.RichEdit1, &release);
+  QApplication::sendEvent(RichEdit1(form), &press);
+  QApplication::sendEvent(RichEdit1(form), &release);
 }
 
 // A key typed at the end of the text (and taken back with Backspace the next
