@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "CommandLine.h"
 #include "FormParts.h"
+#include "OpenFromCommandLine.h"
 #include "SessionEnd.h"
 #include "Unit1.h"
 

@@ -8,10 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "CommandLine.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
 #include "FormParts.h"
+#include "OpenFromCommandLine.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
 #include "ScriptFixture.h"
