@@ -1,34 +1,17 @@
-// The main window: the handlers of the design's controls and the window's
-// own commands. The controls (WindowControls.h), the menus (WindowMenus.h)
-// and the state beside the document (WindowState.h) are private parts of it;
-// the script is the document's. The member functions are spread over files,
-// one topic each:
-//   Unit1.cpp            the seam, guarded handlers, messages, the lock set
-//   WindowSetUp.cpp      construction, the controls' bindings, window events
-//   WindowLayout.cpp     the controls and their layout
-//   Commands.cpp         menus, keys and buttons built from CommandTable.cpp
-//   Desktop.cpp          title, recent scripts, dropped files, size and place
-//   LockState.cpp        start-up, lock flag, always on top, exit, about
-//   ScriptCommands.cpp   Open, New script, Apply to script, unapplied changes
-//   ChangedOnDisk.cpp    a script or chosen file another program changed
-//   LongWork.cpp         long reads and writes on a worker thread
-//   Recovery.cpp         recovery copies of unapplied changes
-//   ImportCommands.cpp   Import subtitles... and the code page
-//   ExportCommand.cpp    Export for players...
-//   EventSelection.cpp   loading the current event into the controls
-//   TimeEditors.cpp      the start and end time digits
-//   TypedTimes.cpp       typing a start or end time into an inline field
-//   Attributes.cpp       position radio buttons and the four combo boxes
-//   EventType.cpp        subtitle, scroll text, banner
-//   SpeedAndBox.cpp      speed, Y1 and Y2
-//   TextEditor.cpp       text transfer and tag highlighting
-//   TagCommands.cpp      the inline tag examples
-//   EventList.cpp        new, insert, delete, duplicate, right-click, chaining
-//   UndoCommands.cpp     Undo and Redo of the Edit menu
-//   PreviewCommands.cpp  the preview; PlayerCommands.cpp the Video menu
-//   AudioCommands.cpp    the audio timing panel
-//   TimingCommands.cpp   the checks and the batch timing commands
-//   FindReplace.cpp      find and replace; SpellingCommands.cpp spelling
+// The main window: the design's handlers and the window's own commands. The
+// controls (WindowControls.h), the menus (WindowMenus.h) and the state beside
+// the document (WindowState.h) are private parts of it. Its files, by topic:
+//   Unit1.cpp: the seam, guarded handlers, messages, the lock set;
+//   WindowSetUp.cpp: construction, bindings; WindowLayout.cpp: the controls;
+//   Commands.cpp: menus and keys from CommandTable.cpp; LockState.cpp: start,
+//   lock, on top, exit, about; Desktop.cpp: title, recent scripts, drops, place;
+//   ScriptCommands.cpp: Open, New script, Apply; ChangedOnDisk.cpp; LongWork.cpp;
+//   Recovery.cpp; ImportCommands.cpp; ExportCommand.cpp; EventSelection.cpp;
+//   TimeEditors.cpp, TypedTimes.cpp: the times; Attributes.cpp, EventType.cpp,
+//   SpeedAndBox.cpp: the attributes; TextEditor.cpp, TagCommands.cpp: the text;
+//   EventList.cpp; UndoCommands.cpp; PreviewCommands.cpp, PlayerCommands.cpp,
+//   AudioCommands.cpp: the media; TimingCommands.cpp: checks, batch timing;
+//   FindReplace.cpp, SpellingCommands.cpp.
 #pragma once
 
 #include <QMainWindow>
@@ -75,33 +58,24 @@ class TForm1 : public QMainWindow,
 
   corvilen::Dialogs& dialogs() { return *dialogs_; }
   void setDialogs(std::unique_ptr<corvilen::Dialogs> dialogs);
-  // The About window; created on first use when the main block handed none over.
   void setAboutWindow(TForm2* form);
   TForm2* aboutWindow();
 
-  // Open once its dialog has returned path (the command-line argument).
   void openScript(const QString& path);
   // Runs a handler as the outermost one: an error it lets pass is shown in
   // the standard error box and the program goes on.
   void guarded(const std::function<void()>& handler);
-  // Open of path, asking first about unapplied changes (recent, dropped).
   void openChosenScript(const QString& path);
-  // Import of path into a new script, asking what import needs to know.
   void importSubtitlesFrom(const QString& path);
   static bool isImportableSubtitles(const QString& path);
-  // Shows the script in another code page; no byte changes.
   void showInCodePage(corvilen::CodePage page);
-  // The one place the title's unapplied-changes marker is set.
   void showUnappliedChanges(bool unapplied);
   QString openScriptPath() const { return document_.path(); }
 
-  // Work on scripts of at least bytes goes to a worker thread; its progress
-  // shows once it has taken delay.
   void setBackgroundBytes(std::uint64_t bytes) { backgroundBytes = bytes; }
   void setProgressDelay(std::chrono::milliseconds delay) { progressDelay = delay; }
 
-  // The design's shared state, read-only: the lock flag (setLockFlag and a
-  // click of ButtonSperre apply another), the scratch buffer and the codes.
+  // The design's shared state (a click of ButtonSperre applies the lock flag).
   int lockFlag() const { return LockFlag; }
   void setLockFlag(int flag) { LockFlag = flag; }
   const std::string& scratchBuffer() const { return Edit2; }
@@ -112,13 +86,11 @@ class TForm1 : public QMainWindow,
   corvilen::ScriptDocument& document() { return document_; }
   const corvilen::ScriptDocument& document() const { return document_; }
   corvilen::EventEditor& editing() { return editing_; }
-  // True when the script differs from the file (the history's clean state).
   bool hasUnappliedChanges() const;
   corvilen::RecoveryKeeper& recovery() { return *recovery_; }
-  // At start with no script named: the copies an earlier session left.
   void offerRecoveredCopies();
 
-  // --- handlers (names and behaviour of the design) -----------------------
+  // The design's handlers.
   void FormShow();
   void SpeedButton1Click();  // Open
   void SpeedButton2Click();  // New script
@@ -164,18 +136,15 @@ class TForm1 : public QMainWindow,
   void Duplicateevent1Click();
   void Settimeasp1Click();
 
-  // --- the window's own commands ------------------------------------------
+  // The window's own commands.
   void Undo1Click();
   void Redo1Click();
   void Export1Click();
   void Import1Click();
-  // The inline field over the start (or end) time's digits; Enter writes the
-  // typed time as the spinners would, false with a message when refused.
   void typeStartTime();
   void typeEndTime();
   bool commitTypedTime();
   void cancelTypedTime();
-  // A whole time through the spinners' path; past 9:59:59.99 it is refused.
   bool putTime(bool startTime, const corvilen::TypedTime& typed);
   QLineEdit* typedTimeField() const { return timeField_; }
   void Preview1Click();
@@ -187,7 +156,6 @@ class TForm1 : public QMainWindow,
   void SyncTwoPoints1Click();
   void ChangeFrameRate1Click();
   corvilen::ChecksLink& checks() { return *checksLink_; }
-  // Selects an event in the list and loads it, as a click on it does.
   void selectEvent(int index);
   void Find1Click();
   void Replace1Click();
@@ -200,7 +168,6 @@ class TForm1 : public QMainWindow,
   corvilen::SpellHighlighter* spellHighlighter() const { return spellHighlighter_; }
   QString spellingLanguage() const;  // empty when spelling is off
   void chooseSpellingLanguage(const QString& language);
-  // The text box's context menu, with a misspelled word's suggestions on top.
   void showTextMenu(const QPoint& position);
   void PlayPause1Click();
   void PlayEvent1Click();
@@ -210,14 +177,11 @@ class TForm1 : public QMainWindow,
   void SeekBack1Click();
   void SetStartFromVideo1Click();
   void SetEndFromVideo1Click();
-  // The set-from-video entries follow the open video and the lock.
   void updatePlayerCommands();
   bool playerCommandAllowed(const QAction* entry) const;
   void Audio1Click();
   void Spectrogram1Click();
-  // "Commit and go to next event": the next event, or a new one after the last.
   void NextEvent1Click();
-  // A time chosen on the waveform, through the time editors' own path.
   void setTimeFromAudio(bool startTime, int centiseconds);
   void PlayBeforeStart1Click();
   void PlayStartOfEvent1Click();
@@ -225,7 +189,6 @@ class TForm1 : public QMainWindow,
   void PlayAfterEnd1Click();
   corvilen::AudioLink& audio() { return *audioLink_; }
 
-  // Filters of the two file dialogs.
   static const QString OpenDialog1Filter;
   static const QString SaveDialog1Filter;
 
@@ -265,7 +228,7 @@ class TForm1 : public QMainWindow,
   // Shows an operation's messages; an error ends the handler as an error it
   // let pass would. True when the operation was done.
   bool report(const corvilen::Outcome& outcome);
-  void updateCommandStates();  // keys and entries as the lock state allows
+  void updateCommandStates();
   bool coveredByLock(const QAction* entry) const;
   void updateUndoActions();
   void fillRecentMenu();
@@ -278,8 +241,7 @@ class TForm1 : public QMainWindow,
   void saveWindowPlace();
   void keepOnScreen(bool centre);
   QString scriptFolder() const;  // where the file dialogs start
-  // Runs work, on a worker thread when bytes reach backgroundBytes; an error
-  // it throws is thrown here.
+  // On a worker thread from backgroundBytes on; what work throws is thrown here.
   void inBackground(const QString& caption, std::uint64_t bytes,
                     const std::function<void(corvilen::ByteProgress&)>& work,
                     bool cancellable = false);
@@ -291,7 +253,6 @@ class TForm1 : public QMainWindow,
   void noticeScriptChangedOnDisk();
   void retimed(const corvilen::Outcome& outcome);
 
-  // The event editor's parts.
   std::string_view currentLine() const { return document_.line(document_.eventSelection()); }
   corvilen::ScriptDocument::StepScope step(corvilen::StepName name, std::int64_t mergeKey = 0) {
     return document_.step(name, mergeKey);
