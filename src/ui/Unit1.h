@@ -31,6 +31,7 @@
 #include "SpellChecker.h"
 #include "TagExamples.h"
 #include "TextSearch.h"
+#include "TextWalks.h"
 #include "TypedTime.h"
 #include "WindowControls.h"
 #include "WindowMenus.h"
@@ -261,12 +262,19 @@ class TForm1 : public QMainWindow,
   void showReplayedStep(int event);
   void loadEditorText();
   void loadTimeDigits();
+  void showTime(bool startTime);
   void timeDigitsClicked(bool startTime);
+  // Every time the user sets: the window's refusals, then the editing
+  // operation edit, then the digits shown from the line.
+  void writeTime(bool startTime, const corvilen::TimeDigits& digits,
+                 const std::function<corvilen::Outcome()>& edit);
   void typeTime(bool startTime);
   void insertTagExample(corvilen::TagExample example);
-  void showTypeControls(corvilen::EventType type, std::string_view line, bool defaults);
+  std::string editorBytes() const;  // throws for what the code page cannot hold
+  void showTypeControls(corvilen::EventType type, std::string_view line);
   void enablePositionButtons(corvilen::EventType type);
   void checkTypeButton(corvilen::EventType type);
+  void showParameters(const corvilen::ParameterEdit& edit);
   void showRefusedCharacter(QChar character);
   void showRefusedLength(qsizetype bytes);
   bool currentLineHolds(corvilen::Field field, const QString& fieldName);
@@ -294,17 +302,10 @@ class TForm1 : public QMainWindow,
   void spellIgnoreAll();
   void spellAdd();
   corvilen::FindReplaceDialog* findDialog_ = nullptr;
-  struct FoundMatch {
-    int event;
-    corvilen::TextRange range;
-  };
-  std::optional<FoundMatch> lastMatch_;
+  corvilen::FindWalk findWalk_;
   std::vector<corvilen::Dictionary> dictionaries_;
   std::unique_ptr<corvilen::SpellChecker> spellChecker_;
   corvilen::SpellHighlighter* spellHighlighter_ = nullptr;
   corvilen::SpellCheckDialog* spellDialog_ = nullptr;
-  int spellStart_ = 0;
-  std::pair<int, int> spellAt_{0, 0};  // event and offset where the walk goes on
-  bool spellWrapped_ = false;
-  std::optional<std::pair<int, corvilen::SpellingWord>> spellShown_;
+  corvilen::SpellingWalk spellingWalk_;
 };
