@@ -209,8 +209,9 @@ void KeystrokeWithSpelling(benchmark::State& state) {
   form->chooseSpellingLanguage("en_US");
   QCoreApplication::processEvents();
   bool type = true;
+  corvilen::TRichEdit* editor = RichEdit1(*form);
   for (auto _ : state) {
-    QTextCursor cursor = RichEdit1(*form)->textCursor();
+    QTextCursor cursor = editor->textCursor();
     cursor.movePosition(QTextCursor::End);
     if (type)
       cursor.insertText("s");

@@ -79,11 +79,13 @@ Workspace workspace(const benchmark::State& state) {
   return shown;
 }
 
-void typeKey(TForm1& form, int key, const QString& text) {
+// The text box is found once, before the timing, so that the lookup by
+// objectName is not measured.
+void typeKey(QWidget* editor, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-  QApplication::sendEvent(RichEdit1(form), &press);
-  QApplication::sendEvent(RichEdit1(form), &release);
+  QApplication::sendEvent(editor, &press);
+  QApplication::sendEvent(editor, &release);
 }
 
 // A key typed at the end of the text (and taken back with Backspace the next
@@ -95,15 +97,16 @@ void WorkspaceKeystroke(benchmark::State& state) {
   Workspace shown = workspace(state);
   TForm1& form = *shown.form;
   preview::PreviewPanel& panel = *form.preview().panel();
+  corvilen::TRichEdit* editor = RichEdit1(form);
   bool typed = false;
   double pictures = 0;
   double slowestHandler = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     if (typed)
-      typeKey(form, Qt::Key_Backspace, QString());
+      typeKey(editor, Qt::Key_Backspace, QString());
     else
-      typeKey(form, Qt::Key_X, "x");
+      typeKey(editor, Qt::Key_X, "x");
     const double handler = millisecondsSince(start);
     state.SetIterationTime(handler / 1000.0);
     slowestHandler = std::max(slowestHandler, handler);

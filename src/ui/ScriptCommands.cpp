@@ -9,6 +9,7 @@
 #include "RecoveryKeeper.h"
 #include "ScriptCodePages.h"
 #include "Unit1.h"
+#include "WindowPlace.h"
 
 using namespace corvilen;
 
@@ -177,6 +178,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  saveWindowPlace();
+  saveWindowPlace(*this);
   QMainWindow::closeEvent(event);
 }

@@ -238,9 +238,6 @@ class TForm1 : public QMainWindow,
   void scriptOpened();                 // after Open or New script: recent, focus
   void offerRecoveryCopy();
   void showScriptTitle();
-  void restoreWindowPlace();
-  void saveWindowPlace();
-  void keepOnScreen(bool centre);
   QString scriptFolder() const;  // where the file dialogs start
   // On a worker thread from backgroundBytes on; what work throws is thrown here.
   void inBackground(const QString& caption, std::uint64_t bytes,

@@ -8,6 +8,7 @@
 #include "SpellHighlighter.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "WindowPlace.h"
 
 // The program's resources live in this static library; a static library's
 // resources have to be registered by hand.
@@ -105,6 +106,6 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (shownOnce_) return;
   shownOnce_ = true;
-  restoreWindowPlace();
+  restoreWindowPlace(*this);
   guarded([this] { FormShow(); });
 }
