@@ -11,6 +11,7 @@
 #include "Codes.h"
 #include "Errors.h"
 #include "EventText.h"
+#include "EventTimes.h"
 #include "Parameters.h"
 #include "TypedTime.h"
 
@@ -558,7 +559,7 @@ Outcome EventEditor::syncTwoPoints(int first, long long time1, int second, long 
 }
 
 std::optional<int> EventEditor::startOf(int event) const {
-  return centisecondsOf(readField(document_.line(event), columns::kStartTime));
+  return eventStart(document_.line(event));
 }
 
 Outcome EventEditor::changeFrameRate(double from, double to) {
