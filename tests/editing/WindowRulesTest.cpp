@@ -16,12 +16,14 @@
 #include "EventLine.h"
 #include "NewScript.h"
 #include "Script.h"
+#include "TestSupport.h"
 #include "TextWalks.h"
 
 namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::expectExactUndoRedo;
 
 std::string timedLine(std::string_view start, std::string_view end, std::string_view text,
                       EventType type = EventType::Subtitle) {
@@ -146,9 +148,10 @@ TEST_P(FontPickTest, WritesEachFieldFromItsBoxOrItsLastCode) {
                    {row.items[3], codes[3], unknown[3]}}};
   EventEditor::takeColourCode(boxes);
 
-  const Outcome outcome = script.editor.pickFontCodes(boxes, StepName::Size);
+  expectExactUndoRedo(script.document, [&] {
+    EXPECT_EQ(script.editor.pickFontCodes(boxes, StepName::Size).kind, Outcome::Kind::Done);
+  });
 
-  EXPECT_EQ(outcome.kind, Outcome::Kind::Done);
   for (std::size_t i = 0; i < kFontFields.size(); ++i) {
     const std::string written = readField(script.document.line(0), kFontFields[i]);
     EXPECT_EQ(written, row.fields[i].value_or(readField(before, kFontFields[i]))) << i;
@@ -342,9 +345,15 @@ TEST_P(NextEventTest, GoesOnOrMakesOneNewEventAsOneStep) {
   const NextEventCase& row = GetParam();
   Script script(row.events, row.current);
   ScriptDocument& document = script.document;
-  const Lines before = document.events().toLines();
-
-  EXPECT_EQ(script.editor.goToNextEvent().kind, Outcome::Kind::Done);
+  const bool makesOne = row.count > static_cast<int>(row.events.size());
+  const auto step = [&] { EXPECT_EQ(script.editor.goToNextEvent().kind, Outcome::Kind::Done); };
+  if (makesOne) {
+    expectExactUndoRedo(document, step);
+    EXPECT_EQ(document.undoText(), "New event");
+  } else {
+    step();
+    EXPECT_EQ(document.undoStack().count(), 0);
+  }
 
   EXPECT_EQ(document.eventCount(), row.count);
   EXPECT_EQ(document.eventSelection(), row.current + 1);
@@ -352,16 +361,10 @@ TEST_P(NextEventTest, GoesOnOrMakesOneNewEventAsOneStep) {
   const std::string_view line = document.line(row.current + 1);
   EXPECT_EQ(readField(line, columns::kStartTime), row.start);
   EXPECT_EQ(readField(line, columns::kEndTime), row.end);
-  if (row.count == static_cast<int>(row.events.size())) {
-    EXPECT_EQ(document.undoStack().count(), 0);
-    return;
+  if (makesOne) {
+    EXPECT_NE(document.displayEntry(row.current + 1).find(std::string(row.start) + "-" + row.end),
+              std::string::npos);
   }
-  EXPECT_EQ(document.undoStack().count(), 1);
-  EXPECT_EQ(document.undoText(), "New event");
-  EXPECT_NE(document.displayEntry(row.current + 1).find(std::string(row.start) + "-" + row.end),
-            std::string::npos);
-  document.undo();
-  EXPECT_EQ(document.events().toLines(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(NextEvent, NextEventTest, testing::ValuesIn(kNextEvents), CaseName());
