@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "Codes.h"
 #include "EventEditor.h"
 #include "EventLine.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
