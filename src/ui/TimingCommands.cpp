@@ -7,8 +7,6 @@
 #include "AppSettings.h"
 #include "CheckProfiles.h"
 #include "ChecksLink.h"
-#include "EventLine.h"
-#include "EventTimes.h"
 #include "SettingsDialog.h"
 #include "TimeCode.h"
 #include "TimingDialogs.h"
@@ -96,7 +94,7 @@ void TForm1::SyncTwoPoints1Click() {
   }
   // Each time starts as the event's own start.
   const auto showStart = [this](QSpinBox* event, QLineEdit* time) {
-    const std::optional<int> start = eventStart(document_.line(event->value() - 1));
+    const std::optional<int> start = editing_.startOf(event->value() - 1);
     time->setText(start ? QString::fromStdString(timeCodeOf(*start)) : QString());
   };
   showStart(dialog.firstEvent, dialog.firstTime);
