@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "Codes.h"
 #include "EventEditor.h"
 #include "EventLine.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
@@ -179,8 +179,7 @@ const DoneCase kDone[] = {
      [](EventEditor& e) { return e.editBoxTop(20, 50, ParameterInput::Typed).outcome; }, "Box",
      [](const ScriptDocument& d) { EXPECT_EQ(field(d, kScroll, columns::kScrollY1), "020"); }},
     {"BoxBottomEdit", kScroll,
-     [](EventEditor& e) { return e.editBoxBottom(0, 300, ParameterInput::Typed).outcome; },
-     "Box",
+     [](EventEditor& e) { return e.editBoxBottom(0, 300, ParameterInput::Typed).outcome; }, "Box",
      [](const ScriptDocument& d) { EXPECT_EQ(field(d, kScroll, columns::kScrollY2), "300"); }},
     // A recovery copy over the opened script: a header line and event 1
     // changed, an event more at the end; then one with two events fewer.

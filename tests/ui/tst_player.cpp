@@ -125,8 +125,8 @@ class PlayerTest : public QObject {
     // sound server of its own, and the others in a third, side by side
     // (CORVILEN_PLAYER_PART); a case not named here is of the others.
     static const QStringList soundCases{"toneIsHeardWhereThePlayerSaysItIs",
-                                        "playEventPlaysTheEventAndStops",
-                                        "soundStreamCanBeChosen", "deviceLostWhilePlaying"};
+                                        "playEventPlaysTheEventAndStops", "soundStreamCanBeChosen",
+                                        "deviceLostWhilePlaying"};
     static const QStringList listeningCases{"listeningPlaysAroundTheEvent",
                                             "soundFilesPlayOverBlack"};
     const QString part = qEnvironmentVariable("CORVILEN_PLAYER_PART");
