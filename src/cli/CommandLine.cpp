@@ -306,7 +306,7 @@ int runImport(const QString& input, const QString& output, const ImportOptions& 
     err << "corvilen: the script's code page is "
         << QString::fromUtf8(codePageName(result.codePage)) << Qt::endl;
   try {
-    if (!createScriptFile(filePath(output), result.header, result.events))
+    if (!writeNewScript(filePath(output), result.header, result.events))
       return fail(err, output + " already exists; import writes only a new script");
   } catch (const FileError& error) {
     return fail(err, QString::fromLocal8Bit(error.what()));

@@ -465,8 +465,8 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
       [](QSaveFile&) { return std::string(); });
 }
 
-bool createScriptFile(const std::filesystem::path& path, LineList header, LineList events,
-                      ByteProgress* progress, FileFingerprint* fingerprint) {
+bool writeNewScript(const std::filesystem::path& path, LineList header, LineList events,
+                    ByteProgress* progress, FileFingerprint* fingerprint) {
   struct stat standing {};
   if (::lstat(path.c_str(), &standing) == 0) return false;
   writeScript(path, header, events, progress, fingerprint);

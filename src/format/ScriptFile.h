@@ -127,8 +127,8 @@ void writeScript(const std::filesystem::path& path, LineList header, LineList ev
 // New script and import do: false, and nothing written, when anything already
 // stands at path (a symbolic link included); otherwise the file is written
 // as writeScript writes it (throws FileError likewise).
-bool createScriptFile(const std::filesystem::path& path, LineList header, LineList events,
-                      ByteProgress* progress = nullptr, FileFingerprint* fingerprint = nullptr);
+bool writeNewScript(const std::filesystem::path& path, LineList header, LineList events,
+                    ByteProgress* progress = nullptr, FileFingerprint* fingerprint = nullptr);
 
 // The lines of a script as Open reads them from the file writeScript makes
 // of header and events: one buffer, each line a slice of it. What was just

@@ -13,6 +13,7 @@
 #include "FileFingerprint.h"
 #include "FilePath.h"
 #include "Import.h"
+#include "NewScript.h"
 #include "ScriptCodePages.h"
 #include "TextDecoding.h"
 #include "Unit1.h"
@@ -122,31 +123,15 @@ void TForm1::importSubtitlesFrom(const QString& path) {
     return;
   }
 
-  // Where the new script goes, as New script asks it.
+  // Where the new script goes, as New script asks it; the script is written
+  // once and becomes the document as it was written: it is not read back.
   const QString chosenName =
       dialogs().saveFileName(this, SaveDialog1Filter, QFileInfo(path).absolutePath());
   if (chosenName.isEmpty()) return;
-  const QString fileName = QString::fromStdString(newScriptFileName(chosenName.toStdString()));
-  const auto exists = [this] { dialogs().warning(this, "File already exists!", "Error!"); };
-  if (QFileInfo::exists(chosenName)) {
-    exists();
-    return;
-  }
-  // The script is written once and becomes the document as it was written:
-  // it is not read back.
-  bool created = false;
+  QString fileName;
   FileFingerprint written;
-  try {
-    created = createScriptFile(filePath(fileName), result.header, result.events, nullptr, &written);
-  } catch (const FileError& error) {
-    dialogs().warning(this, "Could not save File!\n\n" + QString::fromLocal8Bit(error.what()),
-                      "Error!");
+  if (!report(createScriptFile(chosenName, result.header, result.events, fileName, &written)))
     return;
-  }
-  if (!created) {
-    exists();
-    return;
-  }
   rememberCodePage(fileName, result.codePage);
   const std::size_t imported = result.events.size();
   EventLines lines = scriptLinesOf(result.header, result.events);

@@ -129,7 +129,7 @@ TEST(NewScriptFile, IsWrittenOnceNeverOverAFileAndHeldAsOpenReadsIt) {
 
   const fs::path path = folder / "new.ssa";
   FileFingerprint written;
-  ASSERT_TRUE(createScriptFile(path, header, events, nullptr, &written));
+  ASSERT_TRUE(writeNewScript(path, header, events, nullptr, &written));
   FileFingerprint read;
   const EventLines fromFile = readScriptLines(path, nullptr, &read);
   const EventLines held = scriptLinesOf(header, events);
@@ -140,11 +140,11 @@ TEST(NewScriptFile, IsWrittenOnceNeverOverAFileAndHeldAsOpenReadsIt) {
 
   // Whatever stands at the name stays as it is, a dangling link included.
   const std::string before = serializeLines(fromFile.toLines());
-  EXPECT_FALSE(createScriptFile(path, header, {"Dialogue: other"}));
+  EXPECT_FALSE(writeNewScript(path, header, {"Dialogue: other"}));
   EXPECT_EQ(serializeLines(readScriptLines(path).toLines()), before);
   const fs::path link = folder / "link.ssa";
   fs::create_symlink(folder / "nowhere.ssa", link);
-  EXPECT_FALSE(createScriptFile(link, header, events));
+  EXPECT_FALSE(writeNewScript(link, header, events));
   EXPECT_FALSE(fs::exists(folder / "nowhere.ssa"));
   fs::remove_all(folder);
 }
