@@ -15,6 +15,7 @@
 #include "Retiming.h"
 #include "Script.h"
 #include "ScriptCodePages.h"
+#include "MediaVerbs.h"
 #include "ScriptDocument.h"
 #include "SpellChecker.h"
 #include "SpellingCheckCommand.h"
@@ -292,7 +293,14 @@ QString subcommandsHelp() {
          kSyncUsage +
          "\n"
          "  " +
-         kFpsUsage + "\n";
+         kFpsUsage +
+         "\n"
+         "Shot changes (frame and time) and speech (start and end) of a video or sound file:\n"
+         "  " +
+         QString(kCutsUsage) +
+         "\n"
+         "  " +
+         QString(kSpeechUsage) + "\n";
 }
 
 std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -302,6 +310,8 @@ std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out,
   if (name == "shift") return runShift(arguments, err);
   if (name == "sync") return runSync(arguments, err);
   if (name == "fps") return runFps(arguments, err);
+  if (name == "cuts") return runCutsVerb(arguments, out, err);
+  if (name == "speech") return runSpeechVerb(arguments, out, err);
   return std::nullopt;
 }
 
