@@ -1,5 +1,8 @@
 #include "ShotChangeFinder.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace corvilen::audio {
@@ -58,6 +61,9 @@ ShotChangeFinder::ShotChangeFinder(const QString& mediaPath, const QString& cach
       sensitivity_(sensitivity),
       notify_(std::move(notify)) {
   worker_ = std::thread([this] {
+    // Behind the window, the player and the peaks: the decoder's threads
+    // take this thread's lower priority with them.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
     double shown = 0;
     FoundShotChanges found =
         findShotChanges(path_, cacheFolder_, sensitivity_, &stop_, [this, &shown](double done) {

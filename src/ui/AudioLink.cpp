@@ -4,6 +4,7 @@
 #include "AssExport.h"
 #include "Player.h"
 #include "PreviewLink.h"
+#include "TimingMarkSettings.h"
 #include "Unit1.h"
 
 namespace corvilen {
@@ -53,6 +54,10 @@ AudioLink::AudioLink(TForm1& form) : QObject(&form), form_(form) {
     if (!dock_->isHidden() || form_.isHidden() || !form_.Audio1) return;
     if (form_.Audio1->isChecked()) setOpen(false);
   });
+  panel_->setShotSensitivity(shotSensitivitySetting());
+  waveform->setSpeechSnapMs(speechSnapSetting());
+  connect(panel_, &preview::AudioPanel::shotChangesChanged, this,
+          &AudioLink::showShotChangesOnSlider);
   auto settings = openSettings();
   panel_->scaleBox()->setCurrentIndex(settings->value(kScaleKey, false).toBool() ? 1 : 0);
   connect(panel_->scaleBox(), &QComboBox::currentIndexChanged, this,
@@ -125,6 +130,28 @@ void AudioLink::setMedia(const QString& path) {
   media_ = path;
   takeKeyFrames();
   if (!dock_->isHidden()) panel_->setMedia(path);
+}
+
+void AudioLink::showShotChangesOnSlider() {
+  std::vector<long long> times;
+  if (const auto& shots = panel_->shotChanges())
+    for (long long frame : shots->cuts()) times.push_back(firstCentisecondOfFrame(frame, shots->rate));
+  form_.preview().panel()->keyFrameBar()->setShotChanges(std::move(times));
+}
+
+long long AudioLink::frameShown() const {
+  const FrameRate rate = panel_->shotChanges() ? panel_->shotChanges()->rate : FrameRate{};
+  return frameOfMs(form_.preview().panel()->player().position(), rate);
+}
+
+void AudioLink::setShotSensitivity(int sensitivity) {
+  openSettings()->setValue(kShotSensitivityKey, sensitivity);
+  panel_->setShotSensitivity(sensitivity);
+}
+
+void AudioLink::setSpeechSnapMs(int ms) {
+  openSettings()->setValue(kSpeechSnapKey, ms);
+  panel_->waveform()->setSpeechSnapMs(ms);
 }
 
 bool AudioLink::wasOpen() { return openSettings()->value(kOpenKey, false).toBool(); }

@@ -271,6 +271,17 @@ class TForm1 : public QMainWindow {
   QAction* PlayStartOfEvent1 = nullptr;
   QAction* PlayEndOfEvent1 = nullptr;
   QAction* PlayAfterEnd1 = nullptr;
+  // Shot changes (the audio panel's list): add one at the frame shown, remove
+  // the one at or nearest it; how readily a change counts; how near a speech
+  // edge a chosen boundary moves onto it.
+  void AddShotChange1Click();
+  void RemoveShotChange1Click();
+  void ShotSensitivity1Click();
+  void SnapToSpeech1Click();
+  QAction* AddShotChange1 = nullptr;
+  QAction* RemoveShotChange1 = nullptr;
+  QAction* ShotSensitivity1 = nullptr;
+  QAction* SnapToSpeech1 = nullptr;
   corvilen::AudioLink& audio() { return *audioLink_; }
   QAction* Audio1 = nullptr;
   QAction* Spectrogram1 = nullptr;
