@@ -150,9 +150,9 @@ std::vector<CommandRow> buildTable() {
       // Shot changes and speech, shown on the audio panel and the slider.
       {.kind = K::Separator, .objectName = "N5", .menu = "Video1"},
       {.objectName = "AddShotChange1", .caption = "Add shot change here", .menu = "Video1",
-       .handler = &F::AddShotChange1Click, .keys = {.fallback = "F7"}, .action = &F::AddShotChange1},
+       .handler = &F::AddShotChange1Click, .keys = {.fallback = "F11"}, .action = &F::AddShotChange1},
       {.objectName = "RemoveShotChange1", .caption = "Remove shot change here", .menu = "Video1",
-       .handler = &F::RemoveShotChange1Click, .keys = {.fallback = "Shift+F7"}, .action = &F::RemoveShotChange1},
+       .handler = &F::RemoveShotChange1Click, .keys = {.fallback = "Shift+F11"}, .action = &F::RemoveShotChange1},
       {.objectName = "ShotSensitivity1", .caption = "Shot change sensitivity...", .menu = "Video1",
        .handler = &F::ShotSensitivity1Click, .action = &F::ShotSensitivity1},
       {.objectName = "SnapToSpeech1", .caption = "Snap to speech...", .menu = "Video1",
