@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "Frames.h"
+#include "TimingMarks.h"
 
 namespace corvilen::audio {
 
-// The user's sensitivity, 0 to 100: higher finds more changes. 50 is
-// scdet's own default threshold of 10; 0 asks for a score of 20, 100 for
-// any change at all.
-inline constexpr int kDefaultShotSensitivity = 50;
+// The user's sensitivity, 0 to 100: higher finds more changes. The default,
+// 50, is scdet's own default threshold of 10; 0 asks for a score of 20, 100
+// for any change at all.
+using corvilen::kDefaultShotSensitivity;
 double scdetThreshold(int sensitivity);
 
 struct ShotChangeResult {

@@ -12,8 +12,8 @@
 #include "OutputPath.h"
 #include "Retiming.h"
 #include "Script.h"
-#include "ScriptCodePages.h"
 #include "MediaVerbs.h"
+#include "ScriptCodePages.h"
 #include "ScriptDocument.h"
 #include "SpellChecker.h"
 #include "SpellingCheckCommand.h"
@@ -214,10 +214,10 @@ QString subcommandsHelp() {
          "\n"
          "Shot changes (frame and time) and speech (start and end) of a video or sound file:\n"
          "  " +
-         QString(kCutsUsage) +
+         QString(cli::kCutsUsage) +
          "\n"
          "  " +
-         QString(kSpeechUsage) + "\n";
+         QString(cli::kSpeechUsage) + "\n";
 }
 
 std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -227,8 +227,8 @@ std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out,
   if (name == "shift") return runShift(arguments, err);
   if (name == "sync") return runSync(arguments, err);
   if (name == "fps") return runFps(arguments, err);
-  if (name == "cuts") return runCutsVerb(arguments, out, err);
-  if (name == "speech") return runSpeechVerb(arguments, out, err);
+  if (name == "cuts") return cli::runCutsVerb(arguments, out, err);
+  if (name == "speech") return cli::runSpeechVerb(arguments, out, err);
   return std::nullopt;
 }
 

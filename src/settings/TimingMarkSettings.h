@@ -4,7 +4,7 @@
 #pragma once
 
 #include "AppSettings.h"
-#include "ShotChanges.h"
+#include "TimingMarks.h"
 
 namespace corvilen {
 
@@ -17,7 +17,7 @@ inline constexpr int kLargestSpeechSnapMs = 1000;
 inline int shotSensitivitySetting() {
   bool number = false;
   const int value = openSettings()->value(kShotSensitivityKey).toInt(&number);
-  return number && value >= 0 && value <= 100 ? value : audio::kDefaultShotSensitivity;
+  return number && value >= 0 && value <= 100 ? value : kDefaultShotSensitivity;
 }
 
 inline int speechSnapSetting() {

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QTextStream>
 
-namespace corvilen {
+namespace corvilen::cli {
 
 extern const char* const kCutsUsage;
 extern const char* const kSpeechUsage;
@@ -17,4 +17,4 @@ extern const char* const kSpeechUsage;
 int runCutsVerb(const QStringList& arguments, QTextStream& out, QTextStream& err);
 int runSpeechVerb(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
-}  // namespace corvilen
+}  // namespace corvilen::cli
