@@ -1,25 +1,40 @@
 #include "SpeechDetector.h"
 
-#include <webrtc/modules/audio_processing/include/audio_processing.h>
-#include <webrtc/modules/interface/module_common_types.h>
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "AudioPeaks.h"
+
+// WebRTC's voice activity detector, as libwebrtc-audio-processing exports
+// it. The package ships only the header of its whole processing chain,
+// whose detector takes 10 ms at a time and costs as much again in copying
+// and format work; these five functions are the detector alone (its
+// common_audio/vad/include/webrtc_vad.h), on frames of 30 ms.
+extern "C" {
+struct WebRtcVadInst;
+WebRtcVadInst* WebRtcVad_Create();
+void WebRtcVad_Free(WebRtcVadInst* handle);
+int WebRtcVad_Init(WebRtcVadInst* handle);
+int WebRtcVad_set_mode(WebRtcVadInst* handle, int mode);
+int WebRtcVad_Process(WebRtcVadInst* handle, int fs, const std::int16_t* audio_frame,
+                      std::size_t frame_length);
+}
 
 namespace corvilen::audio {
 
 namespace {
 
-constexpr int kRate = 16000;
+// The detector works at 8 kHz whatever it is given: it is given that.
+constexpr int kRate = 8000;
 constexpr int kFrameSamples = kRate / 1000 * SpeechDetector::kFrameMs;
+// It decides on 30 ms at a time: three frames of levels.
+constexpr int kFramesPerDecision = 3;
+constexpr int kDecisionSamples = kFrameSamples * kFramesPerDecision;
+// Mode 1 of 0 (most speech kept) to 3 (most noise left out).
+constexpr int kVadMode = 1;
+// Samples as whole numbers of 24 bits, 8 more than the detector's 16.
+constexpr float kScale = 32767.0f * 256;
 // Levels in tenths of a dB; a frame never fed is unknown.
 constexpr std::int16_t kUnknownLevel = -32768;
 
@@ -46,69 +61,72 @@ std::int16_t levelOf(const std::int16_t* samples) {
 
 struct SpeechDetector::State {
   int inputRate = 0;
-  std::unique_ptr<webrtc::AudioProcessing> vad;
-  SwrContext* resampler = nullptr;
-  bool anchored = false;
-  std::int64_t frame = 0;    // the frame being filled
-  int skip = 0;              // samples before the first whole frame
-  std::vector<std::int16_t> pending;
+  WebRtcVadInst* vad = nullptr;
+  // The detector's 8 kHz samples are the means of the input samples that
+  // fall in each (a box filter: it hears below 4 kHz, and its edges come
+  // from the levels, so a finer filter would cost more than it tells).
+  std::int64_t slot = -1;  // the 8 kHz sample being summed
+  std::int64_t sum = 0;    // of samples scaled to 24 bits: whole numbers add fast
+  int summed = 0;
+  bool anchored = false;   // the buffer starts at a decision's first sample
+  std::int64_t first = 0;  // the buffer's first 8 kHz sample
+  int filled = 0;
+  std::array<std::int16_t, kDecisionSamples> buffer{};
   std::vector<float> mono;
-  std::vector<std::int16_t> resampled;
+  std::vector<std::int32_t> scaled;
+  std::array<double, 129> inverses{};
   // Per frame of the track: 0 unknown, 1 no voice, 2 voice; and the level.
   std::vector<std::uint8_t> voice;
   std::vector<std::int16_t> level;
 
-  ~State() { swr_free(&resampler); }
-
-  bool openResampler() {
-    swr_free(&resampler);
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    if (swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_S16, kRate, &mono, AV_SAMPLE_FMT_FLT,
-                            inputRate, 0, nullptr) < 0 ||
-        swr_init(resampler) < 0) {
-      swr_free(&resampler);
-      return false;
-    }
-    return true;
+  ~State() {
+    if (vad) WebRtcVad_Free(vad);
   }
 
-  void keep(std::int64_t at, bool voiced, std::int16_t frameLevel) {
-    if (at < 0 || at >= AudioPeaks::kMaximumBuckets / (AudioPeaks::kBucketsPerSecond / 100)) return;
-    const auto index = static_cast<std::size_t>(at);
-    if (index >= voice.size()) {
-      voice.resize(index + 1, 0);
-      level.resize(index + 1, kUnknownLevel);
+  void decide() {
+    const bool voiced =
+        vad && WebRtcVad_Process(vad, kRate, buffer.data(), kDecisionSamples) == 1;
+    const std::int64_t frame = first / kFrameSamples;
+    if (frame < 0 || frame + kFramesPerDecision >
+                         AudioPeaks::kMaximumBuckets / (AudioPeaks::kBucketsPerSecond / 100))
+      return;
+    const auto index = static_cast<std::size_t>(frame);
+    if (index + kFramesPerDecision > voice.size()) {
+      // Grown in large steps: a track is read in pieces of ten seconds.
+      const std::size_t size = std::max(index + kFramesPerDecision, voice.size() * 3 / 2);
+      voice.resize(size, 0);
+      level.resize(size, kUnknownLevel);
     }
-    voice[index] = voiced ? 2 : 1;
-    level[index] = frameLevel;
+    for (int f = 0; f < kFramesPerDecision; ++f) {
+      voice[index + static_cast<std::size_t>(f)] = voiced ? 2 : 1;
+      level[index + static_cast<std::size_t>(f)] = levelOf(buffer.data() + f * kFrameSamples);
+    }
   }
 
-  void frames() {
-    std::size_t used = 0;
-    while (pending.size() - used >= static_cast<std::size_t>(kFrameSamples)) {
-      webrtc::AudioFrame audio;
-      audio.sample_rate_hz_ = kRate;
-      audio.num_channels_ = 1;
-      audio.samples_per_channel_ = kFrameSamples;
-      std::copy_n(pending.data() + used, kFrameSamples, audio.data_);
-      const std::int16_t frameLevel = levelOf(pending.data() + used);
-      bool voiced = false;
-      if (vad && vad->ProcessStream(&audio) == webrtc::AudioProcessing::kNoError)
-        voiced = vad->voice_detection()->stream_has_voice();
-      keep(frame++, voiced, frameLevel);
-      used += kFrameSamples;
+  // One 8 kHz sample done, as a 16-bit sample.
+  void put(std::int64_t at, std::int32_t value) {
+    if (anchored && at != first + filled) anchored = false;  // a gap in the stream
+    if (!anchored) {
+      if (at % kDecisionSamples != 0) return;
+      anchored = true;
+      first = at;
+      filled = 0;
     }
-    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(used));
+    buffer[static_cast<std::size_t>(filled++)] =
+        static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+    if (filled == kDecisionSamples) {
+      decide();
+      first += kDecisionSamples;
+      filled = 0;
+    }
   }
 };
 
 SpeechDetector::SpeechDetector(int sampleRate) : state_(std::make_unique<State>()) {
   state_->inputRate = std::max(1, sampleRate);
-  state_->vad.reset(webrtc::AudioProcessing::Create());
-  if (state_->vad) {
-    state_->vad->voice_detection()->Enable(true);
-    state_->vad->voice_detection()->set_likelihood(webrtc::VoiceDetection::kModerateLikelihood);
-  }
+  for (std::size_t n = 1; n < state_->inverses.size(); ++n)
+    state_->inverses[n] = 1.0 / static_cast<double>(n);
+  state_->vad = WebRtcVad_Create();
   restart();
 }
 
@@ -117,41 +135,84 @@ SpeechDetector::~SpeechDetector() = default;
 void SpeechDetector::restart() {
   State& s = *state_;
   s.anchored = false;
-  s.pending.clear();
-  if (s.vad) s.vad->Initialize();
-  s.openResampler();
+  s.slot = -1;
+  s.sum = 0;
+  s.summed = 0;
+  if (s.vad && (WebRtcVad_Init(s.vad) != 0 || WebRtcVad_set_mode(s.vad, kVadMode) != 0)) {
+    WebRtcVad_Free(s.vad);
+    s.vad = nullptr;
+  }
 }
 
 void SpeechDetector::feed(const SampleBlock& block) {
   State& s = *state_;
-  if (!s.resampler || block.count <= 0 || block.channels <= 0) return;
-  if (!s.anchored) {
-    if (block.firstSample < 0) return;
-    // Frames lie at whole multiples of 10 ms of the track.
-    const std::int64_t at = block.firstSample * kRate / s.inputRate;
-    s.frame = (at + kFrameSamples - 1) / kFrameSamples;
-    s.skip = static_cast<int>(s.frame * kFrameSamples - at);
-    s.anchored = true;
+  if (block.count <= 0 || block.channels <= 0 || block.firstSample < 0) return;
+  const std::int64_t rate = s.inputRate;
+  const std::int64_t first = block.firstSample, last = first + block.count;
+  const int count = block.count;
+  // Mixed to mono first: one pass a channel, which the compiler vectorises.
+  s.mono.assign(static_cast<std::size_t>(count), 0.0f);
+  float* __restrict mono = s.mono.data();
+  const float scale = kScale / static_cast<float>(block.channels);
+  for (int c = 0; c < block.channels; ++c) {
+    const float* __restrict plane = block.planes[static_cast<std::size_t>(c)];
+    if (block.stride == 1) {
+      for (int i = 0; i < count; ++i) mono[i] += plane[i] * scale;
+    } else {
+      const int stride = block.stride;
+      for (int i = 0; i < count; ++i) mono[i] += plane[i * stride] * scale;
+    }
   }
-  s.mono.resize(static_cast<std::size_t>(block.count));
-  const float scale = 1.0f / static_cast<float>(block.channels);
-  for (int i = 0; i < block.count; ++i) {
-    float sum = 0;
-    for (int c = 0; c < block.channels; ++c)
-      sum += block.planes[static_cast<std::size_t>(c)][i * block.stride];
-    s.mono[static_cast<std::size_t>(i)] = sum * scale;
+  s.scaled.resize(static_cast<std::size_t>(count));
+  std::int32_t* __restrict scaled = s.scaled.data();
+  for (int i = 0; i < count; ++i)
+    scaled[i] = static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, mono[i])));
+  // Dividing is slow: the sizes of slots are few, their inverses kept.
+  const auto average = [&s] {
+    const auto inverse =
+        s.summed < static_cast<int>(s.inverses.size()) ? s.inverses[static_cast<std::size_t>(s.summed)]
+                                                       : 1.0 / s.summed;
+    return static_cast<std::int32_t>(static_cast<double>(s.sum) * inverse / 256);
+  };
+  // The first input sample of a slot.
+  const auto slotStart = [rate](std::int64_t slot) { return (slot * rate + kRate - 1) / kRate; };
+  std::int64_t slot = first * kRate / rate;
+  if (slot != s.slot) {
+    // The slot in hand ended where this block starts: it is whole.
+    if (s.summed > 0 && slot == s.slot + 1 && slotStart(slot) == first)
+      s.put(s.slot, average());
+    s.slot = slot;
+    s.sum = 0;
+    s.summed = 0;
   }
-  const int room = swr_get_out_samples(s.resampler, block.count);
-  if (room <= 0) return;
-  s.resampled.resize(static_cast<std::size_t>(room));
-  auto* out = reinterpret_cast<std::uint8_t*>(s.resampled.data());
-  const auto* in = reinterpret_cast<const std::uint8_t*>(s.mono.data());
-  const int got = swr_convert(s.resampler, &out, room, &in, block.count);
-  if (got <= 0) return;
-  int from = std::min(s.skip, got);
-  s.skip -= from;
-  s.pending.insert(s.pending.end(), s.resampled.begin() + from, s.resampled.begin() + got);
-  s.frames();
+  // The next slot's first sample, stepped on without dividing:
+  // next x kRate + remainder = (slot + 1) x rate + kRate - 1.
+  const std::int64_t step = rate / kRate, stepRemainder = rate % kRate;
+  std::int64_t next = slotStart(slot + 1);
+  std::int64_t remainder = (slot + 1) * rate + kRate - 1 - next * kRate;
+  std::int64_t from = std::max(first, slotStart(slot));
+  std::int32_t lastValue = 0;
+  while (from < last) {
+    const std::int64_t to = std::min(last, next);
+    std::int64_t part = 0;
+    for (auto i = from - first; i < to - first; ++i) part += scaled[i];
+    s.sum += part;
+    s.summed += static_cast<int>(to - from);
+    if (to < next) break;  // the block ends inside the slot
+    // Below 8 kHz a slot may hold no input sample: it repeats the last.
+    lastValue = s.summed > 0 ? average() : lastValue;
+    s.put(slot, lastValue);
+    s.slot = ++slot;
+    s.sum = 0;
+    s.summed = 0;
+    from = next;
+    next += step;
+    remainder += stepRemainder;
+    if (remainder >= kRate) {
+      remainder -= kRate;
+      ++next;
+    }
+  }
 }
 
 std::vector<SpeechStretch> SpeechDetector::stretches() const {

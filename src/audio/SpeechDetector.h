@@ -1,5 +1,5 @@
 // Where someone speaks, found while the peaks are read (one decode): the
-// audio mixed to mono and resampled to 16 kHz goes through WebRTC's voice
+// audio mixed to mono and resampled to 8 kHz goes through WebRTC's voice
 // activity detector in frames of 10 ms, beside each frame's level. A
 // stretch of speech is a run of frames the detector calls voice that stand
 // clearly above the track's noise floor, widened over its quiet edges
