@@ -193,6 +193,31 @@ void SpeechDetector::feed(const SampleBlock& block) {
   std::int64_t from = std::max(first, slotStart(slot));
   std::int32_t lastValue = 0;
   while (from < last) {
+    // At 16, 32, 48 or 96 kHz whole slots are a fixed number of samples:
+    // summed and scaled without a loop over each one's length.
+    if (stepRemainder == 0 && s.summed == 0 && from == next - step) {
+      const std::int64_t whole = (last - from) / step;
+      const auto* at = scaled + (from - first);
+      const auto put = [&]<int N>() {
+        constexpr double kInverse = 1.0 / (N * 256.0);
+        for (std::int64_t k = 0; k < whole; ++k, at += N) {
+          std::int64_t total = 0;
+          for (int i = 0; i < N; ++i) total += at[i];
+          s.put(slot++, static_cast<std::int32_t>(static_cast<double>(total) * kInverse));
+        }
+        return true;
+      };
+      const bool fixed = (step == 6 && put.template operator()<6>()) ||
+                         (step == 2 && put.template operator()<2>()) ||
+                         (step == 4 && put.template operator()<4>()) ||
+                         (step == 12 && put.template operator()<12>());
+      if (fixed) {
+        from += whole * step;
+        next = from + step;
+        s.slot = slot;
+        if (from >= last) break;
+      }
+    }
     const std::int64_t to = std::min(last, next);
     std::int64_t part = 0;
     for (auto i = from - first; i < to - first; ++i) part += scaled[i];

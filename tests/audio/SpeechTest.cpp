@@ -100,6 +100,24 @@ TEST_F(SpeechTest, NoSilenceOfThreeHundredMillisecondsIsSpeech) {
   }
 }
 
+// The usual rates of films take another way to 8 kHz: the same stretches.
+TEST_F(SpeechTest, TheSameAtFortyEightKilohertzInStereo) {
+  const QString converted = folder_->filePath("spoken-48k.wav");
+  ASSERT_EQ(timingmedia::run("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i",
+                                        folder_->filePath("spoken.wav"), "-ar", "48000", "-ac",
+                                        "2", converted}),
+            "");
+  PeakBuilder builder(converted, QString());
+  builder.wait();
+  const std::vector<SpeechStretch> found = builder.speech();
+  const std::vector<SpeechStretch> reference = detect();
+  ASSERT_EQ(found.size(), reference.size()) << shown(found);
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_NEAR(found[i].startMs, reference[i].startMs, 10);
+    EXPECT_NEAR(found[i].endMs, reference[i].endMs, 10);
+  }
+}
+
 TEST_F(SpeechTest, StretchesComeBackFromTheCache) {
   QTemporaryDir cache;
   const std::vector<SpeechStretch> first = detect(cache.path());
