@@ -53,8 +53,8 @@ const QString& shotFile() {
                    .arg(sources.at(i))
                    .arg(i);
     graph += "[s0][s1][s2][s3]concat=n=4:v=1[v]";
-    if (!ffmpeg({"-filter_complex", graph, "-map", "[v]", "-c:v", "libx264", "-preset",
-                 "veryfast", "-g", "50", "-pix_fmt", "yuv420p", clip}))
+    if (!ffmpeg({"-filter_complex", graph, "-map", "[v]", "-c:v", "libx264", "-preset", "veryfast",
+                 "-g", "50", "-pix_fmt", "yuv420p", clip}))
       return QString();
     const QString list = folder.filePath("shots-list.txt");
     QFile listFile(list);

@@ -109,7 +109,8 @@ void PeakBuilder::run() {
     return;
   }
   std::unique_ptr<SpeechDetector> speech;
-  if (work_ == Work::PeaksAndSpeech) speech = std::make_unique<SpeechDetector>(decoder.sampleRate());
+  if (work_ == Work::PeaksAndSpeech)
+    speech = std::make_unique<SpeechDetector>(decoder.sampleRate());
   build(decoder, speech.get());
   if (stop_) return;
   peaks_->compact();

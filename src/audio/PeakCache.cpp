@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
-#include <iterator>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -298,9 +298,8 @@ QString cacheFileFor(const QString& folder, const MediaKey& key) {
 
 std::optional<CachedPeaks> readPeakCache(const QString& path, const MediaKey& key) {
   // No valid cache file is larger than ten hours of peaks and a few gaps.
-  const std::uint64_t largest =
-      AudioPeaks::kMaximumBuckets * 2 + kMaximumGaps * 16ULL + kMaximumStretches * 16ULL +
-      kMaximumPathBytes + 4096;
+  const std::uint64_t largest = AudioPeaks::kMaximumBuckets * 2 + kMaximumGaps * 16ULL +
+                                kMaximumStretches * 16ULL + kMaximumPathBytes + 4096;
   OwnFileRead file = readOwnFile(QFile::encodeName(path).toStdString(), largest);
   if (file.status != OwnFileRead::Status::Read || file.bytes.size() < 16) return std::nullopt;
   const std::string_view data = file.bytes;

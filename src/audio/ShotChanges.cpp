@@ -40,8 +40,8 @@ struct Thumb {
 
 Thumb thumbOf(const AVFrame* frame, long long number) {
   Thumb thumb{number, {}};
-  thumb.luma.reserve(static_cast<std::size_t>((frame->width / kThumbStep + 1) *
-                                              (frame->height / kThumbStep + 1)));
+  thumb.luma.reserve(
+      static_cast<std::size_t>((frame->width / kThumbStep + 1) * (frame->height / kThumbStep + 1)));
   for (int y = 0; y < frame->height; y += kThumbStep) {
     const std::uint8_t* row = frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0];
     for (int x = 0; x < frame->width; x += kThumbStep) thumb.luma.push_back(row[x]);
@@ -122,9 +122,7 @@ double metadataNumber(const AVFrame* frame, const char* key) {
 
 }  // namespace
 
-double scdetThreshold(int sensitivity) {
-  return (100 - std::clamp(sensitivity, 0, 100)) / 5.0;
-}
+double scdetThreshold(int sensitivity) { return (100 - std::clamp(sensitivity, 0, 100)) / 5.0; }
 
 ShotChangeResult detectShotChanges(const QString& path, int sensitivity,
                                    const std::atomic<bool>* stop,
@@ -145,7 +143,8 @@ ShotChangeResult detectShotChanges(const QString& path, int sensitivity,
   av_dict_free(&options);
   if (code >= 0) code = avformat_find_stream_info(r.format, nullptr);
   if (code < 0) {
-    result.errorText = QString("The video of \"%1\" cannot be read: %2.").arg(path, ffmpegError(code));
+    result.errorText =
+        QString("The video of \"%1\" cannot be read: %2.").arg(path, ffmpegError(code));
     return result;
   }
   const AVCodec* decoder = nullptr;
@@ -167,8 +166,8 @@ ShotChangeResult detectShotChanges(const QString& path, int sensitivity,
   // As many threads as the ffmpeg program takes.
   r.codec->thread_count = 0;
   r.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  if (avcodec_open2(r.codec, decoder, nullptr) < 0 || r.codec->width <= 0 ||
-      r.codec->height <= 0 || r.codec->width > 16384 || r.codec->height > 16384) {
+  if (avcodec_open2(r.codec, decoder, nullptr) < 0 || r.codec->width <= 0 || r.codec->height <= 0 ||
+      r.codec->width > 16384 || r.codec->height > 16384) {
     result.errorText = QString("The video of \"%1\" cannot be decoded.").arg(path);
     return result;
   }
@@ -208,8 +207,9 @@ ShotChangeResult detectShotChanges(const QString& path, int sensitivity,
       return false;
     // 8-bit planes with luma first, for scdet and for the flash test alike.
     const QByteArray chain =
-        QString("format=pix_fmts=yuv420p|yuvj420p|yuv422p|yuvj422p|yuv444p|yuvj444p|gray,"
-                "scdet=threshold=%1:sc_pass=0")
+        QString(
+            "format=pix_fmts=yuv420p|yuvj420p|yuv422p|yuvj422p|yuv444p|yuvj444p|gray,"
+            "scdet=threshold=%1:sc_pass=0")
             .arg(scdetThreshold(sensitivity), 0, 'f', 3)
             .toLatin1();
     outputs = avfilter_inout_alloc();
@@ -227,8 +227,7 @@ ShotChangeResult detectShotChanges(const QString& path, int sensitivity,
     return built;
   };
 
-  FlashFilter flashes(scdetThreshold(sensitivity),
-                      std::max<long long>(3, std::llround(fps / 5)));
+  FlashFilter flashes(scdetThreshold(sensitivity), std::max<long long>(3, std::llround(fps / 5)));
   const std::int64_t start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
   const double duration = r.format->duration > 0 ? r.format->duration / double(AV_TIME_BASE) : 0;
   long long counted = 0;

@@ -84,8 +84,7 @@ struct SpeechDetector::State {
   }
 
   void decide() {
-    const bool voiced =
-        vad && WebRtcVad_Process(vad, kRate, buffer.data(), kDecisionSamples) == 1;
+    const bool voiced = vad && WebRtcVad_Process(vad, kRate, buffer.data(), kDecisionSamples) == 1;
     const std::int64_t frame = first / kFrameSamples;
     if (frame < 0 || frame + kFramesPerDecision >
                          AudioPeaks::kMaximumBuckets / (AudioPeaks::kBucketsPerSecond / 100))
@@ -169,9 +168,9 @@ void SpeechDetector::feed(const SampleBlock& block) {
     scaled[i] = static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, mono[i])));
   // Dividing is slow: the sizes of slots are few, their inverses kept.
   const auto average = [&s] {
-    const auto inverse =
-        s.summed < static_cast<int>(s.inverses.size()) ? s.inverses[static_cast<std::size_t>(s.summed)]
-                                                       : 1.0 / s.summed;
+    const auto inverse = s.summed < static_cast<int>(s.inverses.size())
+                             ? s.inverses[static_cast<std::size_t>(s.summed)]
+                             : 1.0 / s.summed;
     return static_cast<std::int32_t>(static_cast<double>(s.sum) * inverse / 256);
   };
   // The first input sample of a slot.
@@ -179,8 +178,7 @@ void SpeechDetector::feed(const SampleBlock& block) {
   std::int64_t slot = first * kRate / rate;
   if (slot != s.slot) {
     // The slot in hand ended where this block starts: it is whole.
-    if (s.summed > 0 && slot == s.slot + 1 && slotStart(slot) == first)
-      s.put(s.slot, average());
+    if (s.summed > 0 && slot == s.slot + 1 && slotStart(slot) == first) s.put(s.slot, average());
     s.slot = slot;
     s.sum = 0;
     s.summed = 0;

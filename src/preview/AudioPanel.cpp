@@ -101,17 +101,17 @@ void AudioPanel::startShotChanges() {
   if (path_.isEmpty()) return;
   auto posted = newsPosted_;
   auto shotPosted = std::make_shared<std::atomic<bool>>(false);
-  finder_ = std::make_unique<audio::ShotChangeFinder>(
-      path_, cacheFolder_, sensitivity_, [this, posted, shotPosted] {
-        if (shotPosted->exchange(true)) return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, posted, shotPosted] {
-              shotPosted->store(false);
-              if (posted == newsPosted_) shotNews();
-            },
-            Qt::QueuedConnection);
-      });
+  finder_ = std::make_unique<audio::ShotChangeFinder>(path_, cacheFolder_, sensitivity_,
+                                                      [this, posted, shotPosted] {
+                                                        if (shotPosted->exchange(true)) return;
+                                                        QMetaObject::invokeMethod(
+                                                            this,
+                                                            [this, posted, shotPosted] {
+                                                              shotPosted->store(false);
+                                                              if (posted == newsPosted_) shotNews();
+                                                            },
+                                                            Qt::QueuedConnection);
+                                                      });
 }
 
 void AudioPanel::setShotSensitivity(int sensitivity) {
@@ -124,7 +124,8 @@ void AudioPanel::setShotSensitivity(int sensitivity) {
 void AudioPanel::shotNews() {
   if (!finder_) return;
   if (!finder_->finished()) {
-    shotNote_ = QString("Finding shot changes: %1%").arg(static_cast<int>(finder_->progress() * 100));
+    shotNote_ =
+        QString("Finding shot changes: %1%").arg(static_cast<int>(finder_->progress() * 100));
     showNotes();
     return;
   }
@@ -181,8 +182,9 @@ bool AudioPanel::removeShotChange(long long frame, QString* why) {
 }
 
 std::vector<SpeechStretch> AudioPanel::speech() const {
-  return builder_ && builder_->state() == audio::PeakBuilder::State::Done ? builder_->speech()
-                                                                          : std::vector<SpeechStretch>{};
+  return builder_ && builder_->state() == audio::PeakBuilder::State::Done
+             ? builder_->speech()
+             : std::vector<SpeechStretch>{};
 }
 
 void AudioPanel::showNotes() {

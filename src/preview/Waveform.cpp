@@ -312,8 +312,8 @@ void Waveform::paintEvent(QPaintEvent*) {
   for (; cut != shotChanges_.end() && *cut <= visibleEndMs(); ++cut) {
     const double x = std::round(xAt(*cut));
     painter.drawLine(QLineF(x, area.top(), x, area.bottom()));
-    const QPointF notch[] = {{x - 4, double(area.top())}, {x + 4, double(area.top())},
-                             {x, area.top() + 5.0}};
+    const QPointF notch[] = {
+        {x - 4, double(area.top())}, {x + 4, double(area.top())}, {x, area.top() + 5.0}};
     painter.setBrush(kShotChange);
     painter.drawPolygon(notch, 3);
     painter.setBrush(Qt::NoBrush);

@@ -135,7 +135,8 @@ void AudioLink::setMedia(const QString& path) {
 void AudioLink::showShotChangesOnSlider() {
   std::vector<long long> times;
   if (const auto& shots = panel_->shotChanges())
-    for (long long frame : shots->cuts()) times.push_back(firstCentisecondOfFrame(frame, shots->rate));
+    for (long long frame : shots->cuts())
+      times.push_back(firstCentisecondOfFrame(frame, shots->rate));
   form_.preview().panel()->keyFrameBar()->setShotChanges(std::move(times));
 }
 

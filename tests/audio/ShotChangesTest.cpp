@@ -164,8 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CutsDamageRow{"Empty", [](QByteArray& b) { b.clear(); }},
         CutsDamageRow{"LastByteLost", [](QByteArray& b) { b.chop(1); }},
-        CutsDamageRow{"FlippedFrameByte",
-                      [](QByteArray& b) { b[b.size() - 40] = static_cast<char>(b[b.size() - 40] ^ 0x10); }},
+        CutsDamageRow{
+            "FlippedFrameByte",
+            [](QByteArray& b) { b[b.size() - 40] = static_cast<char>(b[b.size() - 40] ^ 0x10); }},
         CutsDamageRow{"OtherVersion", [](QByteArray& b) { b[8] = static_cast<char>(b[8] + 1); }},
         CutsDamageRow{"PeaksFileInItsPlace", [](QByteArray& b) { b.replace(4, 4, "PEAK"); }},
         CutsDamageRow{"Garbage", [](QByteArray& b) { b = QByteArray(b.size(), 'x'); }},

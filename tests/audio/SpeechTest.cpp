@@ -20,12 +20,9 @@ namespace {
 constexpr long long kToleranceMs = 50;
 
 const QStringList kSentences = {
-    "The quick brown fox jumps over the lazy dog.",
-    "She sells sea shells by the sea shore.",
-    "Every subtitle needs a start and an end.",
-    "Timing by ear takes a long time.",
-    "Shots change when the picture cuts.",
-    "Nobody speaks during this silence.",
+    "The quick brown fox jumps over the lazy dog.", "She sells sea shells by the sea shore.",
+    "Every subtitle needs a start and an end.",     "Timing by ear takes a long time.",
+    "Shots change when the picture cuts.",          "Nobody speaks during this silence.",
 };
 // Before each sentence; the shortest still parts two sentences.
 const std::vector<int> kSilencesMs = {700, 300, 450, 1200, 320, 2000};
@@ -76,8 +73,8 @@ TEST_F(SpeechTest, EachSentenceIsOneStretchWithinFiftyMilliseconds) {
     EXPECT_NEAR(found[i].endMs, truth[i].endMs, kToleranceMs) << "sentence " << i + 1;
   }
   // The accuracy, for the record.
-  std::cout << "largest error " << worst << " ms; found " << shown(found) << "\ntruth " << shown(truth)
-            << '\n';
+  std::cout << "largest error " << worst << " ms; found " << shown(found) << "\ntruth "
+            << shown(truth) << '\n';
 }
 
 TEST_F(SpeechTest, NoSilenceOfThreeHundredMillisecondsIsSpeech) {
@@ -103,9 +100,9 @@ TEST_F(SpeechTest, NoSilenceOfThreeHundredMillisecondsIsSpeech) {
 // The usual rates of films take another way to 8 kHz: the same stretches.
 TEST_F(SpeechTest, TheSameAtFortyEightKilohertzInStereo) {
   const QString converted = folder_->filePath("spoken-48k.wav");
-  ASSERT_EQ(timingmedia::run("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i",
-                                        folder_->filePath("spoken.wav"), "-ar", "48000", "-ac",
-                                        "2", converted}),
+  ASSERT_EQ(timingmedia::run(
+                "ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i",
+                           folder_->filePath("spoken.wav"), "-ar", "48000", "-ac", "2", converted}),
             "");
   PeakBuilder builder(converted, QString());
   builder.wait();

@@ -40,8 +40,7 @@ class MediaVerbsTest : public ::testing::Test {
 TEST_F(MediaVerbsTest, CutsPrintsFrameAndTimeAndKeepsThemInTheCache) {
   const QString video = folder_.filePath("shots.mp4");
   ASSERT_EQ(timingmedia::writeShotVideo(video, "24000/1001"), "");
-  const QString expected =
-      "40 0:00:01.67\n90 0:00:03.76\n160 0:00:06.68\n240 0:00:10.01\n";
+  const QString expected = "40 0:00:01.67\n90 0:00:03.76\n160 0:00:06.68\n240 0:00:10.01\n";
   const VerbRun first = corvilen({"cuts", video});
   EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
   EXPECT_EQ(first.out, expected);
@@ -62,7 +61,9 @@ TEST_F(MediaVerbsTest, SpeechPrintsStartAndEnd) {
   EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 1) << run.out.toStdString();
-  EXPECT_TRUE(QRegularExpression("^0:00:0[01]\\.\\d\\d 0:00:0\\d\\.\\d\\d$").match(lines.front()).hasMatch())
+  EXPECT_TRUE(QRegularExpression("^0:00:0[01]\\.\\d\\d 0:00:0\\d\\.\\d\\d$")
+                  .match(lines.front())
+                  .hasMatch())
       << lines.front().toStdString();
 }
 
@@ -77,8 +78,8 @@ TEST_F(MediaVerbsTest, BadArgumentsAndUnreadableMedia) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_TRUE(missing.err.startsWith("corvilen: cannot read ")) << missing.err.toStdString();
   const QString sound = folder_.filePath("tone.wav");
-  ASSERT_EQ(timingmedia::run("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
-                                        "-i", "sine=d=1", sound}),
+  ASSERT_EQ(timingmedia::run("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                                        "sine=d=1", sound}),
             "");
   const VerbRun noVideo = corvilen({"cuts", sound});
   EXPECT_EQ(noVideo.exitCode, 1);

@@ -30,7 +30,8 @@ std::string timed(const char* start, const char* end) {
 double startMs(const TForm1& form, int event) {
   const std::string code = corvilen::readField(fixture::line(form, event), columns::kStartTime);
   const auto d = [&](std::size_t i) { return code.at(i) - '0'; };
-  return ((d(0) * 60.0 + d(2) * 10 + d(3)) * 60 + d(5) * 10 + d(6)) * 1000 + (d(8) * 10 + d(9)) * 10;
+  return ((d(0) * 60.0 + d(2) * 10 + d(3)) * 60 + d(5) * 10 + d(6)) * 1000 +
+         (d(8) * 10 + d(9)) * 10;
 }
 
 QPoint pointAt(Waveform* waveform, double ms) {
@@ -59,8 +60,8 @@ class TimingMarksTest : public QObject {
   std::unique_ptr<TestWindow> openWithMedia() {
     auto window = std::make_unique<TestWindow>();
     TForm1& form = window->form;
-    form.openScript(fixture::writeScript(folder_.filePath("marks.ssa"),
-                                         {timed("0:00:01.00", "0:00:02.00")}));
+    form.openScript(
+        fixture::writeScript(folder_.filePath("marks.ssa"), {timed("0:00:01.00", "0:00:02.00")}));
     if (!form.Audio1->isChecked()) QTest::keyClick(&form, Qt::Key_F4);
     form.resize(std::max(form.width(), 900), form.height());
     AudioPanel* panel = form.audio().panel();
@@ -68,10 +69,10 @@ class TimingMarksTest : public QObject {
     window->dialogs->openAnswers.push_back(media_);
     form.OpenVideo1->trigger();
     [&] {
-      QTRY_VERIFY_WITH_TIMEOUT(panel->shotChanges().has_value() && panel->peakBuilder() &&
-                                   panel->peakBuilder()->state() ==
-                                       corvilen::audio::PeakBuilder::State::Done,
-                                   20000);
+      QTRY_VERIFY_WITH_TIMEOUT(
+          panel->shotChanges().has_value() && panel->peakBuilder() &&
+              panel->peakBuilder()->state() == corvilen::audio::PeakBuilder::State::Done,
+          20000);
       QTRY_VERIFY_WITH_TIMEOUT(form.preview().panel()->player().isOpen(), 10000);
     }();
     QApplication::processEvents();
@@ -88,9 +89,9 @@ class TimingMarksTest : public QObject {
         sound, {"The quick brown fox jumps over the lazy dog.", "She sells sea shells."},
         {1000, 1500});
     QCOMPARE(track.problem, QString());
-    QCOMPARE(timingmedia::run("ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", video, "-i",
-                                         sound, "-map", "0:v", "-map", "1:a", "-c:v", "copy",
-                                         "-c:a", "aac", media_}),
+    QCOMPARE(timingmedia::run(
+                 "ffmpeg", {"-nostdin", "-loglevel", "error", "-y", "-i", video, "-i", sound,
+                            "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", media_}),
              QString());
   }
 

@@ -15,7 +15,8 @@ namespace timingmedia {
 QString run(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.start(program, arguments);
-  if (!process.waitForFinished(120000)) return program + " did not finish: " + process.errorString();
+  if (!process.waitForFinished(120000))
+    return program + " did not finish: " + process.errorString();
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
     return program + ": " + QString::fromLocal8Bit(process.readAllStandardError());
   return {};
@@ -30,16 +31,17 @@ QString writeShotVideo(const QString& path, const QString& rate) {
         .arg(frames)
         .arg(extra);
   };
-  const QString graph =
-      shot("testsrc2", 40, "") + "[a];" + shot("smptebars", 50, "") + "[b];" +
-      // The white frame at 110.
-      shot("mandelbrot", 70, ",drawbox=enable='eq(n\\,20)':c=white:t=fill") + "[c];" +
-      // Fading to black from 170 over 50 frames, then black until the cut.
-      shot("testsrc", 80, ",fade=t=out:start_frame=10:nb_frames=50") + "[d];" +
-      shot("smptehdbars", 40, "") + "[e];" + "[a][b][c][d][e]concat=n=5:v=1[v]";
-  return run("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-filter_complex",
-                        graph, "-map", "[v]", "-c:v", "libx264", "-preset", "ultrafast", "-g",
-                        "300", "-pix_fmt", "yuv420p", "-r", rate, path});
+  const QString graph = shot("testsrc2", 40, "") + "[a];" + shot("smptebars", 50, "") + "[b];" +
+                        // The white frame at 110.
+                        shot("mandelbrot", 70, ",drawbox=enable='eq(n\\,20)':c=white:t=fill") +
+                        "[c];" +
+                        // Fading to black from 170 over 50 frames, then black until the cut.
+                        shot("testsrc", 80, ",fade=t=out:start_frame=10:nb_frames=50") + "[d];" +
+                        shot("smptehdbars", 40, "") + "[e];" + "[a][b][c][d][e]concat=n=5:v=1[v]";
+  return run("ffmpeg", {"-nostdin",        "-hide_banner", "-loglevel", "error", "-y",
+                        "-filter_complex", graph,          "-map",      "[v]",   "-c:v",
+                        "libx264",         "-preset",      "ultrafast", "-g",    "300",
+                        "-pix_fmt",        "yuv420p",      "-r",        rate,    path});
 }
 
 namespace {
@@ -78,7 +80,8 @@ SpokenTrack writeSpokenTrack(const QString& path, const QStringList& sentences,
       return track;
     }
     const std::size_t at =
-        mix.size() + static_cast<std::size_t>(silencesMs.at(static_cast<std::size_t>(i))) * kRate / 1000;
+        mix.size() +
+        static_cast<std::size_t>(silencesMs.at(static_cast<std::size_t>(i))) * kRate / 1000;
     mix.resize(at, 0.0f);
     mix.insert(mix.end(), first, last);
     track.truth.push_back({static_cast<long long>(at) * 1000 / kRate,
@@ -103,8 +106,8 @@ SpokenTrack writeSpokenTrack(const QString& path, const QStringList& sentences,
   putLittle(bytes, static_cast<std::uint32_t>(mix.size() * 2), 4);
   for (float sample : mix) {
     const float mixed = std::clamp(sample + noise(random), -1.0f, 1.0f);
-    putLittle(bytes, static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(mixed * 32767))),
-              2);
+    putLittle(bytes,
+              static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(mixed * 32767))), 2);
   }
   QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
