@@ -14,15 +14,15 @@ Outcome EventEditor::goToNextEvent() {
     document_.setEventSelection(event + 1);
     return {};
   }
-  // The end as the preview and the waveform read it, so that the new event
-  // starts where the user sees this one end.
-  // Both times, as the preview needs them to show the event.
+  // The times as the preview and the waveform read them, so that the new
+  // event starts where the user sees this one end.
   const std::string_view line = document_.line(event);
-  const std::optional<int> end = eventStart(line) ? eventEnd(line) : std::nullopt;
+  const std::optional<int> start = eventStart(line);
+  const std::optional<int> end = eventEnd(line);
   const auto scope = document_.step(StepName::NewEvent);
   Outcome made = newEvent();
-  if (!made.done() || !end) return made;
-  const int from = *end;
+  if (!made.done() || !start || !end) return made;
+  const int from = std::min(*end, kLastCentisecond);
   for (const Outcome& put :
        {putTime(TimeOf::Start, typedTimeOfCentiseconds(std::max(0, from))),
         putTime(TimeOf::End, typedTimeOfCentiseconds(

@@ -78,6 +78,13 @@ const DoneCase kDone[] = {
      [](const ScriptDocument& d) {
        EXPECT_EQ(field(d, kMiddle, columns::kEndTime), "1:02:03.45");
      }},
+    {"TimeFromTheWaveform", kMiddle,
+     [](EventEditor& e) { return e.putTime(TimeOf::Start, typedTimeOfCentiseconds(6543)); },
+     "Start time",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(field(d, kMiddle, columns::kStartTime), "0:01:05.43");
+       EXPECT_NE(d.displayEntry(kMiddle).find("0:01:05.43-0:00:12.34"), std::string::npos);
+     }},
     {"Position", kMiddle, [](EventEditor& e) { return e.setPosition("\\a7   "); }, "Position",
      [](const ScriptDocument& d) { EXPECT_EQ(field(d, kMiddle, columns::kPosition), "\\a7   "); }},
     {"FontCodesInOrder", kMiddle,
@@ -326,6 +333,16 @@ const ReportCase kReports[] = {
     {"PastTheLastTime", Situation::RightClicked,
      [](EventEditor& e) { return e.putTypedTime(TimeOf::Start, "10:00:00.00"); }, Kind::Refused,
      Message::Form::StatusBar, "Times end at 9:59:59.99."},
+    {"TimeWithoutEvent", Situation::NoCurrentEvent,
+     [](EventEditor& e) { return e.putTime(TimeOf::End, typedTimeOfCentiseconds(100)); },
+     Kind::Failed, kError, kNoEvent},
+    {"TimeFromVideoPastTheLast", Situation::RightClicked,
+     [](EventEditor& e) {
+       return e.putTime(TimeOf::End, typedTimeOfCentiseconds(kLastCentisecond + 1));
+     },
+     Kind::Refused, Message::Form::StatusBar, "Times end at 9:59:59.99."},
+    {"NextEventWithoutEvent", Situation::NoCurrentEvent,
+     [](EventEditor& e) { return e.goToNextEvent(); }, Kind::Unchanged, kError, ""},
     {"CarryIntoTheTenthHour", Situation::RightClicked,
      [](EventEditor& e) {
        return e.putTimeDigits(TimeOf::Start, {9, 5, 9, 5, 10, 0, 0});
