@@ -202,6 +202,7 @@ const DoneCase kDone[] = {
      [](const ScriptDocument& d) {
        EXPECT_EQ(d.eventCount(), 6);
        EXPECT_EQ(d.line(1), eventLine("restored", EventType::Banner));
+       EXPECT_EQ(d.displayEntry(1).substr(0, 3), "[B]");
      }},
     {"RestoreShorterScript", kMiddle,
      [](EventEditor& e) {
