@@ -171,6 +171,10 @@ void PreviewPanel::setSource(const ScriptSource* source) {
 
 void PreviewPanel::scriptReplaced() {
   scene_.reset();
+  scriptRead();
+}
+
+void PreviewPanel::scriptRead() {
   shownEvent_ = -1;
   // Another play area may change the picture's shape.
   player_.setFrameSize(frame_->frameRect().size());
