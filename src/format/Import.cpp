@@ -977,7 +977,7 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
               return false;
             }
             textSize += part.size();
-            forEachTextLine(part, [&](std::string_view line) { reader.line(line); });
+            reader.text(part);
             return true;
           },
           progress);
