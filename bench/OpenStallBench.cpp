@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "ChecksLink.h"
+#include "FormParts.h"
 #include "PreviewLink.h"
 
 using namespace corvilen;
@@ -75,7 +76,7 @@ void LongestStallAroundOpen(benchmark::State& state) {
     state.PauseTiming();
     const auto form = bench::shownWindow();
     // With the checks panel shown, whose list holds every finding.
-    if (!form->Checks1->isChecked()) form->Checks1->trigger();
+    if (!Checks1(*form)->isChecked()) Checks1(*form)->trigger();
     form->preview().setOpen(state.range(1) != 0);
     QCoreApplication::processEvents();
     state.ResumeTiming();

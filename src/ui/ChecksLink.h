@@ -8,7 +8,9 @@
 #include <QAbstractListModel>
 #include <QDockWidget>
 #include <QIcon>
+#include <QMainWindow>
 #include <QObject>
+#include <functional>
 #include <vector>
 
 #include "Checks.h"
@@ -16,10 +18,11 @@
 
 class QComboBox;
 class QLabel;
-class TForm1;
 
 namespace corvilen {
 
+class DisplayListModel;
+class PreviewLink;
 class ScriptDocument;
 class UniformRowView;
 
@@ -49,7 +52,17 @@ class FindingsModel : public QAbstractListModel {
 class ChecksLink : public QObject {
   Q_OBJECT
  public:
-  explicit ChecksLink(TForm1& form);
+  // What the checks need of the main window.
+  struct Host {
+    QMainWindow& window;  // holds the dock
+    ScriptDocument& document;
+    DisplayListModel& rows;  // the event list, marked with the findings
+    QAction* entry;          // View, "Checks": checked while the panel shows
+    std::function<void(int event)> selectEvent;
+    // The preview, when it has been made: its video's frame rate.
+    std::function<PreviewLink*()> preview;
+  };
+  explicit ChecksLink(Host host);
 
   const ScriptChecker& checker() const { return checks_->checker(); }
   // A whole check is due or running (after an Open); the marks follow.
@@ -82,7 +95,8 @@ class ChecksLink : public QObject {
   void scheduleFlush();
   void showSummary();
 
-  TForm1& form_;
+  Host host_;
+  QMainWindow& form_;
   DocumentChecks* checks_ = nullptr;
   bool flushScheduled_ = false;
   QDockWidget* dock_ = nullptr;

@@ -15,7 +15,13 @@
 using namespace corvilen;
 
 void TForm1::createCheckCommands() {
-  checksLink_ = new ChecksLink(*this);
+  checksLink_ = new ChecksLink({.window = *this,
+                                .document = document_,
+                                .rows = ListBox3->items(),
+                                .entry = Checks1,
+                                .selectEvent = [this](int event) { selectEvent(event); },
+                                .preview = [this] { return previewLink_; }});
+  connect(this, &TForm1::handlerFinished, checksLink_, &ChecksLink::flushRows);
   if (ChecksLink::wasOpen()) checksLink_->setOpen(true);
 }
 
