@@ -712,7 +712,7 @@ class EventListTest : public QObject {
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     loadEvents(form, 500, 0);
-    TListBox& list = *form.ListBox3;
+    TListBox& list = *ListBox3(form);
     QScrollBar& bar = *list.verticalScrollBar();
     QCoreApplication::processEvents();
     const QImage before = bar.grab().toImage();
@@ -733,7 +733,7 @@ class EventListTest : public QObject {
     QCOMPARE(bar.grab().toImage(), before);
 
     clickEntry(form, 2);
-    form.DeleteEevent1->trigger();
+    DeleteEevent1(form)->trigger();
     QCOMPARE(list.items().count(), 499);
     QCOMPARE(bar.maximum(), 499 - bar.pageStep());
   }
