@@ -977,7 +977,7 @@ std::optional<ImportResult> importUtf8Pieces(FileInPieces& file, TextFacts facts
               return false;
             }
             textSize += part.size();
-            forEachLine(part, [&](std::string_view line) { reader.line(line); });
+            reader.text(part);
             return true;
           },
           progress);

@@ -72,6 +72,9 @@ class SubtitleReader {
   explicit SubtitleReader(CueSink sink) : sink_(std::move(sink)) {}
   virtual ~SubtitleReader() = default;
   virtual void line(std::string_view line) = 0;
+  // A piece of the text that ends at a line end (or the text's end): handed
+  // on line by line, unless the reader takes pieces whole.
+  virtual void text(std::string_view piece);
   // The text has ended: the last cue goes out.
   virtual void finish() {}
   ImportReport& report() { return report_; }
