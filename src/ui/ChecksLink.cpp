@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -129,7 +130,12 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
   profileBox_ = new QComboBox(panel);
   profileBox_->setObjectName("ChecksProfile");
   profileBox_->setToolTip("The limits the checks use; edit them in View, Settings...");
+  snap_ = new QPushButton("Snap", panel);
+  snap_->setObjectName("ChecksSnap");
+  snap_->setToolTip("Puts the chosen crosses-cut finding's event on the shot change");
+  snap_->setEnabled(false);
   top->addWidget(summary_, 1);
+  top->addWidget(snap_);
   top->addWidget(new QLabel("Profile:", panel));
   top->addWidget(profileBox_);
   layout->addLayout(top);
@@ -148,6 +154,15 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
   connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (!index.isValid()) return;
     form_.selectEvent(findings_->eventOf(index.row()));
+  });
+  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &ChecksLink::followChosenFinding);
+  connect(findings_, &QAbstractItemModel::modelReset, this, &ChecksLink::followChosenFinding);
+  connect(snap_, &QPushButton::clicked, this, [this] {
+    const QModelIndex index = list_->currentIndex();
+    if (!index.isValid() || findings_->kindOf(index.row()) != CheckKind::CrossesCut) return;
+    const int event = findings_->eventOf(index.row());
+    form_.guarded([&] { form_.snapEventToCut(event); });
   });
   connect(profileBox_, &QComboBox::activated, this, [this] {
     chooseProfile(*openSettings(), profileBox_->currentText());
@@ -181,6 +196,17 @@ void ChecksLink::useChosenProfile() {
   for (const CheckProfile& p : profiles) profileBox_->addItem(QString::fromStdString(p.name));
   profileBox_->setCurrentText(QString::fromStdString(profile.name));
   checks_->setLimits(profile, framesPerSecond);
+}
+
+void ChecksLink::setTimingMarks(TimingMarks marks) {
+  marks_ = std::move(marks);
+  checks_->setCuts(marks_.cuts);
+}
+
+void ChecksLink::followChosenFinding() {
+  const QModelIndex index = list_->currentIndex();
+  snap_->setEnabled(index.isValid() && index.row() < findings_->rowCount() &&
+                    findings_->kindOf(index.row()) == CheckKind::CrossesCut);
 }
 
 void ChecksLink::afterFullCheck() {

@@ -13,9 +13,11 @@
 
 #include "Checks.h"
 #include "DocumentChecks.h"
+#include "TimingMarks.h"
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class TForm1;
 
 namespace corvilen {
@@ -35,6 +37,7 @@ class FindingsModel : public QAbstractListModel {
   void rebuild();
   // The 0-based event of a row.
   int eventOf(int row) const { return rows_[row].event; }
+  CheckKind kindOf(int row) const { return rows_[row].kind; }
 
  private:
   struct Row {
@@ -76,11 +79,19 @@ class ChecksLink : public QObject {
 
   static QIcon markOf(Severity severity);
 
+  // The shot changes and speech the window knows for its media; the
+  // crosses-cut check and the timing commands use them.
+  void setTimingMarks(TimingMarks marks);
+  const TimingMarks& timingMarks() const { return marks_; }
+  const CheckContext& context() const { return checks_->context(); }
+
  private:
   void afterFullCheck();
   void afterUpdate(const std::vector<int>& changedEvents);
   void scheduleFlush();
   void showSummary();
+  // "Snap" follows the finding chosen in the list.
+  void followChosenFinding();
 
   TForm1& form_;
   DocumentChecks* checks_ = nullptr;
@@ -91,6 +102,8 @@ class ChecksLink : public QObject {
   UniformRowView* list_ = nullptr;
   FindingsModel* findings_ = nullptr;
   bool findingsStale_ = true;
+  QPushButton* snap_ = nullptr;
+  TimingMarks marks_;
 };
 
 }  // namespace corvilen

@@ -148,6 +148,13 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "SetEndFromVideo1", .caption = "Set end to video position", .menu = "Video1",
        .handler = &F::SetEndFromVideo1Click, .keys = {.fallback = "Ctrl+4"}, .locked = true, .action = &F::SetEndFromVideo1},
 
+      // Timing many events to the picture and the speech.
+      {.kind = K::TopMenu, .objectName = "Timing1", .caption = "Timing", .mnemonic = 'T', .menuMember = &F::Timing1},
+      {.objectName = "PostProcess1", .caption = "Post-process timing...", .menu = "Timing1",
+       .handler = &F::PostProcess1Click, .locked = true, .action = &F::PostProcess1},
+      {.objectName = "TimeTranscript1", .caption = "Time a transcript...", .menu = "Timing1",
+       .handler = &F::TimeTranscript1Click, .locked = true, .action = &F::TimeTranscript1},
+
       {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &F::Help1},
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,
        .keys = {.standard = QKeySequence::HelpContents, .fallback = "F1"}, .action = &F::About1},

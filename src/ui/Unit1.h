@@ -214,6 +214,11 @@ class TForm1 : public QMainWindow {
   void ShiftTimes1Click();
   void SyncTwoPoints1Click();
   void ChangeFrameRate1Click();
+  // Timing to the picture and the speech (Timing menu, TimingToolCommands.cpp).
+  void PostProcess1Click();
+  void TimeTranscript1Click();
+  // The checks panel's "Snap" for a crosses-cut finding of the event.
+  void snapEventToCut(int event);
   corvilen::ChecksLink& checks() { return *checksLink_; }
   // Selects an event in the list and loads it, as a click on it does.
   void selectEvent(int index);
@@ -436,6 +441,9 @@ class TForm1 : public QMainWindow {
   QAction* ShiftTimes1 = nullptr;
   QAction* SyncTwoPoints1 = nullptr;
   QAction* ChangeFrameRate1 = nullptr;
+  QMenu* Timing1 = nullptr;
+  QAction* PostProcess1 = nullptr;
+  QAction* TimeTranscript1 = nullptr;
   // Find, replace and spelling.
   QAction* N3 = nullptr;  // separator
   QAction* Find1 = nullptr;
