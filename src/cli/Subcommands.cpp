@@ -18,6 +18,7 @@
 #include "SpellingCheckCommand.h"
 #include "SpellingFindings.h"
 #include "TimeCode.h"
+#include "TimingVerbs.h"
 #include "VerbArguments.h"
 
 namespace corvilen {
@@ -209,7 +210,7 @@ QString subcommandsHelp() {
          kSyncUsage +
          "\n"
          "  " +
-         kFpsUsage + "\n";
+         kFpsUsage + "\n" + cli::timingVerbsHelp();
 }
 
 std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -219,6 +220,8 @@ std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out,
   if (name == "shift") return runShift(arguments, err);
   if (name == "sync") return runSync(arguments, err);
   if (name == "fps") return runFps(arguments, err);
+  if (name == "postprocess") return cli::runPostprocess(arguments, out, err);
+  if (name == "time-transcript") return cli::runTimeTranscript(arguments, out, err);
   return std::nullopt;
 }
 
