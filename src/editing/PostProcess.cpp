@@ -29,7 +29,8 @@ struct Item {
   long long end0 = 0;
   long long start = 0;
   long long end = 0;
-  unsigned reasons = 0;
+  unsigned startWhy = 0;  // why the start moved
+  unsigned endWhy = 0;    // why the end moved
 };
 
 class Frames {
@@ -76,7 +77,7 @@ int endCsOf(const Item& item, const Frames& frames) {
 void revert(Item& item) {
   item.start = item.start0;
   item.end = item.end0;
-  item.reasons = 0;
+  item.startWhy = item.endWhy = 0;
 }
 
 std::string withTimes(std::string_view line, int start, int end) {
@@ -177,10 +178,10 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
     const bool snapped = proposed[i] != ledStart[i];
     if (snapped && proposed[i] >= floor) {
       item.start = proposed[i];
-      item.reasons |= kSnappedToCut;
+      item.startWhy = kSnappedToCut;
     } else {
       item.start = std::max(ledStart[i], floor);
-      if (item.start < item.start0) item.reasons |= kLeadIn;
+      if (item.start < item.start0) item.startWhy = kLeadIn;
     }
 
     const bool hasNext = i + 1 < items.size();
@@ -197,7 +198,7 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
     long long end = item.end0;
     if (rules.leadOutMs > 0) {
       end = std::min(frames.ofMs(item.endCs * 10LL + rules.leadOutMs), extendTo);
-      if (end > item.end0) item.reasons |= kLeadOut;
+      if (end > item.end0) item.endWhy |= kLeadOut;
       end = std::max(end, item.end0);
     }
     if (const std::optional<long long> cut = frames.nearestCut(end, snap)) {
@@ -206,7 +207,7 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
       // when nothing stands between.
       if (target != end && target > item.start && (target < end || target <= reach)) {
         end = target;
-        item.reasons |= kSnappedToCut;
+        item.endWhy |= kSnappedToCut;
       }
     }
     if (hasNext && !overlapsNext) {
@@ -217,24 +218,34 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
         if (target < end || !cutBetween) {
           if (target > item.start) {
             end = target;
-            item.reasons |= kGapClosed;
+            item.endWhy |= kGapClosed;
           }
         }
       }
     }
     item.end = end;
-    if (item.end == item.end0) item.reasons &= ~(kLeadOut | kGapClosed);
+    if (item.end == item.end0) item.endWhy = 0;
 
     // No rule leaves the event shorter than the minimum (or shorter still).
     const int duration = endCsOf(item, frames) - startCsOf(item, frames);
     const int before = item.endCs - item.startCs;
     if (duration < rules.minDuration && duration < before) {
       item.end = item.end0;
-      item.reasons &= ~(kLeadOut | kGapClosed);
+      item.endWhy = 0;
       const int kept = endCsOf(item, frames) - startCsOf(item, frames);
-      if (kept < rules.minDuration && kept < before) revert(item);
+      if (kept < rules.minDuration && kept < before) {
+        revert(item);
+        // The end before was fitted to the start as proposed, which is now
+        // given up: it goes back too if it would overlap.
+        if (i > 0) {
+          Item& previous = items[i - 1];
+          if (previous.end > item.start && previous.end0 <= item.start0) {
+            previous.end = previous.end0;
+            previous.endWhy = 0;
+          }
+        }
+      }
     }
-    if (item.start == item.start0 && item.end == item.end0) item.reasons = 0;
     latestEnd = std::max(latestEnd, item.end);
   }
 
@@ -273,7 +284,7 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
   for (const Item& item : items) {
     if (item.start == item.start0 && item.end == item.end0) continue;
     TimingChange change{item.event,      item.startCs, item.endCs, startCsOf(item, frames),
-                        endCsOf(item, frames), item.reasons};
+                        endCsOf(item, frames), item.startWhy | item.endWhy};
     if (change.newStart == change.oldStart && change.newEnd == change.oldEnd) continue;
     changes.push_back(change);
   }
