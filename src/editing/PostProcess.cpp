@@ -236,12 +236,12 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
       if (kept < rules.minDuration && kept < before) {
         revert(item);
         // The end before was fitted to the start as proposed, which is now
-        // given up: it goes back too if it would overlap.
+        // given up: it keeps the minimum gap before the start it keeps.
         if (i > 0) {
           Item& previous = items[i - 1];
-          if (previous.end > item.start && previous.end0 <= item.start0) {
-            previous.end = previous.end0;
-            previous.endWhy = 0;
+          if (previous.chosen && previous.end != previous.end0 && previous.end > item.start - gap) {
+            previous.end = std::max(previous.end0, item.start - gap);
+            previous.endWhy = previous.end == previous.end0 ? 0 : kGapClosed;
           }
         }
       }

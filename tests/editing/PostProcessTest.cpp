@@ -103,6 +103,11 @@ const PostProcessCase kCases[] = {
     {"LeadOutStopsBeforeCut", {100, 380}, {100}, rules(0, 500, 0), {100, 392}, {"lead-out"}},
     // Closing the gap would leave the first event at 0.80 s, under 0.83 s.
     {"NeverShorterThanMinimum", {100, 184, 188, 300}, {}, rules(), {100, 184, 188, 300}, {}},
+    // Snapping the second start onto the cut would leave it at 0.76 s; it
+    // keeps its start, and the first end, which went to two frames before
+    // the cut, keeps two frames before that start.
+    {"ShortEventKeepsItsStartAndTheEndBeforeIt",
+     {100, 376, 392, 476}, {100}, rules(), {100, 384, 392, 476}, {"gap closed"}},
     {"OnlyChosenEventsChange",
      {100, 200, 220, 340, 350, 400}, {}, rules(), {100, 200, 220, 340, 350, 400}, {}, k25, {1}},
     {"ChosenEventFitsUnchosenNeighbour",
