@@ -241,7 +241,7 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
           Item& previous = items[i - 1];
           if (previous.chosen && previous.end != previous.end0 && previous.end > item.start - gap) {
             previous.end = std::max(previous.end0, item.start - gap);
-            previous.endWhy = previous.end == previous.end0 ? 0 : kGapClosed;
+            previous.endWhy = previous.end == previous.end0 ? 0u : unsigned{kGapClosed};
           }
         }
       }
