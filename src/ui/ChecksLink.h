@@ -13,6 +13,7 @@
 
 #include "Checks.h"
 #include "DocumentChecks.h"
+#include "ReviewMarks.h"
 #include "TimingMarks.h"
 
 class QComboBox;
@@ -25,12 +26,14 @@ namespace corvilen {
 class ScriptDocument;
 class UniformRowView;
 
-// Every finding of the script, one row each: "event N: kind: sentence".
+// Every finding of the script, one row each: "event N: kind: sentence"; the
+// events marked for review among them, as "event N: review: ...".
 class FindingsModel : public QAbstractListModel {
   Q_OBJECT
  public:
   FindingsModel(const ScriptChecker& checker, const ScriptDocument& document,
-                QObject* parent = nullptr);
+                const ReviewMarks& review, QObject* parent = nullptr);
+  static QString reviewLine(int event);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   // Lists the findings afresh.
@@ -38,14 +41,17 @@ class FindingsModel : public QAbstractListModel {
   // The 0-based event of a row.
   int eventOf(int row) const { return rows_[row].event; }
   CheckKind kindOf(int row) const { return rows_[row].kind; }
+  bool isReview(int row) const { return rows_[row].review; }
 
  private:
   struct Row {
     int event;
     CheckKind kind;
+    bool review = false;
   };
   const ScriptChecker& checker_;
   const ScriptDocument& document_;
+  const ReviewMarks& review_;
   std::vector<Row> rows_;
 };
 
@@ -83,6 +89,8 @@ class ChecksLink : public QObject {
   // crosses-cut check and the timing commands use them.
   void setTimingMarks(TimingMarks marks);
   const TimingMarks& timingMarks() const { return marks_; }
+  // The events timed from a transcript, listed in the panel until changed.
+  ReviewMarks& reviewMarks() { return *review_; }
   const CheckContext& context() const { return checks_->context(); }
 
  private:
@@ -103,6 +111,7 @@ class ChecksLink : public QObject {
   FindingsModel* findings_ = nullptr;
   bool findingsStale_ = true;
   QPushButton* snap_ = nullptr;
+  ReviewMarks* review_ = nullptr;
   TimingMarks marks_;
 };
 

@@ -124,8 +124,12 @@ void TForm1::TimeTranscript1Click() {
   const std::vector<SpeechStretch> times =
       spreadTranscript(lengths, marks.speech, loudness, rules);
   const bool replace = dialog.replaceInside->isChecked() && dialog.stretchChosen();
-  if (!report(addTimedSubtitles(document_, subtitles, times, replace, rules.fromMs, rules.toMs)))
+  std::vector<int> made;
+  if (!report(addTimedSubtitles(document_, subtitles, times, replace, rules.fromMs, rules.toMs,
+                                &made)))
     return;
+  // Listed in the checks panel for review until each is changed.
+  checksLink_->reviewMarks().mark(made);
   ListBox3Click();
 }
 

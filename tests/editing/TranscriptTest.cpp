@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "CaseName.h"
+#include "EventEditor.h"
+#include "ReviewMarks.h"
 #include "EventLine.h"
 #include "Script.h"
 #include "TimeCode.h"
@@ -223,6 +225,39 @@ TEST(Transcript, TextTheCodePageCannotHoldIsRefused) {
   EXPECT_EQ(outcome.kind, Outcome::Kind::Refused);
   EXPECT_EQ(document.eventCount(), 1);
   EXPECT_EQ(document.undoStack().count(), 0);
+}
+
+// The marks follow their events through insertions and removals before
+// them, and go when an event's line changes or the event goes.
+TEST(Transcript, ReviewMarksFollowTheirEvents) {
+  ScriptDocument document;
+  document.load(scriptOf({timed(100, 200), timed(500, 600)}));
+  ReviewMarks marks(document);
+  std::vector<int> made;
+  addTimedSubtitles(document, {"A", "B", "C"}, {{0, 900}, {3000, 4000}, {7000, 8000}}, false, 0,
+                    10000, &made);
+  marks.mark(made);
+  EXPECT_EQ(marks.events(), (std::vector<int>{0, 2, 4}));
+  EventEditor editor(document);
+  document.setDisplaySelection(0);
+  document.setEventSelection(0);
+  ASSERT_TRUE(editor.insertEvent().done());  // after event 1
+  EXPECT_EQ(marks.events(), (std::vector<int>{0, 3, 5}));
+  // The user fine-tunes B's end: its mark goes.
+  document.setDisplaySelection(3);
+  document.setEventSelection(3);
+  ASSERT_TRUE(editor.putTypedTime(TimeOf::End, "0:00:04.20").done());
+  EXPECT_EQ(marks.events(), (std::vector<int>{0, 5}));
+  // Apply's renumbering changes entries, not lines: the marks stay.
+  document.renumber();
+  EXPECT_EQ(marks.events(), (std::vector<int>{0, 5}));
+  document.setDisplaySelection(0);
+  ASSERT_TRUE(editor.deleteEvent().kind == Outcome::Kind::Refused);  // the first stays
+  document.setDisplaySelection(1);
+  ASSERT_TRUE(editor.deleteEvent().done());
+  EXPECT_EQ(marks.events(), (std::vector<int>{0, 4}));
+  document.load(scriptOf({timed(100, 200)}));
+  EXPECT_EQ(marks.count(), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Timing, "Post-process timing..." and "Time a transcript...", and the checks
 // panel's snap of a crosses-cut finding, through the window's controls.
 #include <QAbstractItemView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,6 +134,15 @@ class TimingToolsTest : public QObject {
     QCOMPARE(timesOf(form).mid(2, 4), (QList<int>{300, 446, 454, 600}));
     QCOMPARE(form.document().eventSelection(), 1);
     QCOMPARE(form.Undo1->text(), "Undo Time a transcript");
+    // Both are listed for review, and marked in the event list.
+    form.checks().setOpen(true);
+    form.checks().flush();
+    auto* findings = form.findChild<QAbstractItemView*>("ChecksList");
+    QTRY_COMPARE(findings->model()->rowCount(), 2);
+    QCOMPARE(findings->model()->index(0, 0).data().toString(),
+             "event 2: review: timed from a transcript; check its times");
+    QCOMPARE(form.ListBox3->items().index(2).data(Qt::ToolTipRole).toString(),
+             "event 3: review: timed from a transcript; check its times");
 
     // A stretch the user chose may replace the events inside it.
     window.dialogs->modalAnswers.push_back([&](QDialog* dialog) {
