@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "EventLine.h"
+#include "EventTimes.h"
 #include "Frames.h"
 #include "TimeCode.h"
 
@@ -12,11 +13,6 @@ namespace corvilen {
 namespace {
 
 constexpr long long kNoFrame = std::numeric_limits<long long>::max() / 4;
-
-std::optional<int> timeAt(std::string_view line, Field field) {
-  if (!holdsField(line, field)) return std::nullopt;
-  return centisecondsOf(line.substr(field.firstColumn - 1, field.width));
-}
 
 // One timed event while the rules run: frames as the rule counts them
 // (first shown, and the one after the last shown), and its times as written.
@@ -129,8 +125,8 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
   items.reserve(events.size());
   for (int event = 0; event < static_cast<int>(events.size()); ++event) {
     const std::string_view line = events[event];
-    const std::optional<int> start = timeAt(line, columns::kStartTime);
-    const std::optional<int> end = timeAt(line, columns::kEndTime);
+    const std::optional<int> start = eventStart(line);
+    const std::optional<int> end = eventEnd(line);
     if (!start || !end || *end <= *start) continue;
     Item item;
     item.event = event;
@@ -297,8 +293,8 @@ std::optional<TimingChange> snapToCut(LineList events, int event, const CheckCon
                                       std::string* why) {
   if (event < 0 || static_cast<std::size_t>(event) >= events.size()) return std::nullopt;
   const std::string_view line = events[event];
-  const std::optional<int> start = timeAt(line, columns::kStartTime);
-  const std::optional<int> end = timeAt(line, columns::kEndTime);
+  const std::optional<int> start = eventStart(line);
+  const std::optional<int> end = eventEnd(line);
   if (!start || !end) return std::nullopt;
   const std::optional<CutCrossing> crossing = crossedCut(*start, *end, context);
   if (!crossing) return std::nullopt;

@@ -7,6 +7,7 @@
 #include "CodePage.h"
 #include "EventEditor.h"
 #include "EventLine.h"
+#include "EventTimes.h"
 #include "TimeCode.h"
 
 namespace corvilen {
@@ -18,11 +19,6 @@ constexpr double kInfinite = std::numeric_limits<double>::infinity();
 constexpr std::size_t kMostChoices = 4'000'000;
 // The loudness is read smoothed over this many levels each side of a point.
 constexpr int kSmoothing = 10;
-
-std::optional<int> timeAt(std::string_view line, Field field) {
-  if (!holdsField(line, field)) return std::nullopt;
-  return centisecondsOf(line.substr(field.firstColumn - 1, field.width));
-}
 
 // Where each boundary between subtitles goes: into a pause (its index) or
 // inside speech (kInside), chosen for the least distance from where the
@@ -307,8 +303,8 @@ Outcome addTimedSubtitles(ScriptDocument& document, const QStringList& subtitles
     if (replaceInside) {
       for (int event = document.eventCount(); event-- > 0;) {
         const std::string_view line = document.line(event);
-        const std::optional<int> start = timeAt(line, columns::kStartTime);
-        const std::optional<int> end = timeAt(line, columns::kEndTime);
+        const std::optional<int> start = eventStart(line);
+        const std::optional<int> end = eventEnd(line);
         if (!start || !end || *start * 10LL < fromMs || *end * 10LL > toMs) continue;
         document.removeEvent(event);
         ++removed;
@@ -325,7 +321,7 @@ Outcome addTimedSubtitles(ScriptDocument& document, const QStringList& subtitles
       line = replaceField(line, columns::kEndTime, timeCodeOf(end));
       line = *lineWithEditorText(line, subtitles[k], page);
       while (place < document.eventCount() &&
-             timeAt(document.line(place), columns::kStartTime).value_or(-1) <= start)
+             eventStart(document.line(place)).value_or(-1) <= start)
         ++place;
       document.insertEvent(place, line, displayEntry(line, place + 1, kSubtitleTag));
       indexes.push_back(place);

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "EventLine.h"
+#include "EventTimes.h"
 #include "Frames.h"
 #include "TimeCode.h"
 
@@ -33,21 +34,6 @@ std::string number(double value) {
   else
     std::snprintf(buffer, sizeof buffer, "%.1f", value);
   return buffer;
-}
-
-std::optional<int> startOf(std::string_view line) {
-  if (line.size() <
-      static_cast<std::size_t>(columns::kStartTime.firstColumn - 1 + columns::kStartTime.width))
-    return std::nullopt;
-  return centisecondsOf(
-      line.substr(columns::kStartTime.firstColumn - 1, columns::kStartTime.width));
-}
-
-std::optional<int> endOf(std::string_view line) {
-  if (line.size() <
-      static_cast<std::size_t>(columns::kEndTime.firstColumn - 1 + columns::kEndTime.width))
-    return std::nullopt;
-  return centisecondsOf(line.substr(columns::kEndTime.firstColumn - 1, columns::kEndTime.width));
 }
 
 std::string_view textFieldOf(std::string_view line) {
@@ -183,7 +169,7 @@ CheckKinds ownKinds(std::optional<int> start, std::optional<int> end, VisibleCou
 }
 
 Measures measure(std::string_view line, const CheckContext& context) {
-  Measures m{startOf(line), endOf(line), visibleLineLengths(textFieldOf(line)), {}};
+  Measures m{eventStart(line), eventEnd(line), visibleLineLengths(textFieldOf(line)), {}};
   assEventWarnings(line, context.exportContext, m.exportWarnings);
   return m;
 }
@@ -241,9 +227,9 @@ CheckKinds cutKinds(std::optional<int> start, std::optional<int> end, const Chec
 }
 
 CheckKinds ownKindsOf(std::string_view line, const CheckContext& context) {
-  return ownKinds(startOf(line), endOf(line), visibleCounts(textFieldOf(line)),
+  return ownKinds(eventStart(line), eventEnd(line), visibleCounts(textFieldOf(line)),
                   assEventWarns(line, context.exportContext), context.profile) |
-         cutKinds(startOf(line), endOf(line), context);
+         cutKinds(eventStart(line), eventEnd(line), context);
 }
 
 int minGapFrames(const CheckProfile& profile, double framesPerSecond) {
@@ -300,7 +286,7 @@ CheckKinds relational(int latestBefore, int start, int end, bool hasNext, int ne
 }  // namespace
 
 int ScriptChecker::endAt(LineList events, int event) {
-  return endOf(events[event]).value_or(kNoTime);
+  return eventEnd(events[event]).value_or(kNoTime);
 }
 
 bool ScriptChecker::before(int a, int b) const {
@@ -334,8 +320,8 @@ void ScriptChecker::spellOutOrder() {
 ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32_t* endRead) {
   static_assert(kLastCentisecond < static_cast<int>(kNoStart), "a start fits below the kinds");
   const std::string_view line = events[event];
-  const std::optional<int> start = startOf(line);
-  const std::optional<int> end = endOf(line);
+  const std::optional<int> start = eventStart(line);
+  const std::optional<int> end = eventEnd(line);
   const CheckKinds own = ownKinds(start, end, visibleCounts(textFieldOf(line)),
                                   assEventWarns(line, context_.exportContext), context_.profile) |
                          cutKinds(start, end, context_);

@@ -7,7 +7,7 @@
 
 #include "AudioLink.h"
 #include "ChecksLink.h"
-#include "EventLine.h"
+#include "EventTimes.h"
 #include "Frames.h"
 #include "PeakBuilder.h"
 #include "PostProcess.h"
@@ -53,8 +53,7 @@ Loudness loudnessOf(const audio::AudioPeaks& peaks) {
 long long lastEndMs(const ScriptDocument& document) {
   long long last = 0;
   for (int event = 0; event < document.eventCount(); ++event)
-    if (const std::optional<int> end =
-            centisecondsOf(readField(document.line(event), columns::kEndTime)))
+    if (const std::optional<int> end = eventEnd(document.line(event)))
       last = std::max<long long>(last, *end * 10LL);
   return last;
 }

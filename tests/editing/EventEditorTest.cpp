@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
+#include "TestSupport.h"
 #include "Codes.h"
 #include "EventEditor.h"
 #include "EventLine.h"
@@ -15,11 +15,10 @@ namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
-
-std::string eventLine(std::string_view text, EventType type = EventType::Subtitle) {
-  std::string line = replaceText(templateLine(TemplateEnd::TenSeconds), text);
-  return replaceField(line, columns::kEffectWithSeparator, effectWithSeparator(type));
-}
+using testing_support::eventLine;
+using testing_support::expectExactUndoRedo;
+using testing_support::Snapshot;
+using testing_support::snapshotOf;
 
 // Event 0 a subtitle, 1 a scroll text, 2 a subtitle ending at 0:00:12.34, 3 a
 // banner, 4 a line that ends before its effect field.
@@ -36,17 +35,6 @@ Lines scriptLines() {
   lines.push_back(eventLine("banner", EventType::Banner));
   lines.push_back(templateLine(TemplateEnd::TenSeconds).substr(0, 35));
   return lines;
-}
-
-struct Snapshot {
-  Lines header;
-  Lines events;
-  std::vector<std::string> entries;
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot snapshotOf(const ScriptDocument& document) {
-  return {document.header(), document.events().toLines(), document.displayEntries()};
 }
 
 // A document standing on event `current`, as event selection leaves it.
@@ -164,6 +152,32 @@ const DoneCase kDone[] = {
      [](const ScriptDocument& d) {
        EXPECT_EQ(d.headerLine(kGeneralFontLine), generalFontLine(GeneralFont::Active));
      }},
+    // A recovery copy over the opened script: a header line and event 1
+    // changed, an event more at the end; then one with two events fewer.
+    {"RestoreChangedAndLongerScript", kMiddle,
+     [](EventEditor& e) {
+       Lines copy = scriptLines();
+       copy[kGeneralFontLine] = std::string(generalFontLine(GeneralFont::Active));
+       copy[kHeaderLineCount + 1] = eventLine("restored", EventType::Banner);
+       copy.push_back(eventLine("added"));
+       return e.restoreScript(copy);
+     },
+     "Restore changes",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(d.eventCount(), 6);
+       EXPECT_EQ(d.line(1), eventLine("restored", EventType::Banner));
+     }},
+    {"RestoreShorterScript", kMiddle,
+     [](EventEditor& e) {
+       Lines copy = scriptLines();
+       copy.erase(copy.begin() + kHeaderLineCount + 1, copy.begin() + kHeaderLineCount + 3);
+       return e.restoreScript(copy);
+     },
+     "Restore changes",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(d.eventCount(), 3);
+       EXPECT_EQ(d.line(1), eventLine("banner", EventType::Banner));
+     }},
 };
 
 class DoneTest : public testing::TestWithParam<DoneCase> {};
@@ -171,19 +185,12 @@ class DoneTest : public testing::TestWithParam<DoneCase> {};
 TEST_P(DoneTest, ChangesTheScriptAsOneStepThatUndoesExactly) {
   const DoneCase& row = GetParam();
   Editing editing(row.current);
-  const Snapshot before = snapshotOf(editing.document);
-
-  const Outcome outcome = row.operation(editing.editor);
-
-  EXPECT_EQ(outcome.kind, Outcome::Kind::Done);
-  row.check(editing.document);
-  EXPECT_EQ(editing.document.undoStack().count(), 1);
-  EXPECT_EQ(editing.document.undoText(), row.step);
-  const Snapshot after = snapshotOf(editing.document);
-  editing.document.undo();
-  EXPECT_EQ(snapshotOf(editing.document), before);
-  editing.document.redo();
-  EXPECT_EQ(snapshotOf(editing.document), after);
+  expectExactUndoRedo(editing.document, [&] {
+    const Outcome outcome = row.operation(editing.editor);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Done);
+    row.check(editing.document);
+    EXPECT_EQ(editing.document.undoText(), row.step);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, DoneTest, testing::ValuesIn(kDone), CaseName());

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "CaseName.h"
+#include "TestSupport.h"
 #include "Codes.h"
 #include "DialogueFields.h"
 #include "EventLine.h"
@@ -23,15 +23,11 @@ namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::fileBytes;
 namespace fs = std::filesystem;
 
 const fs::path kData = CORVILEN_TEST_DATA;
 const fs::path kDelivery = kData / "export" / "delivery.ssa";
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 SplitScript deliveryScript() { return splitScript(readLines(kDelivery)); }
 

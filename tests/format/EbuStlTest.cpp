@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
+#include "TestSupport.h"
 #include "CodePage.h"
 #include "EbuStl.h"
 #include "EventLine.h"
@@ -23,14 +23,10 @@ namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::fileBytes;
 namespace fs = std::filesystem;
 
 const fs::path kData = CORVILEN_TEST_DATA;
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 constexpr FrameRate k25{25, 1};
 constexpr FrameRate k30{30, 1};

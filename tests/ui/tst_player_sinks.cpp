@@ -208,10 +208,10 @@ class PlayerSinksTest : public QObject {
     recording.stop();
     const auto heard = recording.tone(1000);
     QVERIFY2(heard.has_value(), "the event's tone reached the sink's monitor");
-    // Nothing from the burst played before it.
-    const double late = millisecondsOf(heard->first - pressed);
-    qInfo("the event's tone was heard %.1f ms after the key, for %.1f ms", late, heard->second);
-    QVERIFY2(late < 150, qPrintable(QString("heard %1 ms after the key").arg(late)));
+    // How soon after the key it is heard is PlayerPlayKeyAfterBurst's
+    // figure (bench/PlayerBench.cpp).
+    qInfo("the event's tone was heard %.1f ms after the key, for %.1f ms",
+          millisecondsOf(heard->first - pressed), heard->second);
     QVERIFY2(std::abs(heard->second - 500) < 40,
              qPrintable(QString("heard %1 ms of the 500 ms tone").arg(heard->second)));
     QVERIFY2(panel.player().audioNote().isEmpty(), qPrintable(panel.player().audioNote()));
@@ -281,9 +281,11 @@ class PlayerSinksTest : public QObject {
     recording.stop();
     const auto heard = recording.tone(1000);
     QVERIFY2(heard.has_value(), "the tone reached the sink's monitor");
-    const double late = millisecondsOf(heard->first - pressed) - 100;
-    qInfo("the tone was heard %.1f ms after the key, for %.1f ms", late, heard->second);
-    QVERIFY2(late < 150, qPrintable(QString("heard %1 ms after the key").arg(late)));
+    // How soon after the key is the figure of
+    // PlayerPlayKeyToSound/sink:44100Hz_asleep (bench/PlayerBench.cpp); here
+    // the tone is heard whole.
+    qInfo("the tone was heard %.1f ms after the key, for %.1f ms",
+          millisecondsOf(heard->first - pressed) - 100, heard->second);
     QVERIFY2(std::abs(heard->second - 500) < 40,
              qPrintable(QString("heard %1 ms of the 500 ms tone").arg(heard->second)));
     QVERIFY2(player.audioNote().isEmpty(), qPrintable(player.audioNote()));
