@@ -256,7 +256,7 @@ std::optional<CutCrossing> crossedCut(int start, int end, const CheckContext& co
 
 std::vector<Finding> checkScript(const Lines& header, LineList events, const CheckProfile& profile,
                                  double framesPerSecond) {
-  CheckContext context{profile, framesPerSecond, exportContextOf(header), {}};
+  CheckContext context{profile, framesPerSecond, exportContextOf(header)};
   ScriptChecker checker;
   checker.reset(header, events, context);
   return checker.allFindings(events);

@@ -89,7 +89,7 @@ struct CheckContext {
   ExportContext exportContext;
   // The first frame of each new shot at framesPerSecond, ascending; none
   // without a video or before they are found.
-  std::vector<long long> cuts;
+  std::vector<long long> cuts = {};
 };
 
 // The shot change an event with these times (centiseconds) crosses, showing

@@ -223,7 +223,7 @@ TEST(ScriptChecker, FollowsRandomEditsAsAFullCheckWould) {
     });
   };
   for (int i = 0; i < 70; ++i) events.push_back(randomLine());
-  const CheckContext context{builtInProfiles()[1], 23.976, exportContextOf(headerTemplate()), {}};
+  const CheckContext context{builtInProfiles()[1], 23.976, exportContextOf(headerTemplate())};
   ScriptChecker checker;
   checker.reset(headerTemplate(), events, context);
   for (int round = 0; round < 3000; ++round) {
