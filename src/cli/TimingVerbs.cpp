@@ -98,9 +98,10 @@ int runPostprocess(const QStringList& arguments, QTextStream& out, QTextStream& 
     if (!args.has(number.option)) continue;
     const std::optional<int> value = count(args.one(number.option), number.high);
     if (!value)
-      return badUsage(err,
-                      QString("--%1 needs a whole number from 0 to %2").arg(number.option).arg(number.high),
-                      kPostprocessUsage);
+      return badUsage(
+          err,
+          QString("--%1 needs a whole number from 0 to %2").arg(number.option).arg(number.high),
+          kPostprocessUsage);
     number.set(*value);
   }
   const QString& output = args.positional.at(1);
@@ -139,10 +140,10 @@ int runTimeTranscript(const QStringList& arguments, QTextStream& out, QTextStrea
     if (const QString reason = unreadableReason(input, true); !reason.isEmpty())
       return fail(err, "cannot read " + shownName(input) + ": " + reason);
   if (QFileInfo::exists(output) || QFileInfo(output).isSymLink())
-    return fail(err, shownName(output) + ": the file exists; a transcript is timed into a new "
-                                         "script, so nothing was written");
-  if (const auto refusal =
-          outputRefusal(filePath(output), {filePath(media), filePath(textFile)}))
+    return fail(err, shownName(output) +
+                         ": the file exists; a transcript is timed into a new "
+                         "script, so nothing was written");
+  if (const auto refusal = outputRefusal(filePath(output), {filePath(media), filePath(textFile)}))
     return fail(err, shownName(output) + ": " + QString::fromStdString(refusal->reason) +
                          "; nothing was written");
   QString text;
@@ -157,8 +158,7 @@ int runTimeTranscript(const QStringList& arguments, QTextStream& out, QTextStrea
   // The sound as the audio panel reads it, through the same cache.
   audio::PeakBuilder builder(media, audio::defaultCacheFolder());
   builder.wait();
-  if (builder.state() != audio::PeakBuilder::State::Done)
-    return fail(err, builder.errorText());
+  if (builder.state() != audio::PeakBuilder::State::Done) return fail(err, builder.errorText());
   const auto peaks = builder.peaks();
   Loudness loudness;
   loudness.valuesPerSecond = audio::AudioPeaks::kBucketsPerSecond;

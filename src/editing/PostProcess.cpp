@@ -37,8 +37,8 @@ class Frames {
   long long ofMs(long long ms) const { return frameOfMs(ms, rate_); }
   // The centiseconds a frame starts at, within the time code's range.
   int csOf(long long frame) const {
-    return static_cast<int>(std::min<long long>(firstCentisecondOfFrame(frame, rate_) / 10,
-                                                kLastCentisecond));
+    return static_cast<int>(
+        std::min<long long>(firstCentisecondOfFrame(frame, rate_) / 10, kLastCentisecond));
   }
   // The cut nearest to frame within limit frames (the earlier on a tie).
   std::optional<long long> nearestCut(long long frame, long long limit) const {
@@ -46,7 +46,8 @@ class Frames {
     const auto after = std::lower_bound(cuts_.begin(), cuts_.end(), frame);
     std::optional<long long> best;
     if (after != cuts_.begin() && frame - *(after - 1) <= limit) best = *(after - 1);
-    if (after != cuts_.end() && *after - frame <= limit && (!best || *after - frame < frame - *best))
+    if (after != cuts_.end() && *after - frame <= limit &&
+        (!best || *after - frame < frame - *best))
       best = *after;
     return best;
   }
@@ -78,7 +79,8 @@ void revert(Item& item) {
 
 std::string withTimes(std::string_view line, int start, int end) {
   std::string changed(line);
-  changed.replace(columns::kStartTime.firstColumn - 1, columns::kStartTime.width, timeCodeOf(start));
+  changed.replace(columns::kStartTime.firstColumn - 1, columns::kStartTime.width,
+                  timeCodeOf(start));
   changed.replace(columns::kEndTime.firstColumn - 1, columns::kEndTime.width, timeCodeOf(end));
   return changed;
 }
@@ -138,9 +140,8 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
     items.push_back(item);
   }
   // In time order; the script's own order among equal starts.
-  if (!std::is_sorted(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.startCs < b.startCs;
-      }))
+  if (!std::is_sorted(items.begin(), items.end(),
+                      [](const Item& a, const Item& b) { return a.startCs < b.startCs; }))
     std::stable_sort(items.begin(), items.end(),
                      [](const Item& a, const Item& b) { return a.startCs < b.startCs; });
 
@@ -151,7 +152,8 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
   for (std::size_t i = 0; i < items.size(); ++i) {
     Item& item = items[i];
     long long start = item.start0;
-    if (item.chosen && rules.leadInMs > 0) start = frames.ofMs(item.startCs * 10LL - rules.leadInMs);
+    if (item.chosen && rules.leadInMs > 0)
+      start = frames.ofMs(item.startCs * 10LL - rules.leadInMs);
     ledStart[i] = start;
     if (item.chosen) {
       if (const std::optional<long long> cut = frames.nearestCut(start, snap);
@@ -254,9 +256,8 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
     std::size_t holder = 0;
     std::vector<std::size_t> order(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-      return items[a].start < items[b].start;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].start < items[b].start; });
     for (const std::size_t i : order) {
       Item& item = items[i];
       if (item.start < latestNow && !(item.start0 < latestThen)) {
@@ -279,8 +280,12 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
   std::vector<TimingChange> changes;
   for (const Item& item : items) {
     if (item.start == item.start0 && item.end == item.end0) continue;
-    TimingChange change{item.event,      item.startCs, item.endCs, startCsOf(item, frames),
-                        endCsOf(item, frames), item.startWhy | item.endWhy};
+    TimingChange change{item.event,
+                        item.startCs,
+                        item.endCs,
+                        startCsOf(item, frames),
+                        endCsOf(item, frames),
+                        item.startWhy | item.endWhy};
     if (change.newStart == change.oldStart && change.newEnd == change.oldEnd) continue;
     changes.push_back(change);
   }

@@ -38,8 +38,8 @@ std::vector<int> choosePauses(const std::vector<double>& boundaries,
     // nearer than the cost of cutting inside.
     std::size_t next = 0;
     for (std::size_t i = 0; i < nb; ++i) {
-      while (next + 1 < np && std::abs(pauses[next + 1] - boundaries[i]) <=
-                                  std::abs(pauses[next] - boundaries[i]))
+      while (next + 1 < np &&
+             std::abs(pauses[next + 1] - boundaries[i]) <= std::abs(pauses[next] - boundaries[i]))
         ++next;
       if (next < np && std::abs(pauses[next] - boundaries[i]) < insideCost[i]) {
         chosen[i] = static_cast<int>(next);
@@ -54,7 +54,7 @@ std::vector<int> choosePauses(const std::vector<double>& boundaries,
   // none). Back links say where the boundary before stood.
   std::vector<double> atPause(np, kInfinite), inside(np + 1, kInfinite);
   std::vector<double> nextAtPause(np), nextInside(np + 1);
-  std::vector<int> pauseFrom(nb * np);  // >= 0: pause index; < 0: inside, -(k + 2)
+  std::vector<int> pauseFrom(nb * np);          // >= 0: pause index; < 0: inside, -(k + 2)
   std::vector<char> insideFrom(nb * (np + 1));  // 1: the boundary before was inside
   // Before the first boundary: "in pause -1" at the start of the speech.
   double startState = 0;
@@ -193,7 +193,8 @@ QStringList transcriptSubtitles(const QString& text) {
 
 std::vector<SpeechStretch> spreadTranscript(const std::vector<int>& lengths,
                                             const std::vector<SpeechStretch>& speech,
-                                            const Loudness& loudness, const TranscriptRules& rules) {
+                                            const Loudness& loudness,
+                                            const TranscriptRules& rules) {
   const std::size_t n = lengths.size();
   const long long from = std::max(rules.fromMs, 0LL);
   const long long to = rules.toMs;
@@ -236,7 +237,8 @@ std::vector<SpeechStretch> spreadTranscript(const std::vector<int>& lengths,
   // The media time of a point of speech time, and its stretch.
   const auto mediaTime = [&](double x, std::size_t* stretch) {
     const auto after = std::upper_bound(place.begin(), place.end(), x);
-    std::size_t j = static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - place.begin() - 1, 0));
+    std::size_t j =
+        static_cast<std::size_t>(std::max<std::ptrdiff_t>(after - place.begin() - 1, 0));
     j = std::min(j, m - 1);
     if (stretch) *stretch = j;
     return stretches[j].startMs + static_cast<long long>(std::llround(x - place[j]));

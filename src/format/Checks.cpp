@@ -16,8 +16,8 @@ namespace corvilen {
 namespace {
 
 constexpr std::string_view kKindNames[kCheckKindCount] = {
-    "ends-before-start", "overlap",     "too-short", "too-long",
-    "reading-speed",     "line-length", "gap",       "unplayable", "crosses-cut",
+    "ends-before-start", "overlap", "too-short",  "too-long",    "reading-speed",
+    "line-length",       "gap",     "unplayable", "crosses-cut",
 };
 
 // "0.83" for 83 centiseconds.
@@ -241,8 +241,7 @@ int minGapFrames(const CheckProfile& profile, double framesPerSecond) {
 std::optional<CutCrossing> crossedCut(int start, int end, const CheckContext& context) {
   const long long limit = context.profile.snapFrames;
   if (limit <= 0 || context.cuts.empty() || end <= start) return std::nullopt;
-  const FrameRate rate =
-      frameRateOfNumber(context.framesPerSecond).value_or(FrameRate{25, 1});
+  const FrameRate rate = frameRateOfNumber(context.framesPerSecond).value_or(FrameRate{25, 1});
   const long long first = frameOfMs(start * 10LL, rate);
   const long long last = frameOfMs(end * 10LL, rate);  // the frame after the last shown
   // Every cut the event shows both sides of: first < cut < last.
@@ -689,9 +688,9 @@ std::vector<Finding> ScriptChecker::findingsOf(LineList events, int event) const
         const FrameRate rate =
             frameRateOfNumber(context_.framesPerSecond).value_or(FrameRate{25, 1});
         const long long cutTime = firstCentisecondOfFrame(crossing->cut, rate) / 10;
-        sentence = "shows " + std::to_string(crossing->before) + " frames before the shot change at " +
-                   timeCodeOf(static_cast<int>(cutTime)) + " and " +
-                   std::to_string(crossing->after) + " after it, under " +
+        sentence = "shows " + std::to_string(crossing->before) +
+                   " frames before the shot change at " + timeCodeOf(static_cast<int>(cutTime)) +
+                   " and " + std::to_string(crossing->after) + " after it, under " +
                    std::to_string(profile.snapFrames) + " on one side";
         break;
       }

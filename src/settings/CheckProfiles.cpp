@@ -36,7 +36,8 @@ std::vector<CheckProfile> loadCheckProfiles(QSettings& settings) {
     p.minGap = settings.value("minGap", p.minGap).toDouble();
     p.gapFrames = settings.value("gapFrames", p.gapFrames).toInt();
     // Profiles saved before these existed take the built-in one's values.
-    if (const CheckProfile* known = profileNamed(builtInProfiles(), QString::fromStdString(p.name))) {
+    if (const CheckProfile* known =
+            profileNamed(builtInProfiles(), QString::fromStdString(p.name))) {
       p.leadInMs = known->leadInMs;
       p.leadOutMs = known->leadOutMs;
       p.closeGapFrames = known->closeGapFrames;

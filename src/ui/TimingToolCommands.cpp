@@ -30,8 +30,8 @@ TimingMarks marksOf(ChecksLink& checks) {
 }
 
 QString marksNote(const TimingMarks& marks) {
-  QString note = QString("Frames are counted at %1 a second").arg(
-      QString::fromStdString(frameRateName(marks.rate)));
+  QString note = QString("Frames are counted at %1 a second")
+                     .arg(QString::fromStdString(frameRateName(marks.rate)));
   if (marks.cuts.empty()) return note + "; no shot changes are known, so nothing snaps to a cut.";
   return note + QString("; %1 shot %2 known.")
                     .arg(marks.cuts.size())
@@ -66,12 +66,11 @@ void TForm1::PostProcess1Click() {
   const TimingMarks marks = marksOf(*checksLink_);
   const std::vector<int> selected = ListBox3->selectedRows();
   const std::vector<int> all = editing_.eventsFrom(0);
-  PostProcessDialog dialog(this, postProcessRules(context.profile, context.framesPerSecond),
-                           selected.size() > 1, marksNote(marks),
-                           [&](const PostProcessRules& rules, bool selectedOnly) {
-                             return postProcess(document_.events(), selectedOnly ? selected : all,
-                                                marks, rules);
-                           });
+  PostProcessDialog dialog(
+      this, postProcessRules(context.profile, context.framesPerSecond), selected.size() > 1,
+      marksNote(marks), [&](const PostProcessRules& rules, bool selectedOnly) {
+        return postProcess(document_.events(), selectedOnly ? selected : all, marks, rules);
+      });
   if (dialogs().showModal(&dialog) != QDialog::Accepted) return;
   retimed(applyTimingChanges(document_, StepName::PostProcessTiming, dialog.tickedChanges()));
 }
@@ -80,8 +79,7 @@ void TForm1::TimeTranscript1Click() {
   const TimingMarks marks = marksOf(*checksLink_);
   long long length = 0;
   Loudness loudness;
-  if (PreviewLink* preview = previewLinkIfAny())
-    length = preview->panel()->player().duration();
+  if (PreviewLink* preview = previewLinkIfAny()) length = preview->panel()->player().duration();
   if (audioLink_ && audioLink_->panel()) {
     if (const audio::PeakBuilder* builder = audioLink_->panel()->peakBuilder()) {
       if (const auto peaks = builder->peaks()) {
@@ -93,10 +91,11 @@ void TForm1::TimeTranscript1Click() {
   if (length <= 0) length = lastEndMs(document_);
   QString speechNote =
       marks.speech.empty()
-          ? QString("No speech is known for this media: the text is spread over the whole "
-                    "stretch")
-          : QString("The text is spread over the %1 stretches of speech found").arg(
-                marks.speech.size());
+          ? QString(
+                "No speech is known for this media: the text is spread over the whole "
+                "stretch")
+          : QString("The text is spread over the %1 stretches of speech found")
+                .arg(marks.speech.size());
   speechNote += loudness.levels.empty()
                     ? QString(", by the length of each subtitle.")
                     : QString(", by the length of each subtitle, cut at the quietest points.");
@@ -120,12 +119,11 @@ void TForm1::TimeTranscript1Click() {
   TranscriptRules rules;
   rules.fromMs = stretch->first;
   rules.toMs = stretch->second;
-  const std::vector<SpeechStretch> times =
-      spreadTranscript(lengths, marks.speech, loudness, rules);
+  const std::vector<SpeechStretch> times = spreadTranscript(lengths, marks.speech, loudness, rules);
   const bool replace = dialog.replaceInside->isChecked() && dialog.stretchChosen();
   std::vector<int> made;
-  if (!report(addTimedSubtitles(document_, subtitles, times, replace, rules.fromMs, rules.toMs,
-                                &made)))
+  if (!report(
+          addTimedSubtitles(document_, subtitles, times, replace, rules.fromMs, rules.toMs, &made)))
     return;
   // Listed in the checks panel for review until each is changed.
   checksLink_->reviewMarks().mark(made);

@@ -37,8 +37,7 @@ constexpr std::size_t kMostRows = 20000;
 }  // namespace
 
 PostProcessDialog::PostProcessDialog(QWidget* parent, const PostProcessRules& rules,
-                                     bool hasSelection, const QString& marksNote,
-                                     Proposal proposal)
+                                     bool hasSelection, const QString& marksNote, Proposal proposal)
     : QDialog(parent), propose_(std::move(proposal)), minDuration_(rules.minDuration) {
   setObjectName("PostProcessDialog");
   setWindowTitle("Post-process timing");
@@ -101,7 +100,8 @@ PostProcessDialog::PostProcessDialog(QWidget* parent, const PostProcessRules& ru
   top->addWidget(scopeBox);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addWidget(new QLabel("What would change (untick a row to leave its event as it is):", this));
+  layout->addWidget(
+      new QLabel("What would change (untick a row to leave its event as it is):", this));
   layout->addWidget(changes, 1);
   layout->addWidget(summary);
   layout->addWidget(buttons);
@@ -116,9 +116,8 @@ PostProcessDialog::PostProcessDialog(QWidget* parent, const PostProcessRules& ru
   for (QSpinBox* box : {leadIn, leadOut, closeGaps, minGap, snap})
     connect(box, &QSpinBox::valueChanged, again_, qOverload<>(&QTimer::start));
   connect(scope, &QButtonGroup::buttonToggled, again_, qOverload<>(&QTimer::start));
-  connect(changes, &QTreeWidget::itemChanged, this, [this] {
-    applyButton->setEnabled(!tickedChanges().empty());
-  });
+  connect(changes, &QTreeWidget::itemChanged, this,
+          [this] { applyButton->setEnabled(!tickedChanges().empty()); });
   propose();
 }
 
@@ -152,10 +151,9 @@ void PostProcessDialog::propose() {
     rows << row;
   }
   changes->addTopLevelItems(rows);
-  QString text = proposed_.empty() ? QString("Nothing would change.")
-                 : proposed_.size() == 1
-                     ? QString("1 event would change.")
-                     : QString("%1 events would change.").arg(proposed_.size());
+  QString text = proposed_.empty()       ? QString("Nothing would change.")
+                 : proposed_.size() == 1 ? QString("1 event would change.")
+                                         : QString("%1 events would change.").arg(proposed_.size());
   if (proposed_.size() > shown)
     text += QString(" The first %1 are listed; the others are applied with them.").arg(shown);
   summary->setText(text);
@@ -185,8 +183,8 @@ TranscriptDialog::TranscriptDialog(QWidget* parent, long long lengthMs, const QS
       "Paste the text here: one subtitle a line, or, with blank lines between them, one a "
       "block.");
   wholeFrom_ = timeText(0);
-  wholeTo_ = timeText(static_cast<int>(std::clamp<long long>((lengthMs + 9) / 10, 0,
-                                                             kLastCentisecond)));
+  wholeTo_ =
+      timeText(static_cast<int>(std::clamp<long long>((lengthMs + 9) / 10, 0, kLastCentisecond)));
   from = new QLineEdit(wholeFrom_, this);
   from->setObjectName("TranscriptFrom");
   from->setPlaceholderText("H:MM:SS.cc");

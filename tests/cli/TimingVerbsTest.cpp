@@ -69,8 +69,8 @@ QList<QByteArray> eventLines(const QString& path) {
 
 TEST(TimingVerbs, PostprocessWritesAndListsEveryChange) {
   QTemporaryDir folder;
-  const QString in = write(folder, "in.ssa",
-                           scriptWith({{"0:00:01.00", "0:00:02.00"}, {"0:00:02.20", "0:00:03.40"}}));
+  const QString in = write(
+      folder, "in.ssa", scriptWith({{"0:00:01.00", "0:00:02.00"}, {"0:00:02.20", "0:00:03.40"}}));
   const QString out = folder.filePath("out.ssa");
   const Result run = corvilen({"postprocess", in, out, "--lead-in", "120"}, folder.path());
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -90,10 +90,10 @@ TEST(TimingVerbs, PostprocessWritesAndListsEveryChange) {
 TEST(TimingVerbs, PostprocessCountsFramesOfTheVideo) {
   QTemporaryDir folder;
   const QString video = folder.filePath("film.mp4");
-  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=24000/1001", "-t", "1",
-                      "-c:v", "mpeg4", video}));
-  const QString in = write(folder, "in.ssa",
-                           scriptWith({{"0:00:01.00", "0:00:02.00"}, {"0:00:02.20", "0:00:03.40"}}));
+  ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "testsrc=size=32x32:rate=24000/1001", "-t", "1", "-c:v",
+                      "mpeg4", video}));
+  const QString in = write(
+      folder, "in.ssa", scriptWith({{"0:00:01.00", "0:00:02.00"}, {"0:00:02.20", "0:00:03.40"}}));
   const QString out = folder.filePath("out.ssa");
   const Result run = corvilen({"postprocess", in, out, "--video", video}, folder.path());
   ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -1,8 +1,6 @@
 // The timing post-processor: small scripts and cut lists with the times they
 // must end with, applied as one undo step that gives every time back; and
 // the snap fix of a crosses-cut finding.
-#include "PostProcess.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +8,7 @@
 
 #include "CaseName.h"
 #include "EventLine.h"
+#include "PostProcess.h"
 #include "Script.h"
 #include "TimeCode.h"
 
@@ -26,7 +25,8 @@ std::string timed(int start, int end) {
 
 Lines eventsOf(const std::vector<int>& times) {
   Lines events;
-  for (std::size_t i = 0; i + 1 < times.size(); i += 2) events.push_back(timed(times[i], times[i + 1]));
+  for (std::size_t i = 0; i + 1 < times.size(); i += 2)
+    events.push_back(timed(times[i], times[i + 1]));
   return events;
 }
 
@@ -73,9 +73,17 @@ CORVILEN_PRINT_ROW_NAME(PostProcessCase)
 // At 25 frames a second a frame is 4 centiseconds: 1.00 is frame 25.
 const PostProcessCase kCases[] = {
     {"GapOfFiveFramesClosedToTwo",
-     {100, 200, 220, 340}, {}, rules(), {100, 212, 220, 340}, {"gap closed"}},
+     {100, 200, 220, 340},
+     {},
+     rules(),
+     {100, 212, 220, 340},
+     {"gap closed"}},
     {"GapOfOneFrameWidenedToTwo",
-     {100, 216, 220, 340}, {}, rules(), {100, 212, 220, 340}, {"gap closed"}},
+     {100, 216, 220, 340},
+     {},
+     rules(),
+     {100, 212, 220, 340},
+     {"gap closed"}},
     {"GapOfTwelveFramesLeftAlone", {100, 200, 248, 340}, {}, rules(), {100, 200, 248, 340}, {}},
     {"GapOfTwoFramesLeftAlone", {100, 212, 220, 340}, {}, rules(), {100, 212, 220, 340}, {}},
     {"OverlapLeftAlone", {100, 250, 200, 300}, {}, rules(), {100, 250, 200, 300}, {}},
@@ -87,19 +95,43 @@ const PostProcessCase kCases[] = {
     // The gap after the snapped end is ten frames, but the next event starts
     // in the next shot: the end stays before the cut.
     {"EndNeverCrossesCutToCloseGap",
-     {100, 380, 432, 600}, {100}, rules(), {100, 392, 432, 600}, {"snapped to cut"}},
+     {100, 380, 432, 600},
+     {100},
+     rules(),
+     {100, 392, 432, 600},
+     {"snapped to cut"}},
     {"EndNotMovedAcrossCutWithoutSnapping",
-     {100, 392, 432, 600}, {100}, rules(0, 0, 0), {100, 392, 432, 600}, {}},
+     {100, 392, 432, 600},
+     {100},
+     rules(0, 0, 0),
+     {100, 392, 432, 600},
+     {}},
     // The next event starts on the cut: closing the gap ends two frames before it.
     {"GapBeforeEventOnCutClosed",
-     {100, 360, 400, 600}, {100}, rules(), {100, 392, 400, 600}, {"gap closed"}},
+     {100, 360, 400, 600},
+     {100},
+     rules(),
+     {100, 392, 400, 600},
+     {"gap closed"}},
     {"NextStartSnappedThenGapClosed",
-     {100, 360, 408, 600}, {100}, rules(), {100, 392, 400, 600}, {"gap closed", "snapped to cut"}},
+     {100, 360, 408, 600},
+     {100},
+     rules(),
+     {100, 392, 400, 600},
+     {"gap closed", "snapped to cut"}},
     {"LeadInAndLeadOut", {200, 300}, {}, rules(120, 200), {188, 320}, {"lead-in, lead-out"}},
     {"LeadInStopsTwoFramesAfterPrevious",
-     {100, 200, 220, 340}, {}, rules(400), {60, 200, 208, 340}, {"lead-in", "lead-in"}},
+     {100, 200, 220, 340},
+     {},
+     rules(400),
+     {60, 200, 208, 340},
+     {"lead-in", "lead-in"}},
     {"LeadOutStopsTwoFramesBeforeNext",
-     {100, 200, 220, 300}, {}, rules(0, 500), {100, 212, 220, 348}, {"lead-out", "lead-out"}},
+     {100, 200, 220, 300},
+     {},
+     rules(0, 500),
+     {100, 212, 220, 348},
+     {"lead-out", "lead-out"}},
     {"LeadOutStopsBeforeCut", {100, 380}, {100}, rules(0, 500, 0), {100, 392}, {"lead-out"}},
     // Closing the gap would leave the first event at 0.80 s, under 0.83 s.
     {"NeverShorterThanMinimum", {100, 184, 188, 300}, {}, rules(), {100, 184, 188, 300}, {}},
@@ -107,16 +139,37 @@ const PostProcessCase kCases[] = {
     // keeps its start, and the first end, which went to two frames before
     // the cut, keeps two frames before that start.
     {"ShortEventKeepsItsStartAndTheEndBeforeIt",
-     {100, 376, 392, 476}, {100}, rules(), {100, 384, 392, 476}, {"gap closed"}},
+     {100, 376, 392, 476},
+     {100},
+     rules(),
+     {100, 384, 392, 476},
+     {"gap closed"}},
     {"OnlyChosenEventsChange",
-     {100, 200, 220, 340, 350, 400}, {}, rules(), {100, 200, 220, 340, 350, 400}, {}, k25, {1}},
+     {100, 200, 220, 340, 350, 400},
+     {},
+     rules(),
+     {100, 200, 220, 340, 350, 400},
+     {},
+     k25,
+     {1}},
     {"ChosenEventFitsUnchosenNeighbour",
-     {100, 200, 220, 340}, {}, rules(), {100, 212, 220, 340}, {"gap closed"}, k25, {0}},
+     {100, 200, 220, 340},
+     {},
+     rules(),
+     {100, 212, 220, 340},
+     {"gap closed"},
+     k25,
+     {0}},
     {"EventsOutOfOrder", {220, 340, 100, 200}, {}, rules(), {220, 340, 100, 212}, {"gap closed"}},
     // At 23.976 a frame is 41.7 ms: 2.00 falls in frame 47, 2.20 in frame
     // 52; frame 50 starts at 2.0854 s, so its first whole centisecond is 2.09.
     {"FilmRateGapClosedToTwoFrames",
-     {100, 200, 220, 340}, {}, rules(), {100, 209, 220, 340}, {"gap closed"}, kFilm},
+     {100, 200, 220, 340},
+     {},
+     rules(),
+     {100, 209, 220, 340},
+     {"gap closed"},
+     kFilm},
     {"FilmRateStartOnCut", {420, 600}, {99}, rules(), {413, 600}, {"snapped to cut"}, kFilm},
 };
 

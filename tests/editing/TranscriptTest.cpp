@@ -1,7 +1,5 @@
 // Timing a transcript: the text cut into subtitles, the subtitles spread over
 // given speech stretches and loudness, and the new events added as one step.
-#include "Transcript.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,10 +7,11 @@
 
 #include "CaseName.h"
 #include "EventEditor.h"
-#include "ReviewMarks.h"
 #include "EventLine.h"
+#include "ReviewMarks.h"
 #include "Script.h"
 #include "TimeCode.h"
+#include "Transcript.h"
 
 namespace corvilen {
 namespace {
@@ -118,7 +117,12 @@ const SpreadCase kSpreads[] = {
      {},
      over(0, 3000, 50),
      {{0, 1000}, {1100, 2100}}},
-    {"NoSpeechSpreadsOverTheStretch", {10, 10}, {}, {}, over(1000, 3000), {{1000, 1960}, {2040, 3000}}},
+    {"NoSpeechSpreadsOverTheStretch",
+     {10, 10},
+     {},
+     {},
+     over(1000, 3000),
+     {{1000, 1960}, {2040, 3000}}},
     {"SpeechOutsideTheStretchIgnored",
      {10, 10},
      {{0, 900}, {1000, 2000}, {3000, 4000}, {6000, 7000}},
@@ -207,8 +211,7 @@ TEST(Transcript, ReplacesOnlyTheEventsInsideTheChosenStretch) {
   ScriptDocument document;
   // 1.00-2.00 inside 0.50-3.00; 2.50-3.50 reaches out of it.
   document.load(scriptOf({timed(100, 200), timed(250, 350)}));
-  const Outcome outcome =
-      addTimedSubtitles(document, {"New"}, {{600, 2400}}, true, 500, 3000);
+  const Outcome outcome = addTimedSubtitles(document, {"New"}, {{600, 2400}}, true, 500, 3000);
   ASSERT_EQ(outcome.kind, Outcome::Kind::Done);
   EXPECT_EQ(outcome.messages.front().text, "1 event timed from the transcript, 1 replaced.");
   ASSERT_EQ(document.eventCount(), 2);
@@ -219,9 +222,8 @@ TEST(Transcript, ReplacesOnlyTheEventsInsideTheChosenStretch) {
 TEST(Transcript, TextTheCodePageCannotHoldIsRefused) {
   ScriptDocument document;
   document.load(scriptOf({timed(100, 200)}));
-  const Outcome outcome =
-      addTimedSubtitles(document, {"Fine", QString::fromUtf8("\u65e5\u672c")}, {{0, 500}, {600, 900}},
-                        false, 0, 1000);
+  const Outcome outcome = addTimedSubtitles(document, {"Fine", QString::fromUtf8("\u65e5\u672c")},
+                                            {{0, 500}, {600, 900}}, false, 0, 1000);
   EXPECT_EQ(outcome.kind, Outcome::Kind::Refused);
   EXPECT_EQ(document.eventCount(), 1);
   EXPECT_EQ(document.undoStack().count(), 0);
