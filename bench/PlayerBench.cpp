@@ -619,11 +619,10 @@ void PlayerPlayKeyAfterBurst(benchmark::State& state) {
   if (!form) return;
   Player& player = form->preview().panel()->player();
   std::mt19937 random(27);
-  const std::vector<QAction*> keys{form->PlayPause1,      form->PlayBeforeStart1,
-                                   form->PlayStartOfEvent1, form->PlayEndOfEvent1,
-                                   form->PlayAfterEnd1,    form->SeekForward1,
-                                   form->SeekBack1,        form->FrameForward1,
-                                   form->FrameBack1};
+  const std::vector<QAction*> keys{
+      form->PlayPause1,      form->PlayBeforeStart1, form->PlayStartOfEvent1,
+      form->PlayEndOfEvent1, form->PlayAfterEnd1,    form->SeekForward1,
+      form->SeekBack1,       form->FrameForward1,    form->FrameBack1};
   std::uniform_int_distribution<std::size_t> anyKey(0, keys.size() - 1);
   std::vector<double> byClock;
   for (auto _ : state) {
@@ -667,10 +666,10 @@ void PlayerOpenLargeVideo(benchmark::State& state) {
   const QString large = QDir(CORVILEN_BENCH_MEDIA).filePath("large-8000.avi");
   if (QFileInfo(large).size() == 0) {
     QDir().mkpath(CORVILEN_BENCH_MEDIA);
-    const QString problem = run(
-        "ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                   "color=c=blue:s=8000x8000:r=25,format=yuvj420p", "-frames:v", "1", "-c:v",
-                   "mjpeg", "-q:v", "31", large});
+    const QString problem =
+        run("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "color=c=blue:s=8000x8000:r=25,format=yuvj420p", "-frames:v", "1", "-c:v",
+                       "mjpeg", "-q:v", "31", large});
     if (!problem.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
   }
   auto form = twoHourWindow(state);

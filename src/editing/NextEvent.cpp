@@ -1,8 +1,8 @@
 // "Commit and go to next event": the next event, or a new one after the last.
 #include <algorithm>
 
-#include "DialogueFields.h"
 #include "EventEditor.h"
+#include "EventTimes.h"
 
 namespace corvilen {
 
@@ -14,13 +14,15 @@ Outcome EventEditor::goToNextEvent() {
     document_.setEventSelection(event + 1);
     return {};
   }
-  // The end as the preview and the waveform read it, so that the new event
-  // starts where the user sees this one end.
-  const std::optional<DialogueTimes> times = dialogueTimes(document_.line(event));
+  // The times as the preview and the waveform read them, so that the new
+  // event starts where the user sees this one end.
+  const std::string_view line = document_.line(event);
+  const std::optional<int> start = eventStart(line);
+  const std::optional<int> end = eventEnd(line);
   const auto scope = document_.step(StepName::NewEvent);
   Outcome made = newEvent();
-  if (!made.done() || !times) return made;
-  const int from = static_cast<int>(std::min<long long>(times->end / 10, kLastCentisecond));
+  if (!made.done() || !start || !end) return made;
+  const int from = std::min(*end, kLastCentisecond);
   for (const Outcome& put :
        {putTime(TimeOf::Start, typedTimeOfCentiseconds(std::max(0, from))),
         putTime(TimeOf::End, typedTimeOfCentiseconds(

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "TestSupport.h"
 #include "Chaining.h"
 #include "Errors.h"
 #include "EventLine.h"
 #include "Script.h"
 #include "ScriptDocument.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "Checks.h"
 #include "DocumentChecks.h"
 #include "EventEditor.h"
 #include "EventLine.h"
 #include "Script.h"
+#include "TestSupport.h"
 #include "TimeCode.h"
 
 namespace corvilen {
@@ -276,7 +276,9 @@ TEST(ReplaceTest, EveryTextOperationUndoesAndRedoesExactly) {
         return e.replaceAll(TextSearch(QString::fromUtf8("мир"), {}), e.eventsFrom(0),
                             QString::fromUtf8("свет"));
       },
-      [](EventEditor& e) { return e.replaceRange(1, {5, 3}, QString::fromUtf8("дом")); },
+      [](EventEditor& e) {
+        return e.replaceRange(1, {5, 3}, QString::fromUtf8("дом"));
+      },
       [](EventEditor& e) {
         return e.correctWord(0, {"мир", {{7, 3}}}, QString::fromUtf8("мирок"));
       },
@@ -287,8 +289,7 @@ TEST(ReplaceTest, EveryTextOperationUndoesAndRedoesExactly) {
   for (std::size_t i = 0; i < std::size(operations); ++i) {
     SCOPED_TRACE("operation " + std::to_string(i));
     Cyrillic script;
-    expectExactUndoRedo(script.document,
-                        [&] { ASSERT_TRUE(operations[i](script.editor).done()); });
+    expectExactUndoRedo(script.document, [&] { ASSERT_TRUE(operations[i](script.editor).done()); });
   }
 }
 

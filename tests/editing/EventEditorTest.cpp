@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "Codes.h"
 #include "EventEditor.h"
 #include "EventLine.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
@@ -77,6 +77,13 @@ const DoneCase kDone[] = {
      [](EventEditor& e) { return e.putTypedTime(TimeOf::End, " 1:02:03.45 "); }, "End time",
      [](const ScriptDocument& d) {
        EXPECT_EQ(field(d, kMiddle, columns::kEndTime), "1:02:03.45");
+     }},
+    {"TimeFromTheWaveform", kMiddle,
+     [](EventEditor& e) { return e.putTime(TimeOf::Start, typedTimeOfCentiseconds(6543)); },
+     "Start time",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(field(d, kMiddle, columns::kStartTime), "0:01:05.43");
+       EXPECT_NE(d.displayEntry(kMiddle).find("0:01:05.43-0:00:12.34"), std::string::npos);
      }},
     {"Position", kMiddle, [](EventEditor& e) { return e.setPosition("\\a7   "); }, "Position",
      [](const ScriptDocument& d) { EXPECT_EQ(field(d, kMiddle, columns::kPosition), "\\a7   "); }},
@@ -152,6 +159,35 @@ const DoneCase kDone[] = {
      [](const ScriptDocument& d) {
        EXPECT_EQ(d.headerLine(kGeneralFontLine), generalFontLine(GeneralFont::Active));
      }},
+    {"WholeTimeFromTheWaveform", kMiddle,
+     [](EventEditor& e) { return e.putTime(TimeOf::Start, typedTimeOfCentiseconds(6150)); },
+     "Start time",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(field(d, kMiddle, columns::kStartTime), "0:01:01.50");
+     }},
+    {"FontBoxPick", kMiddle,
+     [](EventEditor& e) {
+       std::array<std::string, 4> codes;
+       std::array<bool, 4> unknown{};
+       FontBoxes boxes{FontBox{2, codes[0], unknown[0]}, FontBox{3, codes[1], unknown[1]},
+                       FontBox{1, codes[2], unknown[2]}, FontBox{4, codes[3], unknown[3]}};
+       EventEditor::takeColourCode(boxes);
+       return e.pickFontCodes(boxes, StepName::Size);
+     },
+     "Size",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(field(d, kMiddle, columns::kColor), codeOfChoice(Vocabulary::Color, 2));
+       EXPECT_EQ(field(d, kMiddle, columns::kSize), codeOfChoice(Vocabulary::Size, 3));
+     }},
+    {"SpeedEditOfAScroll", kScroll,
+     [](EventEditor& e) { return e.editSpeed(45, ParameterInput::Typed).outcome; }, "Speed",
+     [](const ScriptDocument& d) { EXPECT_EQ(field(d, kScroll, columns::kScrollSpeed), "45"); }},
+    {"BoxTopEdit", kScroll,
+     [](EventEditor& e) { return e.editBoxTop(20, 50, ParameterInput::Typed).outcome; }, "Box",
+     [](const ScriptDocument& d) { EXPECT_EQ(field(d, kScroll, columns::kScrollY1), "020"); }},
+    {"BoxBottomEdit", kScroll,
+     [](EventEditor& e) { return e.editBoxBottom(0, 300, ParameterInput::Typed).outcome; }, "Box",
+     [](const ScriptDocument& d) { EXPECT_EQ(field(d, kScroll, columns::kScrollY2), "300"); }},
     // A recovery copy over the opened script: a header line and event 1
     // changed, an event more at the end; then one with two events fewer.
     {"RestoreChangedAndLongerScript", kMiddle,
@@ -194,6 +230,25 @@ TEST_P(DoneTest, ChangesTheScriptAsOneStepThatUndoesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, DoneTest, testing::ValuesIn(kDone), CaseName());
+
+// After the last event, the next one is made where it ends, in one step.
+TEST(NextEventTest, AfterTheLastIsANewEventFromItsEndAsOneStep) {
+  ScriptDocument document;
+  Lines lines = headerTemplate();
+  lines.push_back(testing_support::timedLine(100, 250));
+  lines.push_back(testing_support::timedLine(300, 725));
+  document.load(lines);
+  document.setDisplaySelection(1);
+  document.setEventSelection(1);
+  EventEditor editor(document);
+  expectExactUndoRedo(document, [&] {
+    EXPECT_EQ(editor.goToNextEvent().kind, Outcome::Kind::Done);
+    EXPECT_EQ(document.undoText(), "New event");
+  });
+  ASSERT_EQ(document.eventCount(), 3);
+  EXPECT_EQ(field(document, 2, columns::kStartTime), "0:00:07.25");
+  EXPECT_EQ(document.eventSelection(), 2);
+}
 
 // --- what each operation reports when it cannot act ---------------------------
 
@@ -278,6 +333,16 @@ const ReportCase kReports[] = {
     {"PastTheLastTime", Situation::RightClicked,
      [](EventEditor& e) { return e.putTypedTime(TimeOf::Start, "10:00:00.00"); }, Kind::Refused,
      Message::Form::StatusBar, "Times end at 9:59:59.99."},
+    {"TimeWithoutEvent", Situation::NoCurrentEvent,
+     [](EventEditor& e) { return e.putTime(TimeOf::End, typedTimeOfCentiseconds(100)); },
+     Kind::Failed, kError, kNoEvent},
+    {"TimeFromVideoPastTheLast", Situation::RightClicked,
+     [](EventEditor& e) {
+       return e.putTime(TimeOf::End, typedTimeOfCentiseconds(kLastCentisecond + 1));
+     },
+     Kind::Refused, Message::Form::StatusBar, "Times end at 9:59:59.99."},
+    {"NextEventWithoutEvent", Situation::NoCurrentEvent,
+     [](EventEditor& e) { return e.goToNextEvent(); }, Kind::Unchanged, kError, ""},
     {"CarryIntoTheTenthHour", Situation::RightClicked,
      [](EventEditor& e) {
        return e.putTimeDigits(TimeOf::Start, {9, 5, 9, 5, 10, 0, 0});

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "TestSupport.h"
 #include "Codes.h"
 #include "DialogueFields.h"
 #include "EventLine.h"
@@ -18,6 +17,7 @@
 #include "Frames.h"
 #include "Import.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
 #include "CodePage.h"
 #include "EbuStl.h"
 #include "EventLine.h"
@@ -17,6 +16,7 @@
 #include "Frames.h"
 #include "Import.h"
 #include "Script.h"
+#include "TestSupport.h"
 #include "TimeCode.h"
 
 namespace corvilen {

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "TestSupport.h"
 #include "CodePage.h"
 #include "EventLine.h"
 #include "Export.h"
 #include "Parameters.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <random>
 
-#include "TestSupport.h"
 #include "CodePage.h"
 #include "Codes.h"
 #include "EventLine.h"
@@ -19,6 +18,7 @@
 #include "Parameters.h"
 #include "Script.h"
 #include "SubtitleReaders.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {

@@ -16,9 +16,9 @@
 #include <sstream>
 #include <string>
 
-#include "TestSupport.h"
 #include "OutputPath.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {

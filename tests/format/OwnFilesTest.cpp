@@ -13,8 +13,8 @@
 #include <sstream>
 #include <vector>
 
-#include "TestSupport.h"
 #include "OwnFiles.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {

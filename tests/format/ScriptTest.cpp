@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "TestSupport.h"
 #include "EventLine.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 #ifdef __linux__
 #include <sys/resource.h>

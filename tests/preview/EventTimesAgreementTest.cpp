@@ -85,8 +85,7 @@ std::string randomLine(std::mt19937& random) {
 TEST(EventTimesAgreement, EveryReaderTakesTheColumnsTimes) {
   std::mt19937 random(35);
   const Lines header = headerTemplate();
-  const CheckContext context{builtInProfiles().front(), kDefaultFrameRate,
-                             exportContextOf(header)};
+  const CheckContext context{builtInProfiles().front(), kDefaultFrameRate, exportContextOf(header)};
   // One scene for every line, as the window keeps one: a scene costs a
   // libass library and its fonts.
   OneLineSource source;
@@ -182,14 +181,14 @@ TEST_P(MalformedTest, PreviewAndChecksAgree) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, MalformedTest,
-    testing::Values(
-        MalformedCase{"Native", withTimes("0:00:01.00,0:00:02.00"), 1000},
-        MalformedCase{"TwoHourDigits", withTimes("10:00:01.00,0:00:02.00"), -1},
-        MalformedCase{"BlankBeforeTheStart", withTimes(" 0:00:01.00,0:00:02.0"), -1},
-        MalformedCase{"AssLayerPrefix",
-                      "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,text", -1},
-        // The commas are broken but the columns hold both times.
-        MalformedCase{"SemicolonForTheComma", withTimes("0:00:01.00;0:00:02.00"), 1000}),
+    testing::Values(MalformedCase{"Native", withTimes("0:00:01.00,0:00:02.00"), 1000},
+                    MalformedCase{"TwoHourDigits", withTimes("10:00:01.00,0:00:02.00"), -1},
+                    MalformedCase{"BlankBeforeTheStart", withTimes(" 0:00:01.00,0:00:02.0"), -1},
+                    MalformedCase{"AssLayerPrefix",
+                                  "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,text", -1},
+                    // The commas are broken but the columns hold both times.
+                    MalformedCase{"SemicolonForTheComma", withTimes("0:00:01.00;0:00:02.00"),
+                                  1000}),
     [](const testing::TestParamInfo<MalformedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -121,18 +121,20 @@ class PlayerTest : public QObject {
 
  private slots:
   void init() {
-    // ctest runs the cases that play sound and the others as two entries
-    // side by side (CORVILEN_PLAYER_PART); a case not named here is of the
-    // others.
+    // ctest runs the cases that play sound in two entries, each with a
+    // sound server of its own, and the others in a third, side by side
+    // (CORVILEN_PLAYER_PART); a case not named here is of the others.
     static const QStringList soundCases{"toneIsHeardWhereThePlayerSaysItIs",
-                                        "playEventPlaysTheEventAndStops",
-                                        "listeningPlaysAroundTheEvent",
-                                        "soundFilesPlayOverBlack",
-                                        "soundStreamCanBeChosen",
+                                        "playEventPlaysTheEventAndStops", "soundStreamCanBeChosen",
                                         "deviceLostWhilePlaying"};
+    static const QStringList listeningCases{"listeningPlaysAroundTheEvent",
+                                            "soundFilesPlayOverBlack"};
     const QString part = qEnvironmentVariable("CORVILEN_PLAYER_PART");
-    const bool sound = soundCases.contains(QTest::currentTestFunction());
-    if ((part == "sound" && !sound) || (part == "picture" && sound)) QSKIP("run by the other part");
+    const QString function = QTest::currentTestFunction();
+    const QString mine = soundCases.contains(function)       ? "sound"
+                         : listeningCases.contains(function) ? "listening"
+                                                             : "picture";
+    if (!part.isEmpty() && part != mine) QSKIP("run by another part");
     SettingsTestMode settingsInTheTestFolder;
     PreviewLink::settings()->clear();
   }

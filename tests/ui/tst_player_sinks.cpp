@@ -126,10 +126,15 @@ class PlayerSinksTest : public QObject {
   void toneAtAnyRateAndLayout_data() {
     QTest::addColumn<int>("rate");
     QTest::addColumn<QString>("layout");
+    // ctest runs the rates in two entries per sink (CORVILEN_TONE_RATES),
+    // each with a server of its own, so that they run side by side.
+    const QStringList chosen =
+        qEnvironmentVariable("CORVILEN_TONE_RATES").split(',', Qt::SkipEmptyParts);
     for (int rate : {22050, 44100, 48000, 96000})
       for (const char* layout : {"mono", "stereo", "5.1"})
-        QTest::addRow("%d Hz %s on %s", rate, layout, qPrintable(pulseKind()))
-            << rate << QString(layout);
+        if (chosen.isEmpty() || chosen.contains(QString::number(rate)))
+          QTest::addRow("%d Hz %s on %s", rate, layout, qPrintable(pulseKind()))
+              << rate << QString(layout);
   }
 
   void toneAtAnyRateAndLayout() {
@@ -261,7 +266,7 @@ class PlayerSinksTest : public QObject {
   }
 
   // The sink has slept for 3 s: the first play wakes it, and the tone 100 ms
-  // into the range is heard within 150 ms of that.
+  // into the range is heard whole.
   void firstPlayAfterTheSinkSlept() {
     if (pulseKind() != "sleepy44") QSKIP("this sink does not sleep");
     if (keepAwake_) keepAwake_->stop();
