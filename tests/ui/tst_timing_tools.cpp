@@ -6,11 +6,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "AppSettings.h"
+#include "CheckProfiles.h"
 #include "ChecksLink.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
 #include "ScriptDocument.h"
 #include "ScriptFixture.h"
+#include "SettingsDialog.h"
 #include "TimeCode.h"
 #include "TimingToolDialogs.h"
 
@@ -200,6 +203,35 @@ class TimingToolsTest : public QObject {
     QCOMPARE(list->model()->rowCount(), 0);
     form.Undo1->trigger();
     QCOMPARE(timesOf(form), (QList<int>{100, 412}));
+  }
+
+  // The post-processor's numbers are part of each profile: edited in the
+  // Settings dialog, kept in the settings, and taken from the built-in
+  // profile when settings written before them lack them.
+  void profilesKeepThePostProcessorsNumbers() {
+    TestWindow window;
+    SettingsDialog dialog(&window.form, builtInProfiles());
+    QTableWidget* table = dialog.table;
+    int snapColumn = -1;
+    for (int column = 0; column < table->columnCount(); ++column)
+      if (table->horizontalHeaderItem(column)->text() == "Snap to cuts within (frames)")
+        snapColumn = column;
+    QVERIFY(snapColumn >= 0);
+    QCOMPARE(table->item(1, snapColumn)->text(), "12");
+    table->item(1, snapColumn)->setText("8");
+    QString why;
+    const auto edited = dialog.profiles(&why);
+    QVERIFY2(edited, qPrintable(why));
+    QCOMPARE((*edited)[1].snapFrames, 8);
+    QCOMPARE((*edited)[1].closeGapFrames, 12);
+
+    const auto settings = openSettings();
+    saveCheckProfiles(*settings, *edited);
+    QCOMPARE(loadCheckProfiles(*settings)[1], (*edited)[1]);
+    // Written before the numbers existed: Broadcast's own are taken.
+    for (const char* key : {"leadInMs", "leadOutMs", "closeGapFrames", "snapFrames"})
+      settings->remove(QString("CheckProfiles/2/") + key);
+    QCOMPARE(loadCheckProfiles(*settings)[1].snapFrames, builtInProfiles()[1].snapFrames);
   }
 };
 
