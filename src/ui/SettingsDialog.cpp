@@ -38,8 +38,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>&
   table->setObjectName("CheckProfiles");
   table->setHorizontalHeaderLabels({"Profile", "Shortest (s)", "Longest (s)", "Characters a second",
                                     "Characters a line", "Gap (s)", "Gap (frames)", "Lead-in (ms)",
-                                    "Lead-out (ms)", "Close gaps under (frames)",
-                                    "Snap to cuts within (frames)"});
+                                    "Lead-out (ms)", "Close gaps (frames)", "Snap (frames)"});
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table->verticalHeader()->hide();
   for (const CheckProfile& profile : profiles) addRow(profile);
@@ -68,11 +67,14 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>&
       new QLabel("Check profiles. A gap in frames, when not 0, is counted at the "
                  "video's frame rate (25 without a video).",
                  this));
-  layout->addWidget(new QLabel(
-      "Lead-in, lead-out, closing gaps and snapping to cuts are what Timing, "
-      "\"Post-process timing...\" does; an event showing fewer frames than the snap on one "
-      "side of a cut crosses it.",
-      this));
+  auto* timing = new QLabel(
+      "Lead-in, lead-out, gaps shorter than \"Close gaps\" closed to the gap, and starts and "
+      "ends within \"Snap\" frames of a shot change put on it are what Timing, \"Post-process "
+      "timing...\" does; an event showing fewer frames than \"Snap\" on one side of a shot "
+      "change crosses it.",
+      this);
+  timing->setWordWrap(true);
+  layout->addWidget(timing);
   layout->addWidget(table);
   auto* row = new QHBoxLayout;
   row->addWidget(add);
@@ -80,7 +82,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>&
   row->addStretch();
   layout->addLayout(row);
   layout->addWidget(buttons);
-  resize(1100, 300);
+  resize(1180, 320);
 }
 
 void SettingsDialog::addRow(const CheckProfile& p) {

@@ -214,8 +214,7 @@ class TimingToolsTest : public QObject {
     QTableWidget* table = dialog.table;
     int snapColumn = -1;
     for (int column = 0; column < table->columnCount(); ++column)
-      if (table->horizontalHeaderItem(column)->text() == "Snap to cuts within (frames)")
-        snapColumn = column;
+      if (table->horizontalHeaderItem(column)->text() == "Snap (frames)") snapColumn = column;
     QVERIFY(snapColumn >= 0);
     QCOMPARE(table->item(1, snapColumn)->text(), "12");
     table->item(1, snapColumn)->setText("8");
