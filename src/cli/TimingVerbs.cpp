@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <functional>
 
 #include "AppSettings.h"
 #include "CheckProfiles.h"
