@@ -247,45 +247,55 @@ std::vector<TimingChange> postProcess(LineList events, const std::vector<int>& c
     latestEnd = std::max(latestEnd, item.end);
   }
 
-  // Whatever the rules missed between events that overlapped before: a
-  // changed event that now overlaps where it did not is put back.
-  for (bool again = true; again;) {
-    again = false;
-    long long latestNow = -kNoFrame;
-    long long latestThen = -kNoFrame;
-    std::size_t holder = 0;
-    std::vector<std::size_t> order(items.size());
+  // The times as written: a moved frame's first whole centisecond, except
+  // that a start moved into the frame an unmoved end before it falls in
+  // starts at that end, which lies later in the frame.
+  std::vector<std::size_t> order(items.size());
+  std::vector<int> startCs(items.size()), endCs(items.size());
+  const auto writeTimes = [&] {
     for (std::size_t i = 0; i < items.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return items[a].start < items[b].start; });
+    int latest = -1;
     for (const std::size_t i : order) {
-      Item& item = items[i];
-      if (item.start < latestNow && !(item.start0 < latestThen)) {
-        Item& other = items[holder];
-        if (item.start != item.start0 || item.end != item.end0)
-          revert(item);
-        else
-          revert(other);
+      startCs[i] = startCsOf(items[i], frames);
+      endCs[i] = endCsOf(items[i], frames);
+      if (items[i].start != items[i].start0 && latest > startCs[i] &&
+          frames.ofCs(latest) == items[i].start && latest < endCs[i])
+        startCs[i] = latest;
+      latest = std::max(latest, endCs[i]);
+    }
+  };
+  // Whatever the rules missed between events that overlapped others before:
+  // a changed event that now overlaps one it did not is put back (or, when
+  // it is unchanged, the other one).
+  const auto overlap = [](int s1, int e1, int s2, int e2) { return s1 < e2 && s2 < e1; };
+  for (bool again = true; again;) {
+    again = false;
+    writeTimes();
+    std::vector<std::size_t> showing;  // earlier events still showing at the start
+    for (const std::size_t i : order) {
+      std::erase_if(showing, [&](std::size_t j) { return endCs[j] <= startCs[i]; });
+      for (const std::size_t j : showing) {
+        if (!overlap(startCs[j], endCs[j], startCs[i], endCs[i]) ||
+            overlap(items[j].startCs, items[j].endCs, items[i].startCs, items[i].endCs))
+          continue;
+        Item& item = items[i];
+        revert(item.start != item.start0 || item.end != item.end0 ? item : items[j]);
         again = true;
         break;
       }
-      if (item.end > latestNow) {
-        latestNow = item.end;
-        holder = i;
-      }
-      latestThen = std::max(latestThen, item.end0);
+      if (again) break;
+      showing.push_back(i);
     }
   }
 
   std::vector<TimingChange> changes;
-  for (const Item& item : items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
     if (item.start == item.start0 && item.end == item.end0) continue;
-    TimingChange change{item.event,
-                        item.startCs,
-                        item.endCs,
-                        startCsOf(item, frames),
-                        endCsOf(item, frames),
-                        item.startWhy | item.endWhy};
+    const TimingChange change{item.event, item.startCs, item.endCs,
+                              startCs[i], endCs[i],     item.startWhy | item.endWhy};
     if (change.newStart == change.oldStart && change.newEnd == change.oldEnd) continue;
     changes.push_back(change);
   }

@@ -3,6 +3,7 @@
 // the snap fix of a crosses-cut finding.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,6 +226,68 @@ TEST(PostProcess, NothingToChangeLeavesNoStep) {
   const Outcome outcome = applyTimingChanges(document, StepName::PostProcessTiming, {});
   EXPECT_EQ(outcome.kind, Outcome::Kind::Unchanged);
   EXPECT_EQ(document.undoStack().count(), 0);
+}
+
+// Random scripts (overlaps, touching events, events out of order), cuts and
+// rules: whatever the rules do, no overlap appears that was not there, no
+// event is made shorter than the minimum, an end that moves later never
+// reaches into the next shot, and events not chosen keep their times.
+TEST(PostProcess, RandomScriptsKeepTheGuarantees) {
+  std::mt19937 random(32);
+  const auto below = [&](int bound) { return static_cast<int>(random() % bound); };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<int> times;
+    int at = below(300);
+    for (int i = 0; i < 30; ++i) {
+      const int start = below(8) == 0 ? std::max(0, at - below(150)) : at + below(60);
+      const int end = start + 20 + below(400);
+      times.push_back(start);
+      times.push_back(end);
+      at = std::max(at, start);
+      at += below(3) == 0 ? 0 : below(200);
+    }
+    if (below(4) == 0) std::swap(times[2], times[6]), std::swap(times[3], times[7]);
+    const FrameRate rate = below(2) == 0 ? k25 : kFilm;
+    std::vector<long long> cuts;
+    for (long long frame = below(40); frame < at / 3; frame += 10 + below(120))
+      cuts.push_back(frame);
+    PostProcessRules r = rules(below(3) * 60, below(3) * 80, below(14));
+    r.closeGapFrames = below(16);
+    r.minGapFrames = below(4);
+    std::vector<int> chosen;
+    for (int i = 0; i < 30; ++i)
+      if (below(5) != 0) chosen.push_back(i);
+    const Lines events = eventsOf(times);
+    const std::vector<TimingChange> changes =
+        postProcess(events, chosen, TimingMarks{rate, cuts, {}}, r);
+    const std::vector<int> after = applied(times, changes);
+    const auto frame = [&](int cs) { return frameOfMs(cs * 10LL, rate); };
+    for (const TimingChange& change : changes) {
+      SCOPED_TRACE("round " + std::to_string(round) + ", event " +
+                   std::to_string(change.event + 1));
+      EXPECT_TRUE(std::find(chosen.begin(), chosen.end(), change.event) != chosen.end());
+      const int before = change.oldEnd - change.oldStart;
+      const int now = change.newEnd - change.newStart;
+      EXPECT_TRUE(now >= r.minDuration || now >= before) << before << " -> " << now;
+      EXPECT_GT(now, 0);
+      if (frame(change.newEnd) > frame(change.oldEnd)) {
+        const auto cut = std::lower_bound(cuts.begin(), cuts.end(), frame(change.oldEnd));
+        EXPECT_TRUE(cut == cuts.end() || *cut >= frame(change.newEnd))
+            << "end " << change.oldEnd << " -> " << change.newEnd << " across frame " << *cut;
+      }
+    }
+    for (int a = 0; a < 30; ++a)
+      for (int b = 0; b < 30; ++b) {
+        if (a == b) continue;
+        const bool overlapped = times[2 * a] < times[2 * b + 1] && times[2 * b] < times[2 * a + 1];
+        const bool overlaps = after[2 * a] < after[2 * b + 1] && after[2 * b] < after[2 * a + 1];
+        EXPECT_TRUE(overlapped || !overlaps)
+            << "round " << round << ": events " << a + 1 << " and " << b + 1
+            << " overlap: " << times[2 * a] << "-" << times[2 * a + 1] << " -> " << after[2 * a]
+            << "-" << after[2 * a + 1] << ", " << times[2 * b] << "-" << times[2 * b + 1] << " -> "
+            << after[2 * b] << "-" << after[2 * b + 1];
+      }
+  }
 }
 
 // --- crosses-cut and its snap fix ------------------------------------------------
