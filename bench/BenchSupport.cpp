@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "EventLine.h"
+#include "FormParts.h"
 
 namespace corvilen::bench {
 
@@ -50,9 +51,9 @@ std::unique_ptr<TForm1> windowWithEvents(int count, Unlock unlock) {
     lines.push_back(std::move(line));
   }
   form->document().adopt(headerTemplate(), std::move(lines), entries);
-  form->ListBox3->setItemIndex(count / 2);
+  ListBox3(*form)->setItemIndex(count / 2);
   form->document().setEventSelection(count / 2);
-  form->LockFlag = 0;
+  form->setLockFlag(0);
   const auto loadCurrent = [&] {
     form->ButtonSperreClick();
     form->ListBox3Click();
@@ -71,9 +72,9 @@ std::unique_ptr<TForm1> windowWithLoadedEvents(int count) {
   const std::string base = templateLine(TemplateEnd::TenSeconds);
   for (int i = 0; i < count; ++i) lines.push_back(replaceText(base, eventText(i)));
   form->document().load(std::move(lines));
-  form->LockFlag = 0;
+  form->setLockFlag(0);
   form->ButtonSperreClick();
-  form->ListBox3->setItemIndex(count / 2);
+  ListBox3(*form)->setItemIndex(count / 2);
   form->ListBox3Click();
   QCoreApplication::processEvents();
   return form;

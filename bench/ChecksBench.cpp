@@ -15,6 +15,7 @@
 #include "ChecksLink.h"
 #include "EventEditor.h"
 #include "EventLine.h"
+#include "FormParts.h"
 #include "Retiming.h"
 #include "TimeCode.h"
 
@@ -129,9 +130,9 @@ std::unique_ptr<TForm1> windowWith(const Lines& events) {
   Lines lines = headerTemplate();
   lines.insert(lines.end(), events.begin(), events.end());
   form->document().load(std::move(lines));
-  form->LockFlag = 0;
+  form->setLockFlag(0);
   form->ButtonSperreClick();
-  form->ListBox3->setItemIndex(static_cast<int>(events.size() / 2));
+  ListBox3(*form)->setItemIndex(static_cast<int>(events.size() / 2));
   form->ListBox3Click();
   form->checks().flush();
   QCoreApplication::processEvents();

@@ -15,6 +15,7 @@
 
 #include "BenchSupport.h"
 #include "ChecksLink.h"
+#include "FormParts.h"
 
 using namespace corvilen;
 
@@ -74,7 +75,7 @@ void LongestStallAroundOpen(benchmark::State& state) {
     state.PauseTiming();
     const auto form = bench::shownWindow();
     // With the checks panel shown, whose list holds every finding.
-    if (!form->Checks1->isChecked()) form->Checks1->trigger();
+    if (!Checks1(*form)->isChecked()) Checks1(*form)->trigger();
     QCoreApplication::processEvents();
     state.ResumeTiming();
     StallWatch watch;

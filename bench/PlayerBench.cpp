@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "FormParts.h"
 #include "MonitorRecording.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
@@ -281,7 +282,7 @@ void PlayerFrameForward(benchmark::State& state) {
       state.ResumeTiming();
     }
     const auto start = Clock::now();
-    form->FrameForward1->trigger();
+    FrameForward1(*form)->trigger();
     if (!waitFor([&] { return player.frameIsCurrent(); }))
       return state.SkipWithError("no picture after a step");
     const double took = millisecondsSince(start);
@@ -318,7 +319,7 @@ void PlayerPlayKeyToSound(benchmark::State& state) {
     waitFor([&] { return settle.elapsed() > 300; });
     state.ResumeTiming();
     const auto pressed = Clock::now();
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     // The clock leaves the start once the sink has played something; the
     // first sample was played as long before as the clock has run.
     if (!waitFor([&] { return player.position() > from; }, 5000))
@@ -331,7 +332,7 @@ void PlayerPlayKeyToSound(benchmark::State& state) {
     QElapsedTimer hear;
     hear.start();
     waitFor([&] { return hear.elapsed() > 300; });
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     recording.stop();
     byClock.push_back(clockMs);
     if (const auto heard = recording.onset(1000))
@@ -561,12 +562,12 @@ void playKeyToFirstSample(benchmark::State& state, int fileRate, bool asleep) {
       waitFor([&] { return settle.elapsed() > 300; });
     }
     const auto pressed = Clock::now();
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     if (asleep && !recording.start()) return state.SkipWithError("parec did not start");
     QElapsedTimer hear;
     hear.start();
     waitFor([&] { return hear.elapsed() > 600; });
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     recording.stop();
     const auto heard = recording.onset(1000);
     if (!heard) return state.SkipWithError("the tone was not heard");
@@ -620,9 +621,9 @@ void PlayerPlayKeyAfterBurst(benchmark::State& state) {
   Player& player = form->preview().panel()->player();
   std::mt19937 random(27);
   const std::vector<QAction*> keys{
-      form->PlayPause1,      form->PlayBeforeStart1, form->PlayStartOfEvent1,
-      form->PlayEndOfEvent1, form->PlayAfterEnd1,    form->SeekForward1,
-      form->SeekBack1,       form->FrameForward1,    form->FrameBack1};
+      PlayPause1(*form),      PlayBeforeStart1(*form), PlayStartOfEvent1(*form),
+      PlayEndOfEvent1(*form), PlayAfterEnd1(*form),    SeekForward1(*form),
+      SeekBack1(*form),       FrameForward1(*form),    FrameBack1(*form)};
   std::uniform_int_distribution<std::size_t> anyKey(0, keys.size() - 1);
   std::vector<double> byClock;
   for (auto _ : state) {
@@ -633,14 +634,14 @@ void PlayerPlayKeyAfterBurst(benchmark::State& state) {
       pause.start();
       waitFor([&] { return pause.elapsed() > 100; });
     }
-    if (player.isPlaying()) form->PlayPause1->trigger();
+    if (player.isPlaying()) PlayPause1(*form)->trigger();
     QElapsedTimer settle;
     settle.start();
     waitFor([&] { return settle.elapsed() > 300; });
     const long long from = player.position();
     state.ResumeTiming();
     const auto pressed = Clock::now();
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     if (!waitFor([&] { return player.position() > from; }, 5000))
       return state.SkipWithError("the clock did not start");
     const double ran = static_cast<double>(player.position() - from);
@@ -648,7 +649,7 @@ void PlayerPlayKeyAfterBurst(benchmark::State& state) {
     state.SetIterationTime(std::max(0.0, clockMs) / 1000);
     byClock.push_back(clockMs);
     state.PauseTiming();
-    form->PlayPause1->trigger();
+    PlayPause1(*form)->trigger();
     state.ResumeTiming();
   }
   state.counters["clock_median_ms"] = quantile(byClock, 0.5);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "FormParts.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
 #include "TestVideo.h"
@@ -96,26 +97,29 @@ std::unique_ptr<TForm1> largeWindow(int count) {
   return form;
 }
 
-void typeKey(TForm1& form, int key, const QString& text) {
+// The text box is found once, before the timing, so that the lookup by
+// objectName is not measured.
+void typeKey(QWidget* editor, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-  QApplication::sendEvent(form.RichEdit1, &press);
-  QApplication::sendEvent(form.RichEdit1, &release);
+  QApplication::sendEvent(editor, &press);
+  QApplication::sendEvent(editor, &release);
 }
 
 // A key typed into the text (and taken back with Backspace the next round)
 // until the preview has painted the changed event.
 void PreviewKeystroke(benchmark::State& state) {
   auto form = largeWindow(static_cast<int>(state.range(0)));
-  form->RichEdit1->setFocus();
-  form->RichEdit1->moveCursor(QTextCursor::End);
+  corvilen::TRichEdit* editor = RichEdit1(*form);
+  editor->setFocus();
+  editor->moveCursor(QTextCursor::End);
   PreviewPanel& panel = *form->preview().panel();
   bool typed = false;
   for (auto _ : state) {
     if (typed)
-      typeKey(*form, Qt::Key_Backspace, QString());
+      typeKey(editor, Qt::Key_Backspace, QString());
     else
-      typeKey(*form, Qt::Key_X, "x");
+      typeKey(editor, Qt::Key_X, "x");
     typed = !typed;
     waitForPicture(panel);
     panel.frame()->repaint();
@@ -128,11 +132,12 @@ BENCHMARK(PreviewKeystroke)->Arg(100'000)->Unit(benchmark::kMillisecond);
 // with before them, after a first 1,000 to fill caches.
 void PreviewMemoryOverEdits(benchmark::State& state) {
   auto form = largeWindow(1000);
-  form->RichEdit1->setFocus();
-  form->RichEdit1->moveCursor(QTextCursor::End);
+  corvilen::TRichEdit* editor = RichEdit1(*form);
+  editor->setFocus();
+  editor->moveCursor(QTextCursor::End);
   PreviewPanel& panel = *form->preview().panel();
   const auto edit = [&](int round) {
-    typeKey(*form, round % 2 ? Qt::Key_Backspace : Qt::Key_X, round % 2 ? QString() : "x");
+    typeKey(editor, round % 2 ? Qt::Key_Backspace : Qt::Key_X, round % 2 ? QString() : "x");
     waitForPicture(panel);
     panel.frame()->repaint();
   };

@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "EventEditor.h"
+#include "FormParts.h"
 #include "RecoveryCopy.h"
 #include "RecoveryFolder.h"
 #include "RecoveryKeeper.h"
@@ -112,13 +113,13 @@ void RecoveryWrite(benchmark::State& state) {
 // keystroke with no copy under way, for the comparison.
 void KeystrokeWhileCopying(benchmark::State& state) {
   auto form = editedWindow(100000, 100);
-  form->ListBox3->setItemIndex(50000);
+  ListBox3(*form)->setItemIndex(50000);
   form->ListBox3Click();
   bool typed = false;
   for (auto _ : state) {
     state.PauseTiming();
     form->recovery().waitUntilIdle();
-    QTextCursor cursor = form->RichEdit1->textCursor();
+    QTextCursor cursor = RichEdit1(*form)->textCursor();
     cursor.movePosition(QTextCursor::End);
     if (typed)
       cursor.deletePreviousChar();

@@ -20,6 +20,7 @@ extern "C" {
 #include "BenchSupport.h"
 #include "EventEditor.h"
 #include "FileFingerprint.h"
+#include "FormParts.h"
 #include "Script.h"
 #include "ScriptDocument.h"
 
@@ -179,7 +180,7 @@ void LibassReadMemory(benchmark::State& state) {
 void Keystroke(benchmark::State& state) {
   const int eventCount = static_cast<int>(state.range(0));
   auto form = openedWindow(eventCount);
-  form->ListBox3->setItemIndex(eventCount / 2);
+  ListBox3(*form)->setItemIndex(eventCount / 2);
   form->ListBox3Click();
   for (auto _ : state) {
     form->RichEdit1KeyUp();

@@ -16,6 +16,7 @@
 #include "BenchSupport.h"
 #include "EventLine.h"
 #include "FindReplaceDialog.h"
+#include "FormParts.h"
 #include "SpellChecker.h"
 #include "SpellingFindings.h"
 
@@ -208,8 +209,9 @@ void KeystrokeWithSpelling(benchmark::State& state) {
   form->chooseSpellingLanguage("en_US");
   QCoreApplication::processEvents();
   bool type = true;
+  corvilen::TRichEdit* editor = RichEdit1(*form);
   for (auto _ : state) {
-    QTextCursor cursor = form->RichEdit1->textCursor();
+    QTextCursor cursor = editor->textCursor();
     cursor.movePosition(QTextCursor::End);
     if (type)
       cursor.insertText("s");

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include "BenchSupport.h"
+#include "FormParts.h"
 
 using namespace corvilen;
 using bench::residentMegabytes;
@@ -15,7 +16,7 @@ constexpr int kEvents = 100'000;
 
 // One keystroke at the end of the current event's text.
 void typeOne(TForm1& form) {
-  QTextCursor cursor = form.RichEdit1->textCursor();
+  QTextCursor cursor = RichEdit1(form)->textCursor();
   cursor.movePosition(QTextCursor::End);
   cursor.insertText("a");
   form.RichEdit1KeyUp();
@@ -54,7 +55,7 @@ void TypingSteps(benchmark::State& state) {
     const double before = residentMegabytes();
     for (int i = 0; i < 10'000; ++i) {
       if (spread) {
-        form->ListBox3->setItemIndex(i);
+        ListBox3(*form)->setItemIndex(i);
         form->ListBox3Click();
       }
       typeOne(*form);

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "FormParts.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
 
@@ -68,21 +69,23 @@ Workspace workspace(const benchmark::State& state) {
   QCoreApplication::processEvents();
   form.openScript(scriptFile(kind, eventCount));
   form.guarded([&] {
-    form.ListBox3->setItemIndex(eventCount / 2);
+    ListBox3(form)->setItemIndex(eventCount / 2);
     form.ListBox3Click();
   });
-  form.RichEdit1->setFocus();
-  form.RichEdit1->moveCursor(QTextCursor::End);
+  RichEdit1(form)->setFocus();
+  RichEdit1(form)->moveCursor(QTextCursor::End);
   QCoreApplication::processEvents();
   if (shown.previewShown) waitForPicture(*form.preview().panel());
   return shown;
 }
 
-void typeKey(TForm1& form, int key, const QString& text) {
+// The text box is found once, before the timing, so that the lookup by
+// objectName is not measured.
+void typeKey(QWidget* editor, int key, const QString& text) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
   QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-  QApplication::sendEvent(form.RichEdit1, &press);
-  QApplication::sendEvent(form.RichEdit1, &release);
+  QApplication::sendEvent(editor, &press);
+  QApplication::sendEvent(editor, &release);
 }
 
 // A key typed at the end of the text (and taken back with Backspace the next
@@ -94,15 +97,16 @@ void WorkspaceKeystroke(benchmark::State& state) {
   Workspace shown = workspace(state);
   TForm1& form = *shown.form;
   preview::PreviewPanel& panel = *form.preview().panel();
+  corvilen::TRichEdit* editor = RichEdit1(form);
   bool typed = false;
   double pictures = 0;
   double slowestHandler = 0;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     if (typed)
-      typeKey(form, Qt::Key_Backspace, QString());
+      typeKey(editor, Qt::Key_Backspace, QString());
     else
-      typeKey(form, Qt::Key_X, "x");
+      typeKey(editor, Qt::Key_X, "x");
     const double handler = millisecondsSince(start);
     state.SetIterationTime(handler / 1000.0);
     slowestHandler = std::max(slowestHandler, handler);

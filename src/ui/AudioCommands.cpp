@@ -14,7 +14,16 @@
 using namespace corvilen;
 
 void TForm1::createAudioCommands() {
-  audioLink_ = new AudioLink(*this);
+  audioLink_ = new AudioLink({.window = *this,
+                              .document = document_,
+                              .preview = *previewLink_,
+                              .entry = Audio1,
+                              .spectrogramEntry = Spectrogram1,
+                              .locked = [this] { return LockFlag != 0; },
+                              .setTime =
+                                  [this](bool startTime, int centiseconds) {
+                                    guarded([&] { setTimeFromAudio(startTime, centiseconds); });
+                                  }});
   connect(this, &TForm1::handlerFinished, audioLink_, &AudioLink::windowHandled);
   connect(previewLink_, &PreviewLink::mediaChanged, audioLink_, &AudioLink::setMedia);
   if (AudioLink::spectrogramWasShown()) audioLink_->setSpectrogramShown(true);

@@ -4,7 +4,7 @@
 #include "AssExport.h"
 #include "Player.h"
 #include "PreviewLink.h"
-#include "Unit1.h"
+#include "ScriptDocument.h"
 
 namespace corvilen {
 
@@ -24,7 +24,9 @@ std::optional<std::pair<double, double>> timesOf(std::string_view line) {
 
 }  // namespace
 
-AudioLink::AudioLink(TForm1& form) : QObject(&form), form_(form) {
+AudioLink::AudioLink(Host host)
+    : QObject(&host.window), host_(std::move(host)), form_(host_.window) {
+  QMainWindow& form = form_;
   dock_ = new QDockWidget("Audio", &form);
   dock_->setObjectName("AudioDock");
   dock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
@@ -35,23 +37,21 @@ AudioLink::AudioLink(TForm1& form) : QObject(&form), form_(form) {
   dock_->hide();
 
   preview::Waveform* waveform = panel_->waveform();
-  connect(waveform, &preview::Waveform::startChosen, this, [this](int centiseconds) {
-    form_.guarded([&] { form_.setTimeFromAudio(true, centiseconds); });
-  });
-  connect(waveform, &preview::Waveform::endChosen, this, [this](int centiseconds) {
-    form_.guarded([&] { form_.setTimeFromAudio(false, centiseconds); });
-  });
+  connect(waveform, &preview::Waveform::startChosen, this,
+          [this](int centiseconds) { host_.setTime(true, centiseconds); });
+  connect(waveform, &preview::Waveform::endChosen, this,
+          [this](int centiseconds) { host_.setTime(false, centiseconds); });
   // The playhead follows the player, and the key frames it reads are the
   // ones the panel snaps to.
-  preview::Player& player = form.preview().panel()->player();
+  preview::Player& player = host_.preview.panel()->player();
   connect(&player, &preview::Player::positionChanged, waveform, [waveform](long long milliseconds) {
     waveform->setPlayhead(static_cast<double>(milliseconds));
   });
   connect(&player, &preview::Player::keyFramesReady, this, [this] { takeKeyFrames(); });
   // Closing the dock with its own button counts as closing the panel.
   connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool) {
-    if (!dock_->isHidden() || form_.isHidden() || !form_.Audio1) return;
-    if (form_.Audio1->isChecked()) setOpen(false);
+    if (!dock_->isHidden() || form_.isHidden() || !host_.entry) return;
+    if (host_.entry->isChecked()) setOpen(false);
   });
   auto settings = openSettings();
   panel_->scaleBox()->setCurrentIndex(settings->value(kScaleKey, false).toBool() ? 1 : 0);
@@ -60,10 +60,10 @@ AudioLink::AudioLink(TForm1& form) : QObject(&form), form_(form) {
 }
 
 void AudioLink::windowHandled() {
-  const ScriptDocument& document = form_.document();
+  const ScriptDocument& document = host_.document;
   const int current = document.eventSelection();
   preview::Waveform* waveform = panel_->waveform();
-  if (current < 0 || current >= document.eventCount() || form_.LockFlag != 0) {
+  if (current < 0 || current >= document.eventCount() || host_.locked()) {
     waveform->setEventRange(std::nullopt);
     waveform->setNeighbourBoundaries({});
     shownEvent_ = -1;
@@ -95,7 +95,7 @@ void AudioLink::setOpen(bool open) {
     form_.resize(form_.width(), form_.height() + wanted);
     form_.resizeDocks({dock_}, {wanted}, Qt::Vertical);
   }
-  if (form_.Audio1 && form_.Audio1->isChecked() != open) form_.Audio1->setChecked(open);
+  if (host_.entry && host_.entry->isChecked() != open) host_.entry->setChecked(open);
   openSettings()->setValue(kOpenKey, open);
   if (open) {
     panel_->setMedia(media_);
@@ -106,13 +106,13 @@ void AudioLink::setOpen(bool open) {
 
 void AudioLink::setSpectrogramShown(bool shown) {
   panel_->setSpectrogramShown(shown);
-  if (form_.Spectrogram1 && form_.Spectrogram1->isChecked() != shown)
-    form_.Spectrogram1->setChecked(shown);
+  if (host_.spectrogramEntry && host_.spectrogramEntry->isChecked() != shown)
+    host_.spectrogramEntry->setChecked(shown);
   openSettings()->setValue(kSpectrogramKey, shown);
 }
 
 void AudioLink::takeKeyFrames() {
-  const preview::Player& player = form_.preview().panel()->player();
+  const preview::Player& player = host_.preview.panel()->player();
   std::vector<double> times;
   if (player.isOpen() && player.path() == media_) {
     times.reserve(player.keyFrames().size());

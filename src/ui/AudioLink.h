@@ -5,18 +5,32 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QObject>
+#include <functional>
 
 #include "AudioPanel.h"
 
-class TForm1;
-
 namespace corvilen {
+
+class PreviewLink;
+class ScriptDocument;
 
 class AudioLink : public QObject {
   Q_OBJECT
  public:
-  explicit AudioLink(TForm1& form);
+  // What the panel needs of the main window.
+  struct Host {
+    QMainWindow& window;  // holds the dock; its size
+    const ScriptDocument& document;
+    PreviewLink& preview;  // its player: the playhead and the key frames
+    QAction* entry;        // View, "Audio": checked while the panel shows
+    QAction* spectrogramEntry;
+    std::function<bool()> locked;  // the lock flag is set
+    // A start or end time chosen on the waveform, run as a handler.
+    std::function<void(bool startTime, int centiseconds)> setTime;
+  };
+  explicit AudioLink(Host host);
 
   QDockWidget* dock() const { return dock_; }
   preview::AudioPanel* panel() const { return panel_; }
@@ -36,7 +50,8 @@ class AudioLink : public QObject {
   // The player's key frames of the media shown, or none.
   void takeKeyFrames();
 
-  TForm1& form_;
+  Host host_;
+  QMainWindow& form_;
   QDockWidget* dock_ = nullptr;
   preview::AudioPanel* panel_ = nullptr;
   int shownEvent_ = -1;

@@ -13,10 +13,10 @@
 
 #include "AppSettings.h"
 #include "CheckProfiles.h"
+#include "DisplayList.h"
 #include "PreviewLink.h"
 #include "ScriptDocument.h"
 #include "UniformRowView.h"
-#include "Unit1.h"
 
 namespace corvilen {
 
@@ -111,14 +111,15 @@ void FindingsModel::rebuild() {
 
 // --- ChecksLink ---------------------------------------------------------------
 
-ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
-  ScriptDocument& document = form.document();
+ChecksLink::ChecksLink(Host host)
+    : QObject(&host.window), host_(std::move(host)), form_(host_.window) {
+  QMainWindow& form = form_;
+  ScriptDocument& document = host_.document;
   checks_ = new DocumentChecks(document, this);
   review_ = new ReviewMarks(document, this);
   connect(checks_, &DocumentChecks::rowsWaiting, this, &ChecksLink::scheduleFlush);
   connect(checks_, &DocumentChecks::updated, this, &ChecksLink::afterUpdate);
   connect(checks_, &DocumentChecks::checkedAll, this, &ChecksLink::afterFullCheck);
-  connect(&form, &TForm1::handlerFinished, this, &ChecksLink::flushRows);
   // A new script shows first; its marks follow on the next turn.
   checks_->setWholeCheckDeferred(true);
   connect(checks_, &DocumentChecks::wholeCheckWaiting, this, [this] {
@@ -168,7 +169,7 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
 
   connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (!index.isValid()) return;
-    form_.selectEvent(findings_->eventOf(index.row()));
+    host_.selectEvent(findings_->eventOf(index.row()));
   });
   connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
           &ChecksLink::followChosenFinding);
@@ -178,8 +179,7 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
     if (!index.isValid() || findings_->isReview(index.row()) ||
         findings_->kindOf(index.row()) != CheckKind::CrossesCut)
       return;
-    const int event = findings_->eventOf(index.row());
-    form_.guarded([&] { form_.snapEventToCut(event); });
+    emit snapRequested(findings_->eventOf(index.row()));
   });
   connect(profileBox_, &QComboBox::activated, this, [this] {
     chooseProfile(*openSettings(), profileBox_->currentText());
@@ -190,15 +190,15 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
       findings_->rebuild();
       findingsStale_ = false;
     }
-    if (dock_->isHidden() && !form_.isHidden() && form_.Checks1) {
-      form_.Checks1->setChecked(false);
+    if (dock_->isHidden() && !form_.isHidden() && host_.entry) {
+      host_.entry->setChecked(false);
       openSettings()->setValue(kOpenKey, false);
     }
   });
 
   connect(review_, &ReviewMarks::marksChanged, this, [this] {
     const int count = checks_->checker().eventCount();
-    DisplayListModel& rows = form_.ListBox3->items();
+    DisplayListModel& rows = host_.rows;
     if (count > 0)
       emit rows.dataChanged(rows.index(0), rows.index(count - 1),
                             {Qt::DecorationRole, Qt::ToolTipRole});
@@ -209,7 +209,7 @@ ChecksLink::ChecksLink(TForm1& form) : QObject(&form), form_(form) {
     }
     showSummary();
   });
-  form.ListBox3->items().setRowNotes([this](int row, int role) { return rowNote(row, role); });
+  host_.rows.setRowNotes([this](int row, int role) { return rowNote(row, role); });
   useChosenProfile();
 }
 
@@ -220,8 +220,7 @@ void ChecksLink::useChosenProfile() {
   const CheckProfile* found = profileNamed(profiles, chosen);
   const CheckProfile profile = found ? *found : builtInProfiles().front();
   double framesPerSecond = kDefaultFrameRate;
-  if (PreviewLink* preview = form_.previewLinkIfAny())
-    framesPerSecond = preview->panel()->frameRate();
+  if (PreviewLink* preview = host_.preview()) framesPerSecond = preview->panel()->frameRate();
   profileBox_->clear();
   for (const CheckProfile& p : profiles) profileBox_->addItem(QString::fromStdString(p.name));
   profileBox_->setCurrentText(QString::fromStdString(profile.name));
@@ -245,7 +244,7 @@ void ChecksLink::afterFullCheck() {
   if (dock_ == nullptr) return;
   const int count = checks_->checker().eventCount();
   if (count > 0) {
-    DisplayListModel& rows = form_.ListBox3->items();
+    DisplayListModel& rows = host_.rows;
     emit rows.dataChanged(rows.index(0), rows.index(count - 1),
                           {Qt::DecorationRole, Qt::ToolTipRole});
   }
@@ -275,7 +274,7 @@ void ChecksLink::flushRows() {
 
 void ChecksLink::afterUpdate(const std::vector<int>& changedEvents) {
   if (changedEvents.empty()) return;
-  DisplayListModel& rows = form_.ListBox3->items();
+  DisplayListModel& rows = host_.rows;
   if (changedEvents.size() > 256) {
     emit rows.dataChanged(rows.index(changedEvents.front()), rows.index(changedEvents.back()),
                           {Qt::DecorationRole, Qt::ToolTipRole});
@@ -330,7 +329,7 @@ QVariant ChecksLink::rowNote(int row, int role) const {
   }
   if (role == Qt::ToolTipRole && (kinds != 0 || review)) {
     QStringList lines;
-    for (const Finding& finding : checker.findingsOf(form_.document().events(), row))
+    for (const Finding& finding : checker.findingsOf(host_.document.events(), row))
       lines << QString::fromUtf8(findingLine(finding));
     if (review) lines << FindingsModel::reviewLine(row);
     return lines.join('\n');
@@ -340,7 +339,7 @@ QVariant ChecksLink::rowNote(int row, int role) const {
 
 void ChecksLink::setOpen(bool open) {
   openSettings()->setValue(kOpenKey, open);
-  if (form_.Checks1) form_.Checks1->setChecked(open);
+  if (host_.entry) host_.entry->setChecked(open);
   dock_->setVisible(open);
 }
 

@@ -8,7 +8,9 @@
 #include <QAbstractListModel>
 #include <QDockWidget>
 #include <QIcon>
+#include <QMainWindow>
 #include <QObject>
+#include <functional>
 #include <vector>
 
 #include "Checks.h"
@@ -19,10 +21,11 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TForm1;
 
 namespace corvilen {
 
+class DisplayListModel;
+class PreviewLink;
 class ScriptDocument;
 class UniformRowView;
 
@@ -58,7 +61,17 @@ class FindingsModel : public QAbstractListModel {
 class ChecksLink : public QObject {
   Q_OBJECT
  public:
-  explicit ChecksLink(TForm1& form);
+  // What the checks need of the main window.
+  struct Host {
+    QMainWindow& window;  // holds the dock
+    ScriptDocument& document;
+    DisplayListModel& rows;  // the event list, marked with the findings
+    QAction* entry;          // View, "Checks": checked while the panel shows
+    std::function<void(int event)> selectEvent;
+    // The preview, when it has been made: its video's frame rate.
+    std::function<PreviewLink*()> preview;
+  };
+  explicit ChecksLink(Host host);
 
   const ScriptChecker& checker() const { return checks_->checker(); }
   // A whole check is due or running (after an Open); the marks follow.
@@ -89,9 +102,13 @@ class ChecksLink : public QObject {
   // crosses-cut check and the timing commands use them.
   void setTimingMarks(TimingMarks marks);
   const TimingMarks& timingMarks() const { return marks_; }
+  const CheckContext& context() const { return checks_->context(); }
   // The events timed from a transcript, listed in the panel until changed.
   ReviewMarks& reviewMarks() { return *review_; }
-  const CheckContext& context() const { return checks_->context(); }
+
+ signals:
+  // "Snap" was pressed on a crosses-cut finding of the event.
+  void snapRequested(int event);
 
  private:
   void afterFullCheck();
@@ -101,7 +118,8 @@ class ChecksLink : public QObject {
   // "Snap" follows the finding chosen in the list.
   void followChosenFinding();
 
-  TForm1& form_;
+  Host host_;
+  QMainWindow& form_;
   DocumentChecks* checks_ = nullptr;
   bool flushScheduled_ = false;
   QDockWidget* dock_ = nullptr;

@@ -13,6 +13,8 @@ class TForm1;
 
 namespace corvilen {
 
+struct WindowMenus;
+
 enum class RowKind {
   TopMenu,    // a menu of the menu bar
   Popup,      // a context menu, owned by the window
@@ -57,8 +59,8 @@ struct CommandRow {
   // A top menu's access letter (Alt+letter opens it); its caption stays as it is.
   char mnemonic = 0;
   // Where the window keeps the created object, when it names it.
-  QAction* TForm1::*action = nullptr;
-  QMenu* TForm1::*menuMember = nullptr;
+  QAction* WindowMenus::*action = nullptr;
+  QMenu* WindowMenus::*menuMember = nullptr;
 };
 
 // The rows in the order the menus show them.

@@ -102,9 +102,6 @@ void TForm1::buildCommands() {
   // Only now is every menu of the lock set there to ask.
   std::erase_if(lockedEntries_, [this](const QAction* entry) { return coveredByLock(entry); });
   updateCommandStates();
-
-  connect(Openrecent1, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
-  fillCodePageMenu();
 }
 
 bool TForm1::coveredByLock(const QAction* entry) const {

@@ -180,35 +180,3 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   }
   return QMainWindow::eventFilter(watched, event);
 }
-
-void TForm1::restoreWindowPlace() {
-  const auto settings = openSettings();
-  const QByteArray geometry = settings->value("window/geometry").toByteArray();
-  if (!geometry.isEmpty() && restoreGeometry(geometry)) {
-    keepOnScreen(false);
-    return;
-  }
-  keepOnScreen(true);
-}
-
-void TForm1::keepOnScreen(bool centre) {
-  const QScreen* screen = this->screen();
-  if (!screen) return;
-  const QRect available = screen->availableGeometry();
-  // The frame (title bar, borders) is known only once the window is shown;
-  // until then a margin stands in for it.
-  QSize frame = frameGeometry().size() - size();
-  if (frame.isEmpty()) frame = QSize(16, 40);
-  const QSize room = available.size() - frame;
-  if (width() > room.width() || height() > room.height()) resize(size().boundedTo(room));
-  const QSize outer = size() + frame;
-  QPoint place = centre ? available.center() - QPoint(outer.width() / 2, outer.height() / 2)
-                        : frameGeometry().topLeft();
-  place.setX(std::clamp(place.x(), available.left(),
-                        std::max(available.left(), available.right() + 1 - outer.width())));
-  place.setY(std::clamp(place.y(), available.top(),
-                        std::max(available.top(), available.bottom() + 1 - outer.height())));
-  move(place);
-}
-
-void TForm1::saveWindowPlace() { openSettings()->setValue("window/geometry", saveGeometry()); }

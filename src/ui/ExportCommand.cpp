@@ -48,16 +48,16 @@ std::pair<QString, PlayerFormat> pathAndFormat(const QString& path, PlayerFormat
 
 // The rate of frame-based output: the video's when the preview has one,
 // otherwise the user's answer; nullopt when the user cancels.
-std::optional<FrameRate> exportFrameRate(TForm1& form, Dialogs& dialogs) {
-  if (PreviewLink* preview = form.previewLinkIfAny();
-      preview && preview->panel()->player().hasVideo())
+std::optional<FrameRate> exportFrameRate(QWidget* window, const PreviewLink* preview,
+                                         Dialogs& dialogs) {
+  if (preview && preview->panel()->player().hasVideo())
     if (const auto rate = frameRateOfNumber(preview->panel()->frameRate())) return rate;
   const QStringList rates = {"23.976", "24", "25", "29.97", "30"};
   const std::optional<QString> answer = dialogs.askChoice(
-      &form, "Frame rate", "No video is open. Frames per second of the video:", rates, 2);
+      window, "Frame rate", "No video is open. Frames per second of the video:", rates, 2);
   if (!answer) return std::nullopt;
   if (const auto rate = readFrameRate(answer->toStdString())) return rate;
-  dialogs.warning(&form,
+  dialogs.warning(window,
                   QString("\"%1\" is not a frame rate from 1 to 1000 frames per second, such "
                           "as 23.976 or 25; nothing was exported.")
                       .arg(*answer),
@@ -85,7 +85,7 @@ void TForm1::Export1Click() {
   options.plainText = format == PlayerFormat::Srt && choice.filter == kSrtPlainFilter;
   options.title = script.completeBaseName().toStdString();
   if (usesFrames(format)) {
-    options.frameRate = exportFrameRate(*this, dialogs());
+    options.frameRate = exportFrameRate(this, previewLink_, dialogs());
     if (!options.frameRate) return;
   }
 

@@ -13,27 +13,31 @@ namespace {
 
 // The player's commands act on the preview; a command given while it is
 // hidden shows it, so that the user sees what plays.
-preview::PreviewPanel& shownPanel(TForm1& form) {
-  if (!form.Preview1->isChecked()) form.Preview1->trigger();
-  return *form.preview().panel();
+preview::PreviewPanel& shownPanel(QAction* previewEntry, PreviewLink& link) {
+  if (!previewEntry->isChecked()) previewEntry->trigger();
+  return *link.panel();
 }
 
 }  // namespace
 
 void TForm1::PlayPause1Click() {
-  preview::PreviewPanel& panel = shownPanel(*this);
+  preview::PreviewPanel& panel = shownPanel(Preview1, preview());
   panel.setPlaying(!panel.isPlaying());
 }
 
-void TForm1::PlayEvent1Click() { shownPanel(*this).playCurrentEvent(); }
+void TForm1::PlayEvent1Click() { shownPanel(Preview1, preview()).playCurrentEvent(); }
 
-void TForm1::FrameForward1Click() { shownPanel(*this).stepFrames(1); }
+void TForm1::FrameForward1Click() { shownPanel(Preview1, preview()).stepFrames(1); }
 
-void TForm1::FrameBack1Click() { shownPanel(*this).stepFrames(-1); }
+void TForm1::FrameBack1Click() { shownPanel(Preview1, preview()).stepFrames(-1); }
 
-void TForm1::SeekForward1Click() { shownPanel(*this).seekBy(preview::PreviewPanel::kSeekStepMs); }
+void TForm1::SeekForward1Click() {
+  shownPanel(Preview1, preview()).seekBy(preview::PreviewPanel::kSeekStepMs);
+}
 
-void TForm1::SeekBack1Click() { shownPanel(*this).seekBy(-preview::PreviewPanel::kSeekStepMs); }
+void TForm1::SeekBack1Click() {
+  shownPanel(Preview1, preview()).seekBy(-preview::PreviewPanel::kSeekStepMs);
+}
 
 void TForm1::SetStartFromVideo1Click() {
   const auto span = preview().panel()->player().frameAtPosition();

@@ -13,7 +13,11 @@ const QString kVideoFilter =
 }  // namespace
 
 void TForm1::createPreviewCommands() {
-  previewLink_ = new PreviewLink(*this);
+  previewLink_ = new PreviewLink({.window = *this,
+                                  .document = document_,
+                                  .entry = Preview1,
+                                  .dialogs = [this]() -> Dialogs& { return dialogs(); },
+                                  .videoChanged = [this] { updatePlayerCommands(); }});
   connect(this, &TForm1::handlerFinished, previewLink_, &PreviewLink::windowHandled);
 
   if (PreviewLink::wasOpen()) previewLink_->setOpen(true);

@@ -7,8 +7,9 @@
 #include <cmath>
 
 #include "AppSettings.h"
+#include "Dialogs.h"
 #include "RememberedVideos.h"
-#include "Unit1.h"
+#include "ScriptDocument.h"
 
 namespace corvilen {
 
@@ -21,7 +22,9 @@ const char* const kOpenKey = "Preview/open";
 // The program's one settings file.
 std::unique_ptr<QSettings> PreviewLink::settings() { return openSettings(); }
 
-PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
+PreviewLink::PreviewLink(Host host)
+    : QObject(&host.window), host_(std::move(host)), form_(host_.window) {
+  QMainWindow& form = form_;
   dock_ = new QDockWidget("Preview", &form);
   dock_->setObjectName("PreviewDock");
   dock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
@@ -48,7 +51,7 @@ PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
   form.installEventFilter(this);
   dock_->installEventFilter(this);
 
-  connect(&form.document(), &ScriptDocument::changed, this,
+  connect(&host_.document, &ScriptDocument::changed, this,
           [this](Change kind, int first, int last) {
             switch (kind) {
               case Change::Replaced:
@@ -76,28 +79,28 @@ PreviewLink::PreviewLink(TForm1& form) : QObject(&form), form_(form) {
           });
   // Closing the dock with its own button counts as closing the preview.
   connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool) {
-    if (!dock_->isHidden() || form_.isHidden() || !form_.Preview1) return;
-    if (form_.Preview1->isChecked()) setOpen(false);
+    if (!dock_->isHidden() || form_.isHidden() || !host_.entry) return;
+    if (host_.entry->isChecked()) setOpen(false);
   });
 }
 
-const Lines& PreviewLink::headerLines() const { return form_.document().header(); }
+const Lines& PreviewLink::headerLines() const { return host_.document.header(); }
 
-int PreviewLink::eventCount() const { return form_.document().eventCount(); }
+int PreviewLink::eventCount() const { return host_.document.eventCount(); }
 
 std::string_view PreviewLink::eventLine(int index) const {
   // The lists change one after the other inside a handler; an index the
   // event list does not have yet reads as no event until the handler ends.
-  if (index < 0 || index >= form_.document().eventCount()) return {};
-  return form_.document().line(index);
+  if (index < 0 || index >= host_.document.eventCount()) return {};
+  return host_.document.line(index);
 }
 
 int PreviewLink::currentEvent() const {
-  const int index = form_.document().eventSelection();
-  return index >= 0 && index < form_.document().eventCount() ? index : -1;
+  const int index = host_.document.eventSelection();
+  return index >= 0 && index < host_.document.eventCount() ? index : -1;
 }
 
-CodePage PreviewLink::codePage() const { return form_.document().codePage(); }
+CodePage PreviewLink::codePage() const { return host_.document.codePage(); }
 
 void PreviewLink::markChanged(int first, int last) {
   changedFirst_ = changedFirst_ < 0 ? first : std::min(changedFirst_, first);
@@ -124,7 +127,7 @@ void PreviewLink::windowHandled() {
     panel_->scriptEdited();
   }
   changedFirst_ = changedLast_ = -1;
-  const QString& path = form_.document().path();
+  const QString& path = host_.document.path();
   if (path != scriptPath_) scriptSwitched(path);
 }
 
@@ -147,7 +150,7 @@ void PreviewLink::scriptSwitched(const QString& path) {
     openingChosen_ = false;
     panel_->openVideoInBackground(video);
   }
-  form_.updatePlayerCommands();
+  host_.videoChanged();
 }
 
 void PreviewLink::openChosenVideo(const QString& path) {
@@ -158,18 +161,18 @@ void PreviewLink::openChosenVideo(const QString& path) {
 void PreviewLink::videoOpened(const QString& path, const QString& errorText) {
   if (!errorText.isEmpty()) {
     if (openingChosen_)
-      form_.dialogs().warning(&form_, errorText, "Caution!");
+      host_.dialogs().warning(&form_, errorText, "Caution!");
     else
       // The script itself opened fine.
       form_.statusBar()->showMessage(errorText, 8000);
     return;
   }
-  form_.updatePlayerCommands();
+  host_.videoChanged();
   if (!openingChosen_) return;  // the audio panel heard of it with the script
   emit mediaChanged(path);
   remember(path);
   // A chosen video is there to be seen.
-  if (form_.Preview1 && !form_.Preview1->isChecked()) setOpen(true);
+  if (host_.entry && !host_.entry->isChecked()) setOpen(true);
 }
 
 void PreviewLink::setOpen(bool open) {
@@ -184,7 +187,7 @@ void PreviewLink::setOpen(bool open) {
     share_ = static_cast<double>(wanted) / std::max(1, form_.width());
     lastFormSize_ = form_.size();
   }
-  if (form_.Preview1 && form_.Preview1->isChecked() != open) form_.Preview1->setChecked(open);
+  if (host_.entry && host_.entry->isChecked() != open) host_.entry->setChecked(open);
   settings()->setValue(kOpenKey, open);
   if (open) panel_->scriptEdited();
 }
@@ -220,7 +223,7 @@ void PreviewLink::keepShare() {
 
 bool PreviewLink::openVideo(const QString& path, QString* errorText) {
   if (!panel_->openVideo(path, errorText)) return false;
-  form_.updatePlayerCommands();
+  host_.videoChanged();
   emit mediaChanged(path);
   remember(path);
   return true;

@@ -5,21 +5,32 @@
 #pragma once
 
 #include <QDockWidget>
+#include <QMainWindow>
 #include <QObject>
 #include <QSettings>
+#include <functional>
 #include <memory>
 
 #include "PreviewPanel.h"
 #include "ScriptSource.h"
 
-class TForm1;
-
 namespace corvilen {
+
+class Dialogs;
+class ScriptDocument;
 
 class PreviewLink : public QObject, public preview::ScriptSource {
   Q_OBJECT
  public:
-  explicit PreviewLink(TForm1& form);
+  // What the preview needs of the main window.
+  struct Host {
+    QMainWindow& window;  // holds the dock; its size and status bar
+    const ScriptDocument& document;
+    QAction* entry;  // View, "Preview": checked while the preview shows
+    std::function<Dialogs&()> dialogs;
+    std::function<void()> videoChanged;  // a video opened, closed or failed
+  };
+  explicit PreviewLink(Host host);
 
   QDockWidget* dock() const { return dock_; }
   preview::PreviewPanel* panel() const { return panel_; }
@@ -71,7 +82,8 @@ class PreviewLink : public QObject, public preview::ScriptSource {
   void remember(const QString& video);
   void keepShare();
 
-  TForm1& form_;
+  Host host_;
+  QMainWindow& form_;
   QDockWidget* dock_ = nullptr;
   preview::PreviewPanel* panel_ = nullptr;
   bool resetPending_ = true;

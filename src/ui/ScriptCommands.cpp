@@ -10,6 +10,7 @@
 #include "RecoveryKeeper.h"
 #include "ScriptCodePages.h"
 #include "Unit1.h"
+#include "WindowPlace.h"
 
 using namespace corvilen;
 
@@ -166,6 +167,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  saveWindowPlace();
+  saveWindowPlace(*this);
   QMainWindow::closeEvent(event);
 }

@@ -15,7 +15,15 @@
 using namespace corvilen;
 
 void TForm1::createCheckCommands() {
-  checksLink_ = new ChecksLink(*this);
+  checksLink_ = new ChecksLink({.window = *this,
+                                .document = document_,
+                                .rows = ListBox3->items(),
+                                .entry = Checks1,
+                                .selectEvent = [this](int event) { selectEvent(event); },
+                                .preview = [this] { return previewLink_; }});
+  connect(this, &TForm1::handlerFinished, checksLink_, &ChecksLink::flushRows);
+  connect(checksLink_, &ChecksLink::snapRequested, this,
+          [this](int event) { guarded([&] { snapEventToCut(event); }); });
   if (ChecksLink::wasOpen()) checksLink_->setOpen(true);
 }
 

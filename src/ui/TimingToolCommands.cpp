@@ -79,7 +79,7 @@ void TForm1::TimeTranscript1Click() {
   const TimingMarks marks = marksOf(*checksLink_);
   long long length = 0;
   Loudness loudness;
-  if (PreviewLink* preview = previewLinkIfAny()) length = preview->panel()->player().duration();
+  if (previewLink_) length = previewLink_->panel()->player().duration();
   if (audioLink_ && audioLink_->panel()) {
     if (const audio::PeakBuilder* builder = audioLink_->panel()->peakBuilder()) {
       if (const auto peaks = builder->peaks()) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "FormParts.h"
 #include "OpenFromCommandLine.h"
 #include "SessionEnd.h"
 #include "Unit1.h"
@@ -24,10 +25,10 @@ int main(int argc, char* argv[]) {
   corvilen::openFromCommandLine(form, QString::fromLocal8Bit(argv[1]));
   const QString text = QString::fromLocal8Bit(argv[2]);
   QTimer::singleShot(0, &form, [&form, text] {
-    form.RichEdit1->setFocus();
-    QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(form.RichEdit1, text);
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    RichEdit1(form)->setFocus();
+    QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(RichEdit1(form), text);
+    QTest::mouseClick(Button2(form), Qt::LeftButton);
     std::puts(form.hasUnappliedChanges() ? "edited" : "nothing changed");
     std::fflush(stdout);
   });

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ProductInfo.h"
 #include "Unit2.h"
 
@@ -13,7 +14,7 @@ class AboutTest : public QObject {
  private slots:
   void showsTheProductSettings() {
     TestWindow window;
-    window.form.About1->trigger();
+    About1(window.form)->trigger();
     QCOMPARE(window.dialogs->modalShown, 1);
     TForm2* about = window.form.aboutWindow();
 
@@ -49,7 +50,7 @@ class AboutTest : public QObject {
     QFETCH(bool, mail);
     QFETCH(QUrl, address);
     TestWindow window;
-    window.form.About1->trigger();
+    About1(window.form)->trigger();
     TForm2* about = window.form.aboutWindow();
     about->show();
     QVERIFY(QTest::qWaitForWindowExposed(about));

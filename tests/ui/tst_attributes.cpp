@@ -7,6 +7,7 @@
 #include "Codes.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -66,7 +67,7 @@ class AttributesTest : public QObject {
     selectEvent(form, kTemplate);
     const std::string before(form.document().line(kTemplate));
     const auto written = static_cast<Vocabulary>(vocabulary);
-    TComboBox* const boxes[] = {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4};
+    TComboBox* const boxes[] = {ComboBox1(form), ComboBox2(form), ComboBox3(form), ComboBox4(form)};
 
     pick(boxes[box - 1], item);
 
@@ -74,8 +75,9 @@ class AttributesTest : public QObject {
     QCOMPARE(line.size(), std::size_t{154});
     QCOMPARE(field(line, written), code);
     QCOMPARE(without(line, written), without(before, written));
-    const std::string* const codes[] = {&form.ColorCode, &form.SizeCode, &form.EmphasisCode,
-                                        &form.FontCode};
+    const std::string* const codes[] = {
+        &form.attributeCodes().ColorCode, &form.attributeCodes().SizeCode,
+        &form.attributeCodes().EmphasisCode, &form.attributeCodes().FontCode};
     QCOMPARE(QString::fromStdString(*codes[box - 1]), code);
     QVERIFY(window.dialogs->messages.empty());
   }
@@ -88,15 +90,15 @@ class AttributesTest : public QObject {
     selectEvent(form, kTemplate);
     const std::string before(form.document().line(kTemplate));
 
-    QTest::mouseClick(form.RadioButton8, Qt::LeftButton);
+    QTest::mouseClick(RadioButton8(form), Qt::LeftButton);
     QCOMPARE(field(form.document().line(kTemplate), Vocabulary::Position), QString("\\a11  "));
-    QCOMPARE(QString::fromStdString(form.PositionCode), QString("\\a11  "));
+    QCOMPARE(QString::fromStdString(form.attributeCodes().PositionCode), QString("\\a11  "));
     QCOMPARE(without(form.document().line(kTemplate), Vocabulary::Position),
              without(before, Vocabulary::Position));
 
     // The checked button again: nothing runs.
     form.document().setLine(kTemplate, before);
-    QTest::mouseClick(form.RadioButton8, Qt::LeftButton);
+    QTest::mouseClick(RadioButton8(form), Qt::LeftButton);
     QCOMPARE(form.document().line(kTemplate), before);
   }
 
@@ -109,15 +111,15 @@ class AttributesTest : public QObject {
     openCopy(window, folder);
     selectEvent(form, kTemplate);
     selectEvent(form, kUnknownColour);
-    QCOMPARE(form.ComboBox1->ItemIndex(), -1);
-    QCOMPARE(form.ComboBox1->currentText(), QString());
+    QCOMPARE(ComboBox1(form)->ItemIndex(), -1);
+    QCOMPARE(ComboBox1(form)->currentText(), QString());
 
-    pick(form.ComboBox2, 4);
+    pick(ComboBox2(form), 4);
     const std::string_view line = form.document().line(kUnknownColour);
     QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H123456;"));
     QCOMPARE(field(line, Vocabulary::Size), QString("\\fs50  "));
 
-    pick(form.ComboBox1, 0);
+    pick(ComboBox1(form), 0);
     QCOMPARE(field(form.document().line(kUnknownColour), Vocabulary::Color),
              QString("\\c&HFFFFFF;"));
     QVERIFY(window.dialogs->messages.empty());
@@ -129,15 +131,15 @@ class AttributesTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
-    pick(form.ComboBox2, 9);
+    pick(ComboBox2(form), 9);
     selectEvent(form, kUnknownColour);
-    QCOMPARE(form.ComboBox2->ItemIndex(), 3);
+    QCOMPARE(ComboBox2(form)->ItemIndex(), 3);
 
-    form.ComboBox2->lineEdit()->selectAll();
-    QTest::keyClicks(form.ComboBox2->lineEdit(), "33");
-    QCOMPARE(form.ComboBox2->ItemIndex(), -1);
+    ComboBox2(form)->lineEdit()->selectAll();
+    QTest::keyClicks(ComboBox2(form)->lineEdit(), "33");
+    QCOMPARE(ComboBox2(form)->ItemIndex(), -1);
 
-    pick(form.ComboBox1, 2);
+    pick(ComboBox1(form), 2);
     const std::string_view line = form.document().line(kUnknownColour);
     QCOMPARE(field(line, Vocabulary::Size), QString("\\fs100 "));
     QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H0000FF;"));
@@ -152,16 +154,16 @@ class AttributesTest : public QObject {
     openCopy(window, folder);
     selectEvent(form, kTemplate);
     const std::string before(form.document().line(kTemplate));
-    form.ComboBox3->lineEdit()->selectAll();
-    QTest::keyClicks(form.ComboBox3->lineEdit(), "heavy");
-    QCOMPARE(form.ComboBox3->ItemIndex(), -1);
+    ComboBox3(form)->lineEdit()->selectAll();
+    QTest::keyClicks(ComboBox3(form)->lineEdit(), "heavy");
+    QCOMPARE(ComboBox3(form)->ItemIndex(), -1);
 
-    pick(form.ComboBox1, 1);
+    pick(ComboBox1(form), 1);
     const std::string_view line = form.document().line(kTemplate);
     QCOMPARE(line.size(), before.size());
     QCOMPARE(field(line, Vocabulary::Emphasis), field(before, Vocabulary::Emphasis));
     QCOMPARE(field(line, Vocabulary::Color), QString("\\c&H000000;"));
-    QVERIFY(form.EmphasisCode.empty());
+    QVERIFY(form.attributeCodes().EmphasisCode.empty());
     QVERIFY(window.dialogs->messages.empty());
   }
 };

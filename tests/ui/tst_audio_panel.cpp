@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "AudioLink.h"
+#include "FormParts.h"
 #include "FrequencyTiles.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
@@ -76,7 +77,7 @@ class AudioPanelTest : public QObject {
                              {timed("0:00:01.00", "0:00:02.00"), timed("0:00:04.00", "0:00:07.00"),
                               timed("0:00:07.20", "0:00:07.80")});
     window->form.openScript(script);
-    if (!window->form.Audio1->isChecked()) QTest::keyClick(&window->form, Qt::Key_F4);
+    if (!Audio1(window->form)->isChecked()) QTest::keyClick(&window->form, Qt::Key_F4);
     AudioLink& audio = window->form.audio();
     audio.panel()->setCacheFolder(folder_.filePath("cache"));
     window->form.resize(std::max(window->form.width(), 820), window->form.height());
@@ -101,20 +102,20 @@ class AudioPanelTest : public QObject {
   void viewMenuOpensThePanelAndRemembersIt() {
     {
       TestWindow window;
-      QVERIFY(window.form.View1->actions().contains(window.form.Audio1));
-      QVERIFY(window.form.View1->actions().contains(window.form.Spectrogram1));
-      QCOMPARE(window.form.Audio1->text(), QString("Audio"));
-      QVERIFY(window.form.Audio1->isCheckable());
-      if (window.form.Audio1->isChecked()) QTest::keyClick(&window.form, Qt::Key_F4);
+      QVERIFY(View1(window.form)->actions().contains(Audio1(window.form)));
+      QVERIFY(View1(window.form)->actions().contains(Spectrogram1(window.form)));
+      QCOMPARE(Audio1(window.form)->text(), QString("Audio"));
+      QVERIFY(Audio1(window.form)->isCheckable());
+      if (Audio1(window.form)->isChecked()) QTest::keyClick(&window.form, Qt::Key_F4);
       QTest::keyClick(&window.form, Qt::Key_F4);
-      QVERIFY(window.form.Audio1->isChecked());
+      QVERIFY(Audio1(window.form)->isChecked());
       QVERIFY(window.form.audio().dock()->isVisible());
       QVERIFY(window.form.findChild<Waveform*>("Waveform"));
     }
     TestWindow again;
-    QVERIFY(again.form.Audio1->isChecked());
+    QVERIFY(Audio1(again.form)->isChecked());
     QVERIFY(again.form.audio().dock()->isVisible());
-    again.form.Audio1->trigger();
+    Audio1(again.form)->trigger();
     QVERIFY(!again.form.audio().dock()->isVisible());
   }
 
@@ -163,9 +164,9 @@ class AudioPanelTest : public QObject {
                       pointAt(waveform, ms));
     const std::string written = start ? startOf(form, 1) : endOf(form, 1);
     QVERIFY2(std::abs(msOf(written) - ms) <= waveform->msPerPixel() + 5, written.c_str());
-    QCOMPARE(form.Undo1->text(), undoText);
+    QCOMPARE(Undo1(form)->text(), undoText);
     // Through the time editors: the digits and the display entry show it too.
-    const auto& labels = start ? form.StartSekundenB : form.EndSekundenB;
+    const auto& labels = start ? StartSekundenB(form) : EndSekundenB(form);
     QCOMPARE(labels->text(), QString(written[6]));
     QVERIFY(fixture::entry(form, 1).find(written) != std::string::npos);
     // The markers follow the line.
@@ -214,7 +215,7 @@ class AudioPanelTest : public QObject {
     QTest::mouseRelease(waveform, Qt::LeftButton, modifiers, to);
     QCOMPARE(QString::fromStdString(startOf(form, 1)), expected);
     // A drag is one step.
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
     QCOMPARE(startOf(form, 1), std::string("0:00:04.00"));
   }
 
@@ -257,8 +258,8 @@ class AudioPanelTest : public QObject {
     QCOMPARE(form.document().eventSelection(), 3);
     QCOMPARE(startOf(form, 3), std::string("0:00:07.80"));
     QCOMPARE(endOf(form, 3), std::string("0:00:09.80"));
-    QCOMPARE(form.Undo1->text(), QString("Undo New event"));
-    form.Undo1->trigger();
+    QCOMPARE(Undo1(form)->text(), QString("Undo New event"));
+    Undo1(form)->trigger();
     QCOMPARE(form.document().eventCount(), 3);
   }
 
@@ -268,8 +269,8 @@ class AudioPanelTest : public QObject {
     Waveform* waveform = form.audio().panel()->waveform();
     waveform->setZoomStep(6);
     waveform->setVisibleStart(0);
-    form.Spectrogram1->trigger();
-    QVERIFY(form.Spectrogram1->isChecked());
+    Spectrogram1(form)->trigger();
+    QVERIFY(Spectrogram1(form)->isChecked());
     QVERIFY(form.audio().panel()->scaleBox()->isVisible());
     corvilen::audio::Spectrogram* spectrogram = form.audio().panel()->spectrogram();
     QVERIFY(spectrogram);
@@ -289,7 +290,7 @@ class AudioPanelTest : public QObject {
     QVERIFY2(brightest(5500) > 150, "the tone at 1 kHz");  // under the shaded range
     QVERIFY2(brightest(3000) < 60, "silence");
     // Back to the waveform, remembered either way.
-    form.Spectrogram1->trigger();
+    Spectrogram1(form)->trigger();
     QVERIFY(!waveform->spectrogramShown());
   }
 
@@ -300,7 +301,7 @@ class AudioPanelTest : public QObject {
     QCOMPARE(testaudio::write(video, {.seconds = 3, .videoOnly = true}), QString());
     auto window = openWithTone();
     window->dialogs->openAnswers.push_back(video);
-    window->form.OpenVideo1->trigger();
+    OpenVideo1(window->form)->trigger();
     QVERIFY(window->dialogs->messages.empty());
     auto& player = window->form.preview().panel()->player();
     Waveform* waveform = window->form.audio().panel()->waveform();
@@ -316,7 +317,7 @@ class AudioPanelTest : public QObject {
     auto window = std::make_unique<TestWindow>();
     const QString picture = folder_.filePath("picture.mp4");
     QCOMPARE(testaudio::write(picture, {.seconds = 1, .videoOnly = true}), QString());
-    if (!window->form.Audio1->isChecked()) QTest::keyClick(&window->form, Qt::Key_F4);
+    if (!Audio1(window->form)->isChecked()) QTest::keyClick(&window->form, Qt::Key_F4);
     AudioPanel* panel = window->form.audio().panel();
     panel->setCacheFolder(folder_.filePath("cache"));
     window->form.audio().setMedia(picture);

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -94,10 +95,10 @@ struct Opened {
   Opened(const QTemporaryDir& folder) {
     path = writeScript(folder.filePath("a.ssa"), {eventLine("first"), eventLine("second")});
     window.dialogs->openAnswers.push_back(path);
-    QTest::mouseClick(window.form.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(SpeedButton1(window.form), Qt::LeftButton);
     // An edit not yet applied.
-    QTest::keyClick(window.form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(window.form.RichEdit1, "!");
+    QTest::keyClick(RichEdit1(window.form), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(RichEdit1(window.form), "!");
   }
 };
 
@@ -124,7 +125,7 @@ class ChangedOnDiskTest : public QObject {
     const std::string theirs = changeOnDisk(kind, opened.path, folder);
 
     dialogs.confirmAnswers.push_back(false);
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     QCOMPARE(dialogs.questions, QStringList{kQuestion});
     QCOMPARE(onDisk(opened.path), theirs);
     QCOMPARE(form.document().events().toLines(), edited);
@@ -132,7 +133,7 @@ class ChangedOnDiskTest : public QObject {
     QVERIFY(dialogs.messages.empty());
 
     dialogs.confirmAnswers.push_back(true);
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     QCOMPARE(dialogs.questions.size(), 2);
     QVERIFY(dialogs.messages.empty());
     QVERIFY(!form.hasUnappliedChanges());
@@ -144,8 +145,8 @@ class ChangedOnDiskTest : public QObject {
     }
 
     // What Apply wrote is what the next Apply compares with.
-    QTest::keyClicks(form.RichEdit1, "?");
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::keyClicks(RichEdit1(form), "?");
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     QCOMPARE(dialogs.questions.size(), 2);
   }
 
@@ -155,7 +156,7 @@ class ChangedOnDiskTest : public QObject {
     TForm1& form = opened.window.form;
     // Reading it, as a viewer would, changes nothing.
     (void)bytesOf(opened.path);
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     QVERIFY(opened.window.dialogs->questions.isEmpty());
     QVERIFY(!form.hasUnappliedChanges());
     QVERIFY(bytesOf(opened.path).find("first!") != std::string::npos);

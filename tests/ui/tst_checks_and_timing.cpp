@@ -13,6 +13,7 @@
 #include "EventLine.h"
 #include "FakeDialogs.h"
 #include "FindReplaceDialog.h"
+#include "FormParts.h"
 #include "ScriptDocument.h"
 #include "ScriptFixture.h"
 #include "TimeCode.h"
@@ -35,12 +36,12 @@ std::pair<int, int> timesOf(const TForm1& form, int event) {
 }
 
 QPoint entryPoint(TForm1& form, int row) {
-  form.ListBox3->scrollTo(form.ListBox3->items().index(row));
-  return form.ListBox3->visualRect(form.ListBox3->items().index(row)).center();
+  ListBox3(form)->scrollTo(ListBox3(form)->items().index(row));
+  return ListBox3(form)->visualRect(ListBox3(form)->items().index(row)).center();
 }
 
 void click(TForm1& form, int row, Qt::KeyboardModifiers modifiers = {}) {
-  QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, modifiers, entryPoint(form, row));
+  QTest::mouseClick(ListBox3(form)->viewport(), Qt::LeftButton, modifiers, entryPoint(form, row));
 }
 
 QStringList panelLines(TForm1& form) {
@@ -63,11 +64,11 @@ class ChecksAndTimingTest : public QObject {
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"),
                                          {timedEvent(100, 300), timedEvent(400, 600)}));
-    form.Checks1->trigger();
+    Checks1(form)->trigger();
     auto* panel = form.findChild<QDockWidget*>("Checks");
     QVERIFY(panel && panel->isVisible());
     QCOMPARE(panelLines(form), QStringList());
-    QVERIFY(form.ListBox3->items().index(1).data(Qt::ToolTipRole).isNull());
+    QVERIFY(ListBox3(form)->items().index(1).data(Qt::ToolTipRole).isNull());
 
     // The second event's end typed below its start.
     fixture::selectEvent(form, 1);
@@ -78,14 +79,14 @@ class ChecksAndTimingTest : public QObject {
     const QString inverted =
         "event 2: ends-before-start: ends at 0:00:03.50, not after its start at 0:00:04.00";
     QCOMPARE(panelLines(form), QStringList{inverted});
-    QCOMPARE(form.ListBox3->items().index(1).data(Qt::ToolTipRole).toString(), inverted);
-    QCOMPARE(form.ListBox3->items().index(1).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
+    QCOMPARE(ListBox3(form)->items().index(1).data(Qt::ToolTipRole).toString(), inverted);
+    QCOMPARE(ListBox3(form)->items().index(1).data(Qt::DecorationRole).value<QIcon>().cacheKey(),
              ChecksLink::markOf(Severity::Error).cacheKey());
 
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
     form.checks().flush();
     QCOMPARE(panelLines(form), QStringList());
-    form.Redo1->trigger();
+    Redo1(form)->trigger();
     form.checks().flush();
     QCOMPARE(panelLines(form), QStringList{inverted});
 
@@ -98,7 +99,7 @@ class ChecksAndTimingTest : public QObject {
     QCOMPARE(form.document().eventSelection(), 0);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, place);
     QCOMPARE(form.document().eventSelection(), 1);
-    QCOMPARE(form.ListBox3->ItemIndex(), 1);
+    QCOMPARE(ListBox3(form)->ItemIndex(), 1);
   }
 
   // Opening shows the script at once and checks it on the next turn of the
@@ -112,7 +113,7 @@ class ChecksAndTimingTest : public QObject {
                                          {timedEvent(100, 300), timedEvent(400, 200)}));
     auto* summary = form.findChild<QLabel*>("ChecksSummary");
     QCOMPARE(summary->text(), "Checking...");
-    QVERIFY(form.ListBox3->items().index(1).data(Qt::ToolTipRole).isNull());
+    QVERIFY(ListBox3(form)->items().index(1).data(Qt::ToolTipRole).isNull());
 
     fixture::selectEvent(form, 1);
     form.typeEndTime();
@@ -121,7 +122,7 @@ class ChecksAndTimingTest : public QObject {
     QTRY_COMPARE(summary->text(), "No findings");
     QCOMPARE(panelLines(form), QStringList());
 
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
     form.checks().flush();
     QCOMPARE(panelLines(form),
              QStringList{"event 2: ends-before-start: ends at 0:00:02.00, not after its start "
@@ -184,17 +185,17 @@ class ChecksAndTimingTest : public QObject {
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), events));
     click(form, 1);
     click(form, 3, Qt::ControlModifier);
-    QCOMPARE(form.ListBox3->selectedRows(), (std::vector<int>{1, 3}));
+    QCOMPARE(ListBox3(form)->selectedRows(), (std::vector<int>{1, 3}));
     QCOMPARE(form.document().eventSelection(), 3);
     click(form, 5, Qt::ShiftModifier);
-    QCOMPARE(form.ListBox3->selectedRows(), (std::vector<int>{1, 3, 4, 5}));
+    QCOMPARE(ListBox3(form)->selectedRows(), (std::vector<int>{1, 3, 4, 5}));
     QCOMPARE(form.document().eventSelection(), 5);
-    QCOMPARE(form.StartSekundenA->text(), "2");  // 0:00:25.00 loaded
-    QTest::keyClick(form.ListBox3, Qt::Key_Up, Qt::ShiftModifier);
+    QCOMPARE(StartSekundenA(form)->text(), "2");  // 0:00:25.00 loaded
+    QTest::keyClick(ListBox3(form), Qt::Key_Up, Qt::ShiftModifier);
     QCOMPARE(form.document().eventSelection(), 4);
     // A plain click selects one again.
     click(form, 2);
-    QCOMPARE(form.ListBox3->selectedRows(), (std::vector<int>{2}));
+    QCOMPARE(ListBox3(form)->selectedRows(), (std::vector<int>{2}));
     QCOMPARE(form.document().eventSelection(), 2);
   }
 
@@ -239,20 +240,20 @@ class ChecksAndTimingTest : public QObject {
     });
     if (back) {
       // Back by 1.50 s would take event 1's start below zero: refused whole.
-      form.ShiftTimes1->trigger();
+      ShiftTimes1(form)->trigger();
       QCOMPARE(window.dialogs->messages.size(), std::size_t(1));
       QVERIFY(window.dialogs->messages.front().text.startsWith("Event 1 would move before"));
       QCOMPARE(form.document().events(), before);
       QVERIFY(!form.document().canUndo());
       return;
     }
-    form.ShiftTimes1->trigger();
+    ShiftTimes1(form)->trigger();
     QVERIFY(window.dialogs->messages.empty());
     QList<int> after;
     for (int i = 0; i < 4; ++i) after << timesOf(form, i).first << timesOf(form, i).second;
     QCOMPARE(after, expected);
-    QCOMPARE(form.Undo1->text(), "Undo Shift times");
-    form.Undo1->trigger();
+    QCOMPARE(Undo1(form)->text(), "Undo Shift times");
+    Undo1(form)->trigger();
     QCOMPARE(form.document().events(), before);
   }
 
@@ -272,10 +273,10 @@ class ChecksAndTimingTest : public QObject {
       sync->secondTime->setText("0:00:20.00");
       return int(QDialog::Accepted);
     });
-    form.SyncTwoPoints1->trigger();
+    SyncTwoPoints1(form)->trigger();
     QCOMPARE(timesOf(form, 0), std::make_pair(200, 600));
     QCOMPARE(timesOf(form, 1), std::make_pair(2000, 2400));
-    QCOMPARE(form.Undo1->text(), "Undo Synchronize by two events");
+    QCOMPARE(Undo1(form)->text(), "Undo Synchronize by two events");
 
     window.dialogs->modalAnswers.push_back([](QDialog* dialog) {
       auto* rate = qobject_cast<ChangeFrameRateDialog*>(dialog);
@@ -284,10 +285,10 @@ class ChecksAndTimingTest : public QObject {
       rate->to->setCurrentText("23.976");
       return int(QDialog::Accepted);
     });
-    form.ChangeFrameRate1->trigger();
+    ChangeFrameRate1(form)->trigger();
     QCOMPARE(timesOf(form, 0), std::make_pair(209, 626));
-    form.Undo1->trigger();
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
+    Undo1(form)->trigger();
     QCOMPARE(form.document().events(), before);
   }
 
@@ -310,9 +311,9 @@ class ChecksAndTimingTest : public QObject {
          timedEvent(1400, 1800, "The harbour is quiet tonight.")}));
     form.resize(1100, 760);
     form.show();
-    form.Checks1->trigger();
+    Checks1(form)->trigger();
     form.checks().flush();
-    form.Find1->trigger();
+    Find1(form)->trigger();
     auto* dialog = form.findChild<FindReplaceDialog*>("FindReplaceDialog");
     dialog->FindText->setText("harbour");
     dialog->ReplaceText->setText("port");

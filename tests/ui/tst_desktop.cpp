@@ -13,6 +13,7 @@
 #include "CommandTable.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "RecentFiles.h"
 #include "ScriptFixture.h"
 
@@ -89,11 +90,11 @@ class DesktopTest : public QObject {
     FakeDialogs& dialogs = *open.window.dialogs;
     const std::string current = fixture::line(form, 3);
     const std::string previous = fixture::line(form, 2);
-    form.RichEdit1->setFocus();
-    if (inList) form.ListBox3->setFocus();
+    RichEdit1(form)->setFocus();
+    if (inList) ListBox3(form)->setFocus();
     if (command == "apply") form.Button2Click();  // something to apply
 
-    QTest::keyClick(inList ? static_cast<QWidget*>(form.ListBox3->viewport()) : form.focusWidget(),
+    QTest::keyClick(inList ? static_cast<QWidget*>(ListBox3(form)->viewport()) : form.focusWidget(),
                     Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     if (command == "open")
@@ -130,8 +131,8 @@ class DesktopTest : public QObject {
   void insertAndDeleteKeysEditTextInTheEditor() {
     OpenWindow open;
     TForm1& form = open.form;
-    form.RichEdit1->setFocus();
-    QTest::keyClick(form.RichEdit1, Qt::Key_Delete);
+    RichEdit1(form)->setFocus();
+    QTest::keyClick(RichEdit1(form), Qt::Key_Delete);
     QCOMPARE(form.document().eventCount(), kEvents);
   }
 
@@ -172,8 +173,8 @@ class DesktopTest : public QObject {
       for (const QMenu* menu = qobject_cast<QMenu*>(entry->parent()); menu;
            menu = qobject_cast<QMenu*>(menu->parent())) {
         if (!menu->menuAction()->isEnabled()) return false;
-        if (menu == form.PopupMenu1) return form.ListBox3->isEnabled();
-        if (menu == form.PopupMenu2) return form.RichEdit1->isEnabled();
+        if (menu == PopupMenu1(form)) return ListBox3(form)->isEnabled();
+        if (menu == PopupMenu2(form)) return RichEdit1(form)->isEnabled();
       }
       return true;
     };
@@ -191,8 +192,8 @@ class DesktopTest : public QObject {
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
-    QTRY_VERIFY(form.File1->isVisible());
-    QCOMPARE(form.File1->title(), QString("File"));
+    QTRY_VERIFY(File1(form)->isVisible());
+    QCOMPARE(File1(form)->title(), QString("File"));
     QCOMPARE(form.menuBar()->actions().first()->text(), QString("File"));
   }
 
@@ -215,15 +216,15 @@ class DesktopTest : public QObject {
     QFETCH(int, expected);
     OpenWindow open;
     TForm1& form = open.form;
-    form.ListBox3->setFocus();
-    QTest::keyClick(form.ListBox3, Qt::Key(key));
-    const int now = form.ListBox3->ItemIndex();
+    ListBox3(form)->setFocus();
+    QTest::keyClick(ListBox3(form), Qt::Key(key));
+    const int now = ListBox3(form)->ItemIndex();
     if (expected >= 0)
       QCOMPARE(now, expected);
     else
       QVERIFY(now > 3);
     QCOMPARE(form.document().eventSelection(), now);
-    QCOMPARE(form.StartSekundenA->text() + form.StartSekundenB->text(),
+    QCOMPARE(StartSekundenA(form)->text() + StartSekundenB(form)->text(),
              startOf(form, now).mid(5, 2));
   }
 
@@ -235,16 +236,16 @@ class DesktopTest : public QObject {
     QCOMPARE(form.windowTitle(), QString("event_list.ssa[*] \u2014 Corvilen"));
     QVERIFY(!form.isWindowModified());
 
-    QTest::mouseClick(form.Button2, Qt::LeftButton);  // new event
+    QTest::mouseClick(Button2(form), Qt::LeftButton);  // new event
     QVERIFY(form.isWindowModified());
     QVERIFY(form.hasUnappliedChanges());
 
-    form.Undo1->trigger();  // back where it was applied: nothing to apply
+    Undo1(form)->trigger();  // back where it was applied: nothing to apply
     QVERIFY(!form.isWindowModified());
 
-    form.Redo1->trigger();
+    Redo1(form)->trigger();
     QVERIFY(form.isWindowModified());
-    QTest::mouseClick(form.Button1, Qt::LeftButton);  // apply
+    QTest::mouseClick(Button1(form), Qt::LeftButton);  // apply
     QVERIFY(!form.isWindowModified());
     QVERIFY(!form.hasUnappliedChanges());
   }
@@ -286,7 +287,7 @@ class DesktopTest : public QObject {
     TForm1& form = open.form;
     const QString other = fixture::copyFixture(open.folder, "time_editors.ssa");
     form.openScript(other);
-    emit form.Openrecent1->aboutToShow();
+    emit Openrecent1(form)->aboutToShow();
     auto* first = form.findChild<QAction*>("Recentfile1");
     auto* second = form.findChild<QAction*>("Recentfile2");
     QVERIFY(first && second);
@@ -302,9 +303,9 @@ class DesktopTest : public QObject {
     QCOMPARE(form.openScriptPath(), QFileInfo(open.path).absoluteFilePath());
     QCOMPARE(form.document().eventCount(), kEvents);
 
-    emit form.Openrecent1->aboutToShow();
+    emit Openrecent1(form)->aboutToShow();
     form.findChild<QAction*>("Clearrecent1")->trigger();
-    emit form.Openrecent1->aboutToShow();
+    emit Openrecent1(form)->aboutToShow();
     QVERIFY(!form.findChild<QAction*>("Recentfile1"));
   }
 
@@ -317,7 +318,7 @@ class DesktopTest : public QObject {
     form.Button2Click();
     open.window.dialogs->applyAnswers = {UnappliedChoice::Discard};
 
-    sendDrop(form.RichEdit1->viewport(), other);
+    sendDrop(RichEdit1(form)->viewport(), other);
 
     QTRY_COMPARE(form.openScriptPath(), QFileInfo(other).absoluteFilePath());
     QCOMPARE(open.window.dialogs->applyQuestions, 1);
@@ -329,11 +330,11 @@ class DesktopTest : public QObject {
     OpenWindow open;
     const QString text = open.folder.filePath("notes.txt");
     fixture::writeBytes(text, "x");
-    const QString before = open.form.RichEdit1->toPlainText();
+    const QString before = RichEdit1(open.form)->toPlainText();
     sendDrop(&open.form, text);
     QTest::qWait(20);
     QCOMPARE(open.form.openScriptPath(), QFileInfo(open.path).absoluteFilePath());
-    QCOMPARE(open.form.RichEdit1->toPlainText(), before);
+    QCOMPARE(RichEdit1(open.form)->toPlainText(), before);
   }
 
   void fileDialogsStartInTheScriptsFolder() {
@@ -371,9 +372,9 @@ class DesktopTest : public QObject {
     const std::string before = fixture::line(form, 3);
     const std::string entryBefore = fixture::entry(form, 3);
     const Field field = startTime ? columns::kStartTime : columns::kEndTime;
-    form.ListBox3->setFocus();
+    ListBox3(form)->setFocus();
 
-    QTest::keyClick(form.ListBox3, Qt::Key_F2, startTime ? Qt::NoModifier : Qt::ShiftModifier);
+    QTest::keyClick(ListBox3(form), Qt::Key_F2, startTime ? Qt::NoModifier : Qt::ShiftModifier);
     QLineEdit* input = form.typedTimeField();
     QVERIFY(input);
     QCOMPARE(input->text(), QString::fromStdString(readField(before, field)));
@@ -393,7 +394,7 @@ class DesktopTest : public QObject {
     QVERIFY(fixture::line(form, 3) == replaceField(before, field, written.toStdString()));
     QVERIFY(fixture::latin1(fixture::entry(form, 3)).contains(written));
     QString shown;
-    for (const QLabel* digit : startTime ? form.startDigits : form.endDigits)
+    for (const QLabel* digit : startTime ? startDigits(form) : endDigits(form))
       shown += digit->text();
     QCOMPARE(shown, QString(written).remove(':').remove('.'));
   }
@@ -402,7 +403,7 @@ class DesktopTest : public QObject {
     OpenWindow open;
     TForm1& form = open.form;
     const std::string before = fixture::line(form, 3);
-    QTest::mouseDClick(form.EndSekundenB, Qt::LeftButton);
+    QTest::mouseDClick(EndSekundenB(form), Qt::LeftButton);
     QLineEdit* input = form.typedTimeField();
     QVERIFY(input);
     QCOMPARE(input->objectName(), QString("EndTimeField"));

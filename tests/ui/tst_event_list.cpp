@@ -10,6 +10,7 @@
 #include "Codes.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "Script.h"
 #include "ScriptFixture.h"
 
@@ -47,9 +48,9 @@ void loadScript(TForm1& form, const Lines& lines, int current) {
     entries.push_back(displayEntry(lines[i], static_cast<long long>(i + 1),
                                    detectTypeTag(lines[i], kSubtitleTag)));
   form.document().adopt(headerTemplate(), lines, entries);
-  form.ListBox3->setItemIndex(current);
+  ListBox3(form)->setItemIndex(current);
   form.document().setEventSelection(current);
-  form.LockFlag = 0;
+  form.setLockFlag(0);
   form.ButtonSperreClick();
   if (current >= 0) form.ListBox3Click();
 }
@@ -62,7 +63,7 @@ void loadEvents(TForm1& form, int count, int current) {
 
 QList<int> entryNumbers(const TForm1& form) {
   QList<int> numbers;
-  for (const std::string& entry : form.ListBox3->items().entries()) {
+  for (const std::string& entry : ListBox3(form)->items().entries()) {
     const std::size_t hash = entry.find('#');
     numbers << std::stoi(entry.substr(hash + 1));
   }
@@ -84,7 +85,7 @@ QStringList texts(std::initializer_list<const char*> items) {
 
 // Entry i shows line i: the two lists are in step.
 void verifyListsInStep(const TForm1& form) {
-  const auto& entries = form.ListBox3->items().entries();
+  const auto& entries = ListBox3(form)->items().entries();
   QCOMPARE(entries.size(), form.document().events().size());
   for (std::size_t i = 0; i < entries.size(); ++i)
     QCOMPARE(QString::fromStdString(entries[i]),
@@ -93,31 +94,31 @@ void verifyListsInStep(const TForm1& form) {
 
 QString shownStart(const TForm1& form) {
   QString digits;
-  for (QLabel* digit : form.startDigits) digits += digit->text();
+  for (QLabel* digit : startDigits(form)) digits += digit->text();
   return digits;
 }
 
 QString shownEnd(const TForm1& form) {
   QString digits;
-  for (QLabel* digit : form.endDigits) digits += digit->text();
+  for (QLabel* digit : endDigits(form)) digits += digit->text();
   return digits;
 }
 
 // A point inside the entry at row, inside the list's visible area (entries
 // are wider than the list).
 QPoint entryPoint(const TForm1& form, int row) {
-  const QRect entry = form.ListBox3->visualRect(form.ListBox3->items().index(row));
+  const QRect entry = ListBox3(form)->visualRect(ListBox3(form)->items().index(row));
   return {entry.left() + 20, entry.center().y()};
 }
 
 // Right-clicks entry row as the user does, then closes the popup menu.
 void rightClickEntry(TForm1& form, int row) {
-  form.ListBox3->scrollTo(form.ListBox3->items().index(row));
+  ListBox3(form)->scrollTo(ListBox3(form)->items().index(row));
   const QPoint point = entryPoint(form, row);
-  QTest::mousePress(form.ListBox3->viewport(), Qt::RightButton, {}, point);
-  QVERIFY(form.PopupMenu1->isVisible());
-  form.PopupMenu1->hide();
-  QTest::mouseRelease(form.ListBox3->viewport(), Qt::RightButton, {}, point);
+  QTest::mousePress(ListBox3(form)->viewport(), Qt::RightButton, {}, point);
+  QVERIFY(PopupMenu1(form)->isVisible());
+  PopupMenu1(form)->hide();
+  QTest::mouseRelease(ListBox3(form)->viewport(), Qt::RightButton, {}, point);
 }
 
 enum class Trigger { Button, EditMenu, Popup };
@@ -141,13 +142,13 @@ void clickUp(TUpDown* spinner, int times = 1) {
 }
 
 void retype(TForm1& form, const QString& text) {
-  form.RichEdit1->selectAll();
-  QTest::keyClicks(form.RichEdit1, text);
+  RichEdit1(form)->selectAll();
+  QTest::keyClicks(RichEdit1(form), text);
 }
 
 void clickEntry(TForm1& form, int row) {
-  form.ListBox3->scrollTo(form.ListBox3->items().index(row));
-  QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, {}, entryPoint(form, row));
+  ListBox3(form)->scrollTo(ListBox3(form)->items().index(row));
+  QTest::mouseClick(ListBox3(form)->viewport(), Qt::LeftButton, {}, entryPoint(form, row));
 }
 
 }  // namespace
@@ -172,16 +173,16 @@ class EventListTest : public QObject {
     TForm1& form = window.form;
     loadEvents(form, events, events > 0 ? 0 : -1);
 
-    run(trigger, form.Button2, form.Newevente1, form.NewEvent1);
+    run(trigger, Button2(form), Newevente1(form), NewEvent1(form));
 
     QCOMPARE(form.document().eventCount(), events + 1);
     QCOMPARE(form.document().events().back(), templateLine(TemplateEnd::TenSeconds));
-    QCOMPARE(form.ListBox3->items().entries().back(), newEventDisplayEntry(events + 1));
-    QCOMPARE(form.ListBox3->items().entries().back(),
+    QCOMPARE(ListBox3(form)->items().entries().back(), newEventDisplayEntry(events + 1));
+    QCOMPARE(ListBox3(form)->items().entries().back(),
              "[T]#" + std::to_string(events + 1) + "   0:00:00.00-0:00:10.00 > new Text");
     QCOMPARE(form.document().eventSelection(), events);
-    QCOMPARE(form.ListBox3->ItemIndex(), events);
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("new Text"));
+    QCOMPARE(ListBox3(form)->ItemIndex(), events);
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString("new Text"));
     QCOMPARE(shownEnd(form), QString("0001000"));
     QVERIFY(window.dialogs->messages.empty());
   }
@@ -216,17 +217,17 @@ class EventListTest : public QObject {
     loadEvents(form, events, current);
     if (rightClicked >= 0) rightClickEntry(form, rightClicked);
 
-    form.Insertevent1->trigger();
+    Insertevent1(form)->trigger();
 
     QCOMPARE(entryNumbers(form), numbers);
     QCOMPARE(lineTexts(form), texts);
     verifyListsInStep(form);
     QCOMPARE(form.document().events()[static_cast<std::size_t>(selected)],
              templateLine(TemplateEnd::TenSeconds));
-    QCOMPARE(form.ListBox3->ItemIndex(), selected);
+    QCOMPARE(ListBox3(form)->ItemIndex(), selected);
     QCOMPARE(form.document().eventSelection(), selected);
     // The controls show the new event, the one their next edit changes.
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("new Text"));
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString("new Text"));
     QCOMPARE(shownStart(form), QString("0000000"));
     QCOMPARE(shownEnd(form), QString("0001000"));
     QVERIFY(window.dialogs->messages.empty());
@@ -236,8 +237,8 @@ class EventListTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     loadEvents(form, 3, 0);
-    form.Insertevent1->trigger();
-    QTest::mouseClick(form.UpDown12, Qt::LeftButton, {}, QPoint(6, 3));  // end seconds up
+    Insertevent1(form)->trigger();
+    QTest::mouseClick(UpDown12(form), Qt::LeftButton, {}, QPoint(6, 3));  // end seconds up
 
     QCOMPARE(form.document().events()[0], numberedLine(1));
     QCOMPARE(readField(form.document().events()[1], columns::kStartTime),
@@ -271,16 +272,16 @@ class EventListTest : public QObject {
     loadEvents(form, events, current);
     if (rightClicked >= 0) rightClickEntry(form, rightClicked);
 
-    run(trigger, form.Button4, form.Deleteevent1, form.DeleteEevent1);
+    run(trigger, Button4(form), Deleteevent1(form), DeleteEevent1(form));
 
     QCOMPARE(entryNumbers(form), numbers);
     QStringList expectedTexts;
     for (int number : numbers) expectedTexts << QString::fromStdString(eventText(number));
     QCOMPARE(lineTexts(form), expectedTexts);
     verifyListsInStep(form);
-    QCOMPARE(form.ListBox3->ItemIndex(), selected);
+    QCOMPARE(ListBox3(form)->ItemIndex(), selected);
     QCOMPARE(form.document().eventSelection(), selected);
-    QCOMPARE(form.RichEdit1->toPlainText(), QString::fromStdString(eventText(numbers[selected])));
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString::fromStdString(eventText(numbers[selected])));
     QVERIFY(window.dialogs->messages.empty());
   }
 
@@ -300,8 +301,8 @@ class EventListTest : public QObject {
     loadEvents(form, events, current);
     if (rightClicked >= 0) rightClickEntry(form, rightClicked);
     const auto lines = form.document().events();
-    const auto entries = form.ListBox3->items().entries();
-    const int shown = form.ListBox3->ItemIndex();
+    const auto entries = ListBox3(form)->items().entries();
+    const int shown = ListBox3(form)->ItemIndex();
 
     form.Button4Click();
 
@@ -309,8 +310,8 @@ class EventListTest : public QObject {
     QCOMPARE(window.dialogs->messages[0].text, QString("You can not delete the first event!"));
     QCOMPARE(window.dialogs->messages[0].caption, QString("Caution!"));
     QCOMPARE(form.document().events(), lines);
-    QCOMPARE(form.ListBox3->items().entries(), entries);
-    QCOMPARE(form.ListBox3->ItemIndex(), shown);
+    QCOMPARE(ListBox3(form)->items().entries(), entries);
+    QCOMPARE(ListBox3(form)->ItemIndex(), shown);
     QCOMPARE(form.document().eventSelection(), current);
   }
 
@@ -339,17 +340,17 @@ class EventListTest : public QObject {
     if (rightClicked >= 0) rightClickEntry(form, rightClicked);
     const int copied = rightClicked >= 0 ? rightClicked : current;
 
-    run(trigger, form.Button3, form.Duplicateevent2, form.Duplicateevent1);
+    run(trigger, Button3(form), Duplicateevent2(form), Duplicateevent1(form));
 
     QCOMPARE(entryNumbers(form), numbers);
     QCOMPARE(form.document().events().back(), numberedLine(copied + 1));
-    QCOMPARE(form.ListBox3->items().entries().back(),
-             form.ListBox3->items().entries()[static_cast<std::size_t>(copied)]);
+    QCOMPARE(ListBox3(form)->items().entries().back(),
+             ListBox3(form)->items().entries()[static_cast<std::size_t>(copied)]);
     verifyListsInStep(form);
-    QCOMPARE(form.ListBox3->ItemIndex(), events);
+    QCOMPARE(ListBox3(form)->ItemIndex(), events);
     QCOMPARE(form.document().eventSelection(), events);
     // The controls show the copy, which their next edit changes.
-    QCOMPARE(form.RichEdit1->toPlainText(), QString::fromStdString(eventText(copied + 1)));
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString::fromStdString(eventText(copied + 1)));
     QVERIFY(window.dialogs->messages.empty());
   }
 
@@ -364,13 +365,13 @@ class EventListTest : public QObject {
     TForm1& form = window.form;
     loadEvents(form, 0, -1);
 
-    QTest::mouseClick(duplicate ? form.Button3 : form.Button4, Qt::LeftButton);
+    QTest::mouseClick(duplicate ? Button3(form) : Button4(form), Qt::LeftButton);
 
     QCOMPARE(window.dialogs->errorCount(), 1);
     QCOMPARE(form.document().eventCount(), 0);
-    QCOMPARE(form.ListBox3->items().count(), 0);
+    QCOMPARE(ListBox3(form)->items().count(), 0);
     QCOMPARE(form.document().eventSelection(), -1);
-    QCOMPARE(form.ListBox3->ItemIndex(), -1);
+    QCOMPARE(ListBox3(form)->ItemIndex(), -1);
   }
 
   void rightClickSelectsTheEntryUnderThePointerOnly_data() {
@@ -385,36 +386,36 @@ class EventListTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     loadEvents(form, events, 1);
-    form.ListBox3->scrollTo(form.ListBox3->items().index(row), QAbstractItemView::PositionAtTop);
+    ListBox3(form)->scrollTo(ListBox3(form)->items().index(row), QAbstractItemView::PositionAtTop);
     const QPoint point = entryPoint(form, row);
-    QVERIFY(form.ListBox3->viewport()->rect().contains(point));
+    QVERIFY(ListBox3(form)->viewport()->rect().contains(point));
 
-    QTest::mousePress(form.ListBox3->viewport(), Qt::RightButton, {}, point);
+    QTest::mousePress(ListBox3(form)->viewport(), Qt::RightButton, {}, point);
 
-    QCOMPARE(form.ListBox3->ItemIndex(), row);
+    QCOMPARE(ListBox3(form)->ItemIndex(), row);
     QCOMPARE(form.document().eventSelection(), 1);
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("event 2"));
-    QVERIFY(form.PopupMenu1->isVisible());
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString("event 2"));
+    QVERIFY(PopupMenu1(form)->isVisible());
     const QPoint expected =
-        form.ListBox3->viewport()->mapToGlobal(point) + QPoint(form.ListBox3->x(), 10);
-    QCOMPARE(form.PopupMenu1->pos(), expected);
-    form.PopupMenu1->hide();
+        ListBox3(form)->viewport()->mapToGlobal(point) + QPoint(ListBox3(form)->x(), 10);
+    QCOMPARE(PopupMenu1(form)->pos(), expected);
+    PopupMenu1(form)->hide();
   }
 
   void rightClickBelowTheLastEntryOpensTheMenuAndSelectsNothing() {
     TestWindow window;
     TForm1& form = window.form;
     loadEvents(form, 2, 1);
-    const QPoint point(20, form.ListBox3->viewport()->height() - 5);
-    QVERIFY(!form.ListBox3->indexAt(point).isValid());
+    const QPoint point(20, ListBox3(form)->viewport()->height() - 5);
+    QVERIFY(!ListBox3(form)->indexAt(point).isValid());
 
-    QTest::mousePress(form.ListBox3->viewport(), Qt::RightButton, {}, point);
+    QTest::mousePress(ListBox3(form)->viewport(), Qt::RightButton, {}, point);
 
-    QCOMPARE(form.ListBox3->ItemIndex(), 1);
+    QCOMPARE(ListBox3(form)->ItemIndex(), 1);
     QCOMPARE(form.document().eventSelection(), 1);
-    QVERIFY(form.PopupMenu1->isVisible());
-    QCOMPARE(form.PopupMenu1->pos(), form.ListBox3->viewport()->mapToGlobal(point));
-    form.PopupMenu1->hide();
+    QVERIFY(PopupMenu1(form)->isVisible());
+    QCOMPARE(PopupMenu1(form)->pos(), ListBox3(form)->viewport()->mapToGlobal(point));
+    PopupMenu1(form)->hide();
   }
 
   void otherButtonsLeaveTheSelectionToTheList_data() {
@@ -431,8 +432,8 @@ class EventListTest : public QObject {
 
     form.ListBox3MouseDown(button, point);
 
-    QCOMPARE(form.ListBox3->ItemIndex(), 1);
-    QVERIFY(!form.PopupMenu1->isVisible());
+    QCOMPARE(ListBox3(form)->ItemIndex(), 1);
+    QVERIFY(!PopupMenu1(form)->isVisible());
   }
 
   void chainingTakesThePreviousEndTime_data() {
@@ -460,20 +461,20 @@ class EventListTest : public QObject {
                            effectWithSeparator(EventType::Banner));
     loadScript(form, {eventLine("0:00:01.00", previousEnd.toStdString(), "first"), current}, 1);
 
-    (editMenu ? form.Settimeaspreviousendingtime1 : form.Settimeasp1)->trigger();
+    (editMenu ? Settimeaspreviousendingtime1(form) : Settimeasp1(form))->trigger();
 
     const std::string time = previousEnd.toStdString();
     QCOMPARE(
         form.document().events()[1],
         replaceField(replaceField(current, columns::kStartTime, time), columns::kEndTime, time));
-    QCOMPARE(form.ListBox3->items().at(1), "[B]#2   " + time + "-" + time + " > second // line");
+    QCOMPARE(ListBox3(form)->items().at(1), "[B]#2   " + time + "-" + time + " > second // line");
     QCOMPARE(form.document().events()[0], eventLine("0:00:01.00", time, "first"));
     QString digits = previousEnd;
     digits.remove(':').remove('.');
     QCOMPARE(shownStart(form), digits);
     QCOMPARE(shownEnd(form), digits);
     QCOMPARE(form.document().eventSelection(), 1);
-    QCOMPARE(form.ListBox3->ItemIndex(), 1);
+    QCOMPARE(ListBox3(form)->ItemIndex(), 1);
     QVERIFY(window.dialogs->messages.empty());
   }
 
@@ -481,15 +482,15 @@ class EventListTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     loadEvents(form, 12, 11);
-    form.Settimeasp1->trigger();
+    Settimeasp1(form)->trigger();
     const auto lines = form.document().events();
-    const auto entries = form.ListBox3->items().entries();
+    const auto entries = ListBox3(form)->items().entries();
     QCOMPARE(entries[11], std::string("[T]#12   0:01:55.00-0:01:55.00 > event 12"));
 
-    form.Settimeasp1->trigger();
+    Settimeasp1(form)->trigger();
 
     QCOMPARE(form.document().events(), lines);
-    QCOMPARE(form.ListBox3->items().entries(), entries);
+    QCOMPARE(ListBox3(form)->items().entries(), entries);
     QVERIFY(window.dialogs->messages.empty());
   }
 
@@ -499,7 +500,7 @@ class EventListTest : public QObject {
     loadEvents(form, 5, 1);
     rightClickEntry(form, 3);
 
-    form.Settimeasp1->trigger();
+    Settimeasp1(form)->trigger();
 
     QCOMPARE(form.document().events()[1], numberedLine(2));
     QCOMPARE(readField(form.document().events()[3], columns::kStartTime),
@@ -507,8 +508,8 @@ class EventListTest : public QObject {
     QCOMPARE(readField(form.document().events()[3], columns::kEndTime), std::string("0:00:35.00"));
     verifyListsInStep(form);
     QCOMPARE(form.document().eventSelection(), 3);
-    QCOMPARE(form.ListBox3->ItemIndex(), 3);
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("event 4"));
+    QCOMPARE(ListBox3(form)->ItemIndex(), 3);
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString("event 4"));
     QCOMPARE(shownStart(form), QString("0003500"));
   }
 
@@ -525,46 +526,46 @@ class EventListTest : public QObject {
     TForm1& form = window.form;
     loadEvents(form, events, current);
     const auto lines = form.document().events();
-    const auto entries = form.ListBox3->items().entries();
+    const auto entries = ListBox3(form)->items().entries();
 
-    form.Settimeasp1->trigger();
+    Settimeasp1(form)->trigger();
 
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages[0].text, QString("Fuck, there is no previous event!"));
     QCOMPARE(window.dialogs->messages[0].caption, QString("Error!"));
     QVERIFY(!window.dialogs->messages[0].isError);
     QCOMPARE(form.document().events(), lines);
-    QCOMPARE(form.ListBox3->items().entries(), entries);
+    QCOMPARE(ListBox3(form)->items().entries(), entries);
     QCOMPARE(form.document().eventSelection(), current);
-    QCOMPARE(form.ListBox3->ItemIndex(), current);
+    QCOMPARE(ListBox3(form)->ItemIndex(), current);
   }
   void scriptBuiltThroughTheWindowReadsBackByteExact() {
     TestWindow window;
     TForm1& form = window.form;
     QTemporaryDir folder;
     window.dialogs->saveAnswers.push_back(folder.filePath("built"));
-    QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(SpeedButton2(form), Qt::LeftButton);
     const QString path = folder.filePath("built.ssa");
-    QCOMPARE(form.StaticText4->text(), path);
+    QCOMPARE(StaticText4(form)->text(), path);
     Lines header = headerTemplate();
     Lines events{templateLine(TemplateEnd::FiveSeconds)};
 
     // The first event: its text, an italics example and a later start.
     retype(form, "Hello, world");
-    form.Italics2->trigger();
-    clickUp(form.UpDown5, 2);
+    Italics2(form)->trigger();
+    clickUp(UpDown5(form), 2);
     events[0] = replaceText(replaceField(events[0], columns::kStartTime, "0:00:02.00"),
                             "Hello, world {\\i1} your text {\\i0} ");
 
     // A banner placed left, red and of another size, chained to the first
     // event and ten seconds long.
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
-    QTest::mouseClick(form.RadioButton12, Qt::LeftButton);
-    pick(form.ComboBox1, 2);
-    pick(form.ComboBox2, 1);
-    QTest::mouseClick(form.RadioButton4, Qt::LeftButton);
-    form.Settimeaspreviousendingtime1->trigger();
-    clickUp(form.UpDown11);
+    QTest::mouseClick(Button2(form), Qt::LeftButton);
+    QTest::mouseClick(RadioButton12(form), Qt::LeftButton);
+    pick(ComboBox1(form), 2);
+    pick(ComboBox2(form), 1);
+    QTest::mouseClick(RadioButton4(form), Qt::LeftButton);
+    Settimeaspreviousendingtime1(form)->trigger();
+    clickUp(UpDown11(form));
     std::string banner = templateLine(TemplateEnd::TenSeconds);
     banner =
         replaceField(banner, columns::kEffectWithSeparator, effectWithSeparator(EventType::Banner));
@@ -577,25 +578,25 @@ class EventListTest : public QObject {
     events.push_back(banner);
 
     // An event inserted after the first one, duplicated, and the copy deleted.
-    QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, {}, entryPoint(form, 0));
-    form.Insertevent1->trigger();
+    QTest::mouseClick(ListBox3(form)->viewport(), Qt::LeftButton, {}, entryPoint(form, 0));
+    Insertevent1(form)->trigger();
     retype(form, QString::fromUtf8("Stra\u00DFe"));
-    QTest::mouseClick(form.Button3, Qt::LeftButton);
-    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    QTest::mouseClick(Button3(form), Qt::LeftButton);
+    QTest::mouseClick(Button4(form), Qt::LeftButton);
     events.insert(events.begin() + 1, replaceText(templateLine(TemplateEnd::TenSeconds),
                                                   "Stra\xDF"
                                                   "e"));
 
-    QTest::mouseClick(form.RadioButton10, Qt::LeftButton);
+    QTest::mouseClick(RadioButton10(form), Qt::LeftButton);
     header[kGeneralFontLine] = std::string(generalFontLine(GeneralFont::Active));
 
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
 
     QVERIFY(window.dialogs->messages.empty());
     QCOMPARE(bytesOf(path), serializeLines(mergeScript(header, events)));
     QCOMPARE(form.document().events(), events);
     QCOMPARE(entryNumbers(form), (QList<int>{1, 2, 3}));
-    QCOMPARE(form.ListBox3->items().at(2).substr(0, kTypeTagLength), std::string(kBannerTag));
+    QCOMPARE(ListBox3(form)->items().at(2).substr(0, kTypeTagLength), std::string(kBannerTag));
   }
   void chainingInAnOpenedScriptKeepsTheWholePrefix() {
     TestWindow window;
@@ -605,9 +606,9 @@ class EventListTest : public QObject {
     const std::string before(form.document().events()[10]);
     clickEntry(form, 10);
 
-    form.Settimeasp1->trigger();
+    Settimeasp1(form)->trigger();
 
-    QCOMPARE(form.ListBox3->items().at(10),
+    QCOMPARE(ListBox3(form)->items().at(10),
              std::string("[S]#11   0:01:45.10-0:01:45.10 > event 11 // second line"));
     QCOMPARE(form.document().events()[10],
              replaceField(replaceField(before, columns::kStartTime, "0:01:45.10"),
@@ -626,26 +627,26 @@ class EventListTest : public QObject {
     Lines events(original.begin() + kHeaderLineCount, original.end());
 
     clickEntry(form, 1);
-    form.Insertevent1->trigger();
+    Insertevent1(form)->trigger();
     events.insert(events.begin() + 2, templateLine(TemplateEnd::TenSeconds));
     rightClickEntry(form, 4);
-    form.Duplicateevent1->trigger();
+    Duplicateevent1(form)->trigger();
     events.push_back(events[4]);
     rightClickEntry(form, 5);
-    form.DeleteEevent1->trigger();
+    DeleteEevent1(form)->trigger();
     events.erase(events.begin() + 5);
     QCOMPARE(entryNumbers(form), (QList<int>{1, 2, 11, 3, 4, 6, 7, 8, 9, 10, 11, 4}));
 
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
 
     QVERIFY(window.dialogs->messages.empty());
     QCOMPARE(bytesOf(path), serializeLines(mergeScript(header, events)));
     QCOMPARE(entryNumbers(form), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
     QString tags;
-    for (const std::string& entry : form.ListBox3->items().entries())
+    for (const std::string& entry : ListBox3(form)->items().entries())
       tags += QString::fromStdString(entry.substr(1, 1));
     QCOMPARE(tags, QString("TTTSBTTSTBSB"));
-    QCOMPARE(form.ListBox3->ItemIndex(), 4);
+    QCOMPARE(ListBox3(form)->ItemIndex(), 4);
     QCOMPARE(form.document().eventSelection(), 4);
   }
 
@@ -659,7 +660,7 @@ class EventListTest : public QObject {
     form.show();
     constexpr int kCount = 3000;
     loadEvents(form, kCount, 0);
-    TListBox& list = *form.ListBox3;
+    TListBox& list = *ListBox3(form);
     const QRect view = list.viewport()->rect();
     const auto wholeInView = [&](int row) {
       const QRect entry = list.visualRect(list.items().index(row));
@@ -693,7 +694,7 @@ class EventListTest : public QObject {
     QCOMPARE(list.ItemIndex(), 2500);
 
     clickEntry(form, kCount - 1);
-    for (int i = 0; i < 3; ++i) form.DeleteEevent1->trigger();
+    for (int i = 0; i < 3; ++i) DeleteEevent1(form)->trigger();
     QCOMPARE(list.items().count(), kCount - 3);
     QTest::keyClick(list.viewport(), Qt::Key_End);
     QCOMPARE(list.ItemIndex(), kCount - 4);

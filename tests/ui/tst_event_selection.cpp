@@ -4,6 +4,7 @@
 #include <QTextCursor>
 
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -39,12 +40,12 @@ std::string colourfulLine() {
 
 void openScript(TestWindow& window, const QString& path) {
   window.dialogs->openAnswers.push_back(path);
-  QTest::mouseClick(window.form.SpeedButton1, Qt::LeftButton);
+  QTest::mouseClick(SpeedButton1(window.form), Qt::LeftButton);
 }
 
 void clickRow(TForm1& form, int row) {
-  const QRect rect = form.ListBox3->visualRect(form.ListBox3->model()->index(row, 0));
-  QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, {},
+  const QRect rect = ListBox3(form)->visualRect(ListBox3(form)->model()->index(row, 0));
+  QTest::mouseClick(ListBox3(form)->viewport(), Qt::LeftButton, {},
                     QPoint(rect.left() + 5, rect.center().y()));
 }
 
@@ -61,7 +62,7 @@ QString positionsOf(const std::array<TUpDown*, 7>& spinners) {
 // '1' for each position button that is checked (or enabled), '0' otherwise.
 QString pattern(const TForm1& form, bool (QAbstractButton::*state)() const) {
   QString result;
-  for (const TRadioButton* button : form.positionButtons) result += (button->*state)() ? '1' : '0';
+  for (const TRadioButton* button : positionButtons(form)) result += (button->*state)() ? '1' : '0';
   return result;
 }
 QString checkedPositions(const TForm1& form) { return pattern(form, &QAbstractButton::isChecked); }
@@ -98,33 +99,33 @@ void EventSelectionTest::templateLineLoadsEveryControl() {
 
   QVERIFY(window.dialogs->messages.empty());
   QCOMPARE(form.document().eventSelection(), 1);
-  QCOMPARE(form.RichEdit1->toPlainText(), "new Text");
-  QTextCursor cursor(form.RichEdit1->document());
+  QCOMPARE(RichEdit1(form)->toPlainText(), "new Text");
+  QTextCursor cursor(RichEdit1(form)->document());
   cursor.setPosition(1);
   QCOMPARE(cursor.charFormat().foreground().color(), QColor(Qt::black));
   QCOMPARE(cursor.charFormat().fontFamilies().toStringList(), QStringList{"Tahoma"});
-  QCOMPARE(form.RichEdit1->textCursor().position(), 0);
-  QCOMPARE(digitsOf(form.startDigits), "0000000");
-  QCOMPARE(positionsOf(form.startSpinners), "0000000");
-  QCOMPARE(digitsOf(form.endDigits), "0001000");
-  QCOMPARE(positionsOf(form.endSpinners), "0001000");
+  QCOMPARE(RichEdit1(form)->textCursor().position(), 0);
+  QCOMPARE(digitsOf(startDigits(form)), "0000000");
+  QCOMPARE(positionsOf(startSpinners(form)), "0000000");
+  QCOMPARE(digitsOf(endDigits(form)), "0001000");
+  QCOMPARE(positionsOf(endSpinners(form)), "0001000");
   QCOMPARE(checkedPositions(form), "10000000");
-  QCOMPARE(form.PositionCode, "\\a5   ");
-  QCOMPARE(form.ComboBox1->ItemIndex(), 0);
-  QCOMPARE(form.ComboBox1->currentText(), "White");
-  QCOMPARE(form.ComboBox2->currentText(), "20");
-  QCOMPARE(form.ComboBox4->currentText(), "Arial");
-  QCOMPARE(form.ComboBox3->currentText(), "Normal");
-  QVERIFY(form.RadioButton13->isChecked());
-  QVERIFY(!form.RadioButton11->isChecked() && !form.RadioButton12->isChecked());
-  for (const TEdit* edit : {form.Edit1, form.Edit3, form.Edit4}) {
+  QCOMPARE(form.attributeCodes().PositionCode, "\\a5   ");
+  QCOMPARE(ComboBox1(form)->ItemIndex(), 0);
+  QCOMPARE(ComboBox1(form)->currentText(), "White");
+  QCOMPARE(ComboBox2(form)->currentText(), "20");
+  QCOMPARE(ComboBox4(form)->currentText(), "Arial");
+  QCOMPARE(ComboBox3(form)->currentText(), "Normal");
+  QVERIFY(RadioButton13(form)->isChecked());
+  QVERIFY(!RadioButton11(form)->isChecked() && !RadioButton12(form)->isChecked());
+  for (const TEdit* edit : {Edit1(form), Edit3(form), Edit4(form)}) {
     QCOMPARE(edit->text(), QString());
     QVERIFY(!edit->isEnabled());
   }
   QCOMPARE(enabledPositions(form), "11111111");
   QCOMPARE(line(form, 1), templateEvent);
   // Loading never changes the current codes of the combo boxes.
-  QCOMPARE(form.ColorCode, std::string());
+  QCOMPARE(form.attributeCodes().ColorCode, std::string());
   QVERIFY(!form.hasUnappliedChanges());
 }
 
@@ -160,16 +161,16 @@ void EventSelectionTest::eventTypeControls() {
 
   QVERIFY(window.dialogs->messages.empty());
   for (const TTypeRadioButton* button :
-       {form.RadioButton11, form.RadioButton12, form.RadioButton13})
+       {RadioButton11(form), RadioButton12(form), RadioButton13(form)})
     QCOMPARE(button->isChecked(), button->objectName() == checkedType);
-  QCOMPARE((QStringList{form.Edit1->text(), form.Edit3->text(), form.Edit4->text()}), edits);
+  QCOMPARE((QStringList{Edit1(form)->text(), Edit3(form)->text(), Edit4(form)->text()}), edits);
   const auto on = [&](int i) { return enabled[i] == '1'; };
   for (QWidget* control :
-       std::initializer_list<QWidget*>{form.StaticText8, form.Edit1, form.UpDown15})
+       std::initializer_list<QWidget*>{StaticText8(form), Edit1(form), UpDown15(form)})
     QCOMPARE(control->isEnabled(), on(0));
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{form.StaticText9, form.StaticText10, form.Edit3,
-                                       form.UpDown16, form.StaticText11, form.Edit4, form.UpDown17})
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           StaticText9(form), StaticText10(form), Edit3(form), UpDown16(form), StaticText11(form),
+           Edit4(form), UpDown17(form)})
     QCOMPARE(control->isEnabled(), on(1));
   QCOMPARE(enabledPositions(form), positions);
   QCOMPARE(form.document().events(), events);
@@ -193,17 +194,18 @@ void EventSelectionTest::unknownCodesShowNoItem() {
   clickRow(form, 1);
 
   QVERIFY(window.dialogs->messages.empty());
-  QCOMPARE(form.RichEdit1->toPlainText(), "unknown codes");
+  QCOMPARE(RichEdit1(form)->toPlainText(), "unknown codes");
   // Unknown codes show no item, so that no pick writes another event's choice.
-  for (const TComboBox* box : {form.ComboBox1, form.ComboBox2, form.ComboBox3, form.ComboBox4}) {
+  for (const TComboBox* box :
+       {ComboBox1(form), ComboBox2(form), ComboBox3(form), ComboBox4(form)}) {
     QCOMPARE(box->ItemIndex(), -1);
     QCOMPARE(box->currentText(), QString());
   }
   QCOMPARE(checkedPositions(form), "00000000");
-  QCOMPARE(form.PositionCode, "\\a7   ");
-  QVERIFY(form.RadioButton11->isChecked());
-  QCOMPARE(form.Edit1->text(), "45");
-  QCOMPARE(form.Edit4->text(), "300");
+  QCOMPARE(form.attributeCodes().PositionCode, "\\a7   ");
+  QVERIFY(RadioButton11(form)->isChecked());
+  QCOMPARE(Edit1(form)->text(), "45");
+  QCOMPARE(Edit4(form)->text(), "300");
   QCOMPARE(enabledPositions(form), "11100000");
   QCOMPARE(line(form, 1), unknown);
   // A line whose effect field names no type shows the tag of the line before.
@@ -244,13 +246,13 @@ void EventSelectionTest::badTimeDigitStopsAtThatDigit() {
   QVERIFY(window.dialogs->messages[0].isError);
   QCOMPARE(window.dialogs->messages[0].text, error);
   QCOMPARE(form.document().eventSelection(), 1);
-  QCOMPARE(form.RichEdit1->toPlainText(), QString::fromStdString(readText(badLine.toStdString())));
+  QCOMPARE(RichEdit1(form)->toPlainText(), QString::fromStdString(readText(badLine.toStdString())));
   // Digits before the bad one are new, the rest are those of the event before.
-  QCOMPARE(digitsOf(form.startDigits), startDigits);
-  QCOMPARE(digitsOf(form.endDigits), endDigits);
+  QCOMPARE(digitsOf(::startDigits(form)), startDigits);
+  QCOMPARE(digitsOf(::endDigits(form)), endDigits);
   QCOMPARE(checkedPositions(form), "00100000");
-  QCOMPARE(form.ComboBox1->currentText(), "Yellow");
-  QVERIFY(form.RadioButton11->isChecked());
+  QCOMPARE(ComboBox1(form)->currentText(), "Yellow");
+  QVERIFY(RadioButton11(form)->isChecked());
   QCOMPARE(line(form, 1), badLine.toStdString());
 }
 
@@ -280,9 +282,9 @@ void EventSelectionTest::editorTextFromTextField() {
   openScript(window, path);
 
   QVERIFY(window.dialogs->messages.empty());
-  QCOMPARE(form.RichEdit1->toPlainText(), editorText);
-  QCOMPARE(digitsOf(form.endDigits), "0001000");
-  QVERIFY(form.RadioButton1->isChecked());
+  QCOMPARE(RichEdit1(form)->toPlainText(), editorText);
+  QCOMPARE(digitsOf(endDigits(form)), "0001000");
+  QVERIFY(RadioButton1(form)->isChecked());
   QCOMPARE(line(form, 0), event);
 }
 
@@ -323,8 +325,8 @@ void EventSelectionTest::generalFontSetting() {
   openScript(window, second);
 
   QVERIFY(window.dialogs->messages.empty());
-  QCOMPARE(form.RadioButton9->isChecked(), commented);
-  QCOMPARE(form.RadioButton10->isChecked(), !commented);
+  QCOMPARE(RadioButton9(form)->isChecked(), commented);
+  QCOMPARE(RadioButton10(form)->isChecked(), !commented);
   QCOMPARE(form.document().headerLine(kGeneralFontLine), line12After.toStdString());
   QCOMPARE(form.hasUnappliedChanges(), line12 != line12After);
 }
@@ -335,17 +337,17 @@ void EventSelectionTest::noSelectionReportsIndexError() {
   TestWindow window;
   TForm1& form = window.form;
   openScript(window, path);
-  const QString editorText = form.RichEdit1->toPlainText();
-  form.ListBox3->setItemIndex(-1);
+  const QString editorText = RichEdit1(form)->toPlainText();
+  ListBox3(form)->setItemIndex(-1);
 
   form.guarded([&] { form.ListBox3Click(); });
 
   QCOMPARE(window.dialogs->errorCount(), 1);
   QCOMPARE(window.dialogs->messages[0].text, "List index out of bounds (-1)");
   QCOMPARE(form.document().eventSelection(), -1);
-  QCOMPARE(form.RichEdit1->toPlainText(), editorText);
-  QCOMPARE(digitsOf(form.startDigits), "1234567");
-  QCOMPARE(form.ComboBox1->currentText(), "Yellow");
+  QCOMPARE(RichEdit1(form)->toPlainText(), editorText);
+  QCOMPARE(digitsOf(startDigits(form)), "1234567");
+  QCOMPARE(ComboBox1(form)->currentText(), "Yellow");
 }
 
 QTEST_MAIN(EventSelectionTest)

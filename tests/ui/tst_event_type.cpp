@@ -6,6 +6,7 @@
 #include "Codes.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -40,14 +41,14 @@ std::string untouchedPart(std::string_view line) {
 // "1" for each enabled position button, RadioButton1 first.
 QString enabledPositions(const TForm1& form) {
   QString pattern;
-  for (const TRadioButton* button : form.positionButtons)
+  for (const TRadioButton* button : positionButtons(form))
     pattern += button->isEnabled() ? '1' : '0';
   return pattern;
 }
 
 QString specialSettings(const TForm1& form) {
   QStringList shown;
-  for (const TEdit* edit : {form.Edit1, form.Edit3, form.Edit4})
+  for (const TEdit* edit : {Edit1(form), Edit3(form), Edit4(form)})
     shown << (edit->isEnabled() ? edit->text() : "off:" + edit->text());
   return shown.join(' ');
 }
@@ -114,7 +115,7 @@ class EventTypeTest : public QObject {
     openCopy(window, folder);
     selectEvent(form, event);
     const std::string before(form.document().line(event));
-    const std::string entryBefore = form.ListBox3->items().at(event);
+    const std::string entryBefore = ListBox3(form)->items().at(event);
 
     QTest::mouseClick(form.findChild<QRadioButton*>(button), Qt::LeftButton);
 
@@ -122,18 +123,19 @@ class EventTypeTest : public QObject {
     QCOMPARE(::effect(line), effect);
     QCOMPARE(line.substr(84, 3), std::string(", {"));
     QCOMPARE(::position(line), position);
-    QCOMPARE(QString::fromStdString(form.PositionCode), position);
+    QCOMPARE(QString::fromStdString(form.attributeCodes().PositionCode), position);
     QCOMPARE(untouchedPart(line), untouchedPart(before));
-    const std::string& entry = form.ListBox3->items().at(event);
+    const std::string& entry = ListBox3(form)->items().at(event);
     QCOMPARE(QString::fromStdString(entry.substr(0, 3)), tag);
     QCOMPARE(entry.substr(3), entryBefore.substr(3));
     QCOMPARE(specialSettings(form), settings);
     QCOMPARE(enabledPositions(form), positions);
-    QCOMPARE(form.UpDown15->isEnabled(), form.Edit1->isEnabled());
-    QCOMPARE(form.StaticText8->isEnabled(), form.Edit1->isEnabled());
-    for (QWidget* boxControl : std::initializer_list<QWidget*>{
-             form.UpDown16, form.UpDown17, form.StaticText9, form.StaticText10, form.StaticText11})
-      QCOMPARE(boxControl->isEnabled(), form.Edit3->isEnabled());
+    QCOMPARE(UpDown15(form)->isEnabled(), Edit1(form)->isEnabled());
+    QCOMPARE(StaticText8(form)->isEnabled(), Edit1(form)->isEnabled());
+    for (QWidget* boxControl :
+         std::initializer_list<QWidget*>{UpDown16(form), UpDown17(form), StaticText9(form),
+                                         StaticText10(form), StaticText11(form)})
+      QCOMPARE(boxControl->isEnabled(), Edit3(form)->isEnabled());
     QVERIFY(window.dialogs->messages.empty());
   }
 
@@ -145,14 +147,14 @@ class EventTypeTest : public QObject {
     openCopy(window, folder);
     selectEvent(form, kBottomCentre);
 
-    QTest::mouseClick(form.RadioButton12, Qt::RightButton);
+    QTest::mouseClick(RadioButton12(form), Qt::RightButton);
 
-    QVERIFY(form.RadioButton13->isChecked());
-    QVERIFY(!form.RadioButton12->isChecked());
+    QVERIFY(RadioButton13(form)->isChecked());
+    QVERIFY(!RadioButton12(form)->isChecked());
     const std::string_view line = form.document().line(kBottomCentre);
     QCOMPARE(effect(line), QString("              !Effect"));
     QCOMPARE(position(line), QString("\\a5   "));
-    QVERIFY(form.RadioButton1->isChecked());
+    QVERIFY(RadioButton1(form)->isChecked());
   }
 
   void keyboardMovesTheCheckMarkOnly() {
@@ -162,15 +164,15 @@ class EventTypeTest : public QObject {
     openCopy(window, folder);
     selectEvent(form, kTopLeft);
     const std::string before(form.document().line(kTopLeft));
-    const std::string entryBefore = form.ListBox3->items().at(kTopLeft);
+    const std::string entryBefore = ListBox3(form)->items().at(kTopLeft);
 
     form.activateWindow();
-    form.RadioButton13->setFocus();
-    QTest::keyClick(form.RadioButton13, Qt::Key_Right);
-    QVERIFY(!form.RadioButton13->isChecked());
+    RadioButton13(form)->setFocus();
+    QTest::keyClick(RadioButton13(form), Qt::Key_Right);
+    QVERIFY(!RadioButton13(form)->isChecked());
 
     QCOMPARE(form.document().line(kTopLeft), before);
-    QCOMPARE(form.ListBox3->items().at(kTopLeft), entryBefore);
+    QCOMPARE(ListBox3(form)->items().at(kTopLeft), entryBefore);
     QCOMPARE(specialSettings(form), QString("off: off: off:"));
   }
 
@@ -180,17 +182,17 @@ class EventTypeTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kBottomCentre);
-    form.RadioButton13->uncheck();
+    RadioButton13(form)->uncheck();
     const auto lines = form.document().events();
-    const auto entries = form.ListBox3->items().entries();
+    const auto entries = ListBox3(form)->items().entries();
 
-    for (QRadioButton* button : {static_cast<QRadioButton*>(form.RadioButton11),
-                                 static_cast<QRadioButton*>(form.RadioButton12),
-                                 static_cast<QRadioButton*>(form.RadioButton13)})
+    for (QRadioButton* button : {static_cast<QRadioButton*>(RadioButton11(form)),
+                                 static_cast<QRadioButton*>(RadioButton12(form)),
+                                 static_cast<QRadioButton*>(RadioButton13(form))})
       QTest::mouseClick(button, Qt::RightButton);
 
     QCOMPARE(form.document().events(), lines);
-    QCOMPARE(form.ListBox3->items().entries(), entries);
+    QCOMPARE(ListBox3(form)->items().entries(), entries);
     QVERIFY(window.dialogs->messages.empty());
   }
 };

@@ -10,6 +10,7 @@
 
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "OpenFromCommandLine.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
@@ -29,18 +30,18 @@ class ExportCommandTest : public QObject {
     TForm1& form = window.form;
     QAction* entry = form.findChild<QAction*>("Export1");
     QVERIFY(entry);
-    QCOMPARE(entry, form.Export1);
+    QCOMPARE(entry, Export1(form));
     QCOMPARE(entry->text(), QString("Export for players..."));
     // The key is bound through the command table and shown beside the entry.
     QCOMPARE(entry->property("keyHint").toString(),
              QKeySequence("Ctrl+E").toString(QKeySequence::NativeText));
-    QVERIFY(form.File1->actions().contains(entry));
+    QVERIFY(File1(form)->actions().contains(entry));
     QCOMPARE(form.lockControlSet().size(), std::size_t{71});
     QVERIFY(!entry->isEnabled());
 
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()}));
-    QCOMPARE(form.LockFlag, 0);
+    QCOMPARE(form.lockFlag(), 0);
     QVERIFY(entry->isEnabled());
   }
 
@@ -110,7 +111,7 @@ class ExportCommandTest : public QObject {
     form.document().setLine(0, replaceText(form.document().line(0), "changed {\\k20}text"));
 
     window.dialogs->filteredSaveAnswers.push_back({folder.filePath("s.srt"), "SRT (*.srt)"});
-    form.Export1->trigger();
+    Export1(form)->trigger();
     const std::string srt = fixture::bytesOf(folder.filePath("s.srt"));
     QVERIFY2(srt.find("changed text") != std::string::npos, srt.c_str());
     QVERIFY(fixture::bytesOf(script) == before);
@@ -183,7 +184,7 @@ class ExportCommandTest : public QObject {
     form.openScript(script);
     window.dialogs->filteredSaveAnswers.push_back({folder.filePath(typed), filter});
     window.dialogs->choiceAnswers.push_back(QString("29.97"));
-    form.Export1->trigger();
+    Export1(form)->trigger();
     const std::string bytes = fixture::bytesOf(folder.filePath(written));
     QVERIFY2(bytes.starts_with(begins.toStdString()), bytes.c_str());
     QVERIFY2(bytes.find(holds.toStdString()) != std::string::npos, bytes.c_str());
@@ -203,10 +204,10 @@ class ExportCommandTest : public QObject {
     QCOMPARE(testvideo::write(video, shape), QString());
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()}));
     window.dialogs->openAnswers.push_back(video);
-    form.OpenVideo1->trigger();
-    QTRY_VERIFY(form.previewLinkIfAny() && form.previewLinkIfAny()->panel()->player().hasVideo());
+    OpenVideo1(form)->trigger();
+    QTRY_VERIFY(form.preview().panel()->player().hasVideo());
     window.dialogs->filteredSaveAnswers.push_back({folder.filePath("s.ttml"), "TTML (*.ttml)"});
-    form.Export1->trigger();
+    Export1(form)->trigger();
     QVERIFY(window.dialogs->choiceQuestions.isEmpty());
     const std::string bytes = fixture::bytesOf(folder.filePath("s.ttml"));
     QVERIFY2(
@@ -221,10 +222,10 @@ class ExportCommandTest : public QObject {
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()}));
     window.dialogs->filteredSaveAnswers.push_back({folder.filePath("s.ttml"), "TTML (*.ttml)"});
     window.dialogs->choiceAnswers.push_back(std::nullopt);
-    form.Export1->trigger();
+    Export1(form)->trigger();
     window.dialogs->filteredSaveAnswers.push_back({folder.filePath("s.ttml"), "TTML (*.ttml)"});
     window.dialogs->choiceAnswers.push_back(QString("fast"));
-    form.Export1->trigger();
+    Export1(form)->trigger();
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"s.ssa"});
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages.back().text,
@@ -241,7 +242,7 @@ class ExportCommandTest : public QObject {
                                          {replaceText(fixture::eventLine(), "2\x89 more")}));
     window.dialogs->filteredSaveAnswers.push_back({folder.filePath("s.stl"), "EBU STL (*.stl)"});
     window.dialogs->choiceAnswers.push_back(QString("25"));
-    form.Export1->trigger();
+    Export1(form)->trigger();
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"s.ssa"});
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages.back().text,
@@ -257,12 +258,12 @@ class ExportCommandTest : public QObject {
     TForm1& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()}));
-    form.Export1->trigger();  // no answer queued: cancelled
+    Export1(form)->trigger();  // no answer queued: cancelled
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"s.ssa"});
 
     window.dialogs->filteredSaveAnswers.push_back(
         {folder.filePath("missing/out.ass"), "ASS (*.ass)"});
-    form.Export1->trigger();
+    Export1(form)->trigger();
     QCOMPARE(window.dialogs->errorCount(), 1);
     QVERIFY(window.dialogs->messages.back().text.contains("missing/out.ass"));
     QCOMPARE(form.statusBar()->currentMessage(), QString("Export failed."));
@@ -295,7 +296,7 @@ class ExportCommandTest : public QObject {
     const std::string before = fixture::bytesOf(script);
 
     window.dialogs->filteredSaveAnswers.push_back({output, "ASS (*.ass)"});
-    form.Export1->trigger();
+    Export1(form)->trigger();
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QVERIFY2(window.dialogs->messages.front().text.endsWith(message),
              qPrintable(window.dialogs->messages.front().text));
@@ -315,7 +316,7 @@ class ExportCommandTest : public QObject {
     QCOMPARE(shown.text, QString("Cannot open \"%1\": the file does not exist.")
                              .arg(QDir::toNativeSeparators(missing)));
     QCOMPARE(shown.caption, QString("File load error!"));
-    QCOMPARE(form.LockFlag, 1);
+    QCOMPARE(form.lockFlag(), 1);
 
     openFromCommandLine(form, folder.path());
     QVERIFY(window.dialogs->messages.back().text.endsWith(": it is a folder."));

@@ -11,6 +11,7 @@
 
 #include "FakeDialogs.h"
 #include "FindReplaceDialog.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -27,8 +28,8 @@ struct SearchWindow {
 
   explicit SearchWindow(const Lines& events) {
     window.dialogs->openAnswers.push_back(writeScript(dir.filePath("a.ssa"), events));
-    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
-    form.Find1->trigger();
+    QTest::mouseClick(SpeedButton1(form), Qt::LeftButton);
+    Find1(form)->trigger();
     dialog = form.findChild<FindReplaceDialog*>("FindReplaceDialog");
   }
 
@@ -43,7 +44,7 @@ struct SearchWindow {
 
   // "event:start:selected text" of what the text box shows selected.
   QString shown() const {
-    const QTextCursor cursor = form.RichEdit1->textCursor();
+    const QTextCursor cursor = RichEdit1(form)->textCursor();
     return QString("%1:%2:%3")
         .arg(form.document().eventSelection())
         .arg(cursor.selectionStart())
@@ -68,11 +69,11 @@ class FindReplaceTest : public QObject {
           "FindNext", "ReplaceOne", "ReplaceAll"})
       QVERIFY2(search.dialog->findChild<QWidget*>(name) != nullptr, name);
     // The keys, through the command table.
-    const std::pair<QAction*, const char*> keys[] = {{search.form.Find1, "Ctrl+F"},
-                                                     {search.form.Replace1, "Ctrl+H"},
-                                                     {search.form.FindNext1, "F3"},
-                                                     {search.form.FindPrevious1, "Shift+F3"},
-                                                     {search.form.CheckSpelling1, "F7"}};
+    const std::pair<QAction*, const char*> keys[] = {{Find1(search.form), "Ctrl+F"},
+                                                     {Replace1(search.form), "Ctrl+H"},
+                                                     {FindNext1(search.form), "F3"},
+                                                     {FindPrevious1(search.form), "Shift+F3"},
+                                                     {CheckSpelling1(search.form), "F7"}};
     for (const auto& [entry, key] : keys)
       QCOMPARE(entry->property("keyHint").toString(),
                QKeySequence(key).toString(QKeySequence::NativeText));
@@ -135,12 +136,12 @@ class FindReplaceTest : public QObject {
     QCOMPARE(search.form.document().events(), (Lines{eventLine("lion {\\i1}lion"), eventLine("dog"),
                                                      eventLine("lion\\Nlion lion")}));
     QCOMPARE(search.form.statusBar()->currentMessage(), QString("5 replacements in 2 events."));
-    QCOMPARE(search.form.Undo1->text(), QString("Undo Replace"));
-    QCOMPARE(search.form.RichEdit1->editorText(), QString("lion {\\i1}lion"));
+    QCOMPARE(Undo1(search.form)->text(), QString("Undo Replace"));
+    QCOMPARE(RichEdit1(search.form)->editorText(), QString("lion {\\i1}lion"));
     QCOMPARE(fixture::entry(search.form, 2).substr(fixture::entry(search.form, 2).find('>')),
              std::string("> lion // lion lion"));
 
-    search.form.Undo1->trigger();
+    Undo1(search.form)->trigger();
     QCOMPARE(search.form.document().events(), events);
     QVERIFY(!search.form.document().canUndo());
   }
@@ -166,7 +167,7 @@ class FindReplaceTest : public QObject {
     QCOMPARE(search.shown(), QString("1:0:cat"));
     QTest::mouseClick(search.dialog->ReplaceOne, Qt::LeftButton);
     QCOMPARE(search.form.document().line(1), eventLine("dog"));
-    QCOMPARE(search.form.Undo1->text(), QString("Undo Replace"));
+    QCOMPARE(Undo1(search.form)->text(), QString("Undo Replace"));
   }
 
   void aReplacementTheCodePageCannotHoldChangesNothing() {
@@ -204,7 +205,7 @@ class FindReplaceTest : public QObject {
              (Lines{eventLine("\xCF\xF0\xE8\xE2\xE5\xF2 \xF1\xE2\xE5\xF2"),
                     eventLine("\xF1\xE2\xE5\xF2")}));
     QCOMPARE(search.form.statusBar()->currentMessage(), QString("2 replacements in 2 events."));
-    QCOMPARE(search.form.RichEdit1->editorText(), QString::fromUtf8("Привет свет"));
+    QCOMPARE(RichEdit1(search.form)->editorText(), QString::fromUtf8("Привет свет"));
   }
 
   // "Selected events" is the list's multi-selection (Ctrl-click), not only
@@ -214,9 +215,9 @@ class FindReplaceTest : public QObject {
     SearchWindow search(events);
     const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
       TForm1& form = search.form;
-      form.ListBox3->scrollTo(form.ListBox3->items().index(row));
-      QTest::mouseClick(form.ListBox3->viewport(), Qt::LeftButton, modifiers,
-                        form.ListBox3->visualRect(form.ListBox3->items().index(row)).center());
+      ListBox3(form)->scrollTo(ListBox3(form)->items().index(row));
+      QTest::mouseClick(ListBox3(form)->viewport(), Qt::LeftButton, modifiers,
+                        ListBox3(form)->visualRect(ListBox3(form)->items().index(row)).center());
     };
     click(0, Qt::NoModifier);
     click(2, Qt::ControlModifier);
@@ -267,7 +268,7 @@ class FindReplaceTest : public QObject {
     Lines events;
     for (int i = 0; i < 600; ++i) events.push_back(eventLine("plain"));
     SearchWindow search(events);
-    search.form.progressDelay = std::chrono::milliseconds(0);
+    search.form.setProgressDelay(std::chrono::milliseconds(0));
     search.ask("nowhere");
     const auto cancelOnceShown = [&](const QString& word) {
       QTimer::singleShot(0, &search.form, [word] {

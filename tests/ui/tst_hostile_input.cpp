@@ -14,6 +14,7 @@
 
 #include "Codes.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 #include "TimeCode.h"
 
@@ -29,11 +30,11 @@ namespace {
 
 const QString kDemo = QStringLiteral(CORVILEN_TEST_DATA "/../../examples/demo.ssa");
 
-bool locked(const TForm1& form) { return !form.Button1->isEnabled() && form.LockFlag == 1; }
+bool locked(const TForm1& form) { return !Button1(form)->isEnabled() && form.lockFlag() == 1; }
 
 void clickOpen(TestWindow& window, const QString& path) {
   window.dialogs->openAnswers.push_back(path);
-  QTest::mouseClick(window.form.SpeedButton1, Qt::LeftButton);
+  QTest::mouseClick(SpeedButton1(window.form), Qt::LeftButton);
 }
 
 QString demoCopy(const QTemporaryDir& folder) {
@@ -75,13 +76,13 @@ class HostileInputTest : public QObject {
     const std::string before = line(form, 0);
 
     QGuiApplication::clipboard()->setText(pasted);
-    form.RichEdit1->paste();
-    QTest::keyClick(form.RichEdit1, Qt::Key_Shift);
+    RichEdit1(form)->paste();
+    QTest::keyClick(RichEdit1(form), Qt::Key_Shift);
 
     QVERIFY(form.statusBar()->currentMessage().startsWith("The control character " + code +
                                                           " cannot be stored in a script"));
     QCOMPARE(line(form, 0), before);
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     QVERIFY(window.dialogs->messages.empty());
     QCOMPARE(form.document().eventCount(), 6);
     QCOMPARE(bytesOf(path), original);
@@ -92,14 +93,14 @@ class HostileInputTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     window.form.openScript(writeScript(folder.filePath("a.ssa"), {eventLine("ab")}));
-    QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
 
-    QTest::keyClick(form.RichEdit1, Qt::Key_Tab);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Tab);
     QVERIFY(form.statusBar()->currentMessage().contains("U+0009"));
     QCOMPARE(line(form, 0), eventLine("ab"));
 
-    QTest::keyClick(form.RichEdit1, Qt::Key_Return);
-    QTest::keyClicks(form.RichEdit1, "c");
+    QTest::keyClick(RichEdit1(form), Qt::Key_Return);
+    QTest::keyClicks(RichEdit1(form), "c");
     QCOMPARE(line(form, 0), eventLine("ab\\Nc"));
   }
 
@@ -113,7 +114,7 @@ class HostileInputTest : public QObject {
     form.openScript(path);
     form.document().setLine(0, replaceText(line(form, 0), std::string("abc\0def", 7)));
 
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
 
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages[0].text,
@@ -218,11 +219,11 @@ class HostileInputTest : public QObject {
     TForm1& form = window.form;
     form.openScript(writeScript(folder.filePath("a.ssa"), events));
     QCOMPARE(form.document().eventCount(), 2);
-    form.ListBox3->setItemIndex(1);
+    ListBox3(form)->setItemIndex(1);
     form.guarded([&] { form.ListBox3Click(); });
     window.dialogs->messages.clear();
 
-    form.Settimeasp1->trigger();
+    Settimeasp1(form)->trigger();
 
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages[0].text, message);
@@ -237,7 +238,7 @@ class HostileInputTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     form.openScript(writeScript(folder.filePath("a.ssa"), events));
-    form.ListBox3->setItemIndex(1);
+    ListBox3(form)->setItemIndex(1);
     form.guarded([&] { form.ListBox3Click(); });
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages[0].text,
@@ -245,9 +246,9 @@ class HostileInputTest : public QObject {
              "hold \"0:0x:00.00\".");
     window.dialogs->messages.clear();
 
-    fixture::clickArrow(form.UpDown5, true);
-    fixture::clickArrow(form.UpDown12, true);
-    fixture::pick(form.ComboBox1, 2);
+    fixture::clickArrow(UpDown5(form), true);
+    fixture::clickArrow(UpDown12(form), true);
+    fixture::pick(ComboBox1(form), 2);
 
     QCOMPARE(window.dialogs->messages.size(), std::size_t{3});
     QCOMPARE(window.dialogs->messages[0].text,
@@ -263,7 +264,7 @@ class HostileInputTest : public QObject {
 
     // Once the event's own values are loaded, steps write again.
     selectEvent(form, 0);
-    fixture::clickArrow(form.UpDown5, true);
+    fixture::clickArrow(UpDown5(form), true);
     QCOMPARE(readField(line(form, 0), columns::kStartTime), "0:00:01.00");
   }
 
@@ -278,10 +279,10 @@ class HostileInputTest : public QObject {
     form.openScript(path);
     selectEvent(form, 2);
     QVERIFY(window.dialogs->messages.empty());
-    QCOMPARE(form.ComboBox1->ItemIndex(), -1);
+    QCOMPARE(ComboBox1(form)->ItemIndex(), -1);
 
-    fixture::pick(form.ComboBox1, 2);
-    QTest::mouseClick(form.RadioButton3, Qt::LeftButton);
+    fixture::pick(ComboBox1(form), 2);
+    QTest::mouseClick(RadioButton3(form), Qt::LeftButton);
     QCOMPARE(window.dialogs->messages.size(), std::size_t{2});
     QCOMPARE(window.dialogs->messages[0].text,
              "Event 3 has no color field: its line ends at column 100, before columns 135-145. "
@@ -292,10 +293,10 @@ class HostileInputTest : public QObject {
     QCOMPARE(form.document().events(), events);
 
     // The line from the report: its times do not even load.
-    form.ListBox3->setItemIndex(1);
+    ListBox3(form)->setItemIndex(1);
     form.guarded([&] { form.ListBox3Click(); });
     window.dialogs->messages.clear();
-    fixture::clickArrow(form.UpDown2, true);
+    fixture::clickArrow(UpDown2(form), true);
     QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
     QCOMPARE(window.dialogs->messages[0].text,
              "Event 2 has no start time: its line ends at column 23, before columns 20-29. "
@@ -305,13 +306,13 @@ class HostileInputTest : public QObject {
     // Text and the list operations keep working on such lines.
     selectEvent(form, 2);
     window.dialogs->messages.clear();
-    QTest::mouseClick(form.Button3, Qt::LeftButton);
+    QTest::mouseClick(Button3(form), Qt::LeftButton);
     QCOMPARE(form.document().eventCount(), 4);
     QCOMPARE(line(form, 3), shortLine);
-    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    QTest::mouseClick(Button4(form), Qt::LeftButton);
     QCOMPARE(form.document().eventCount(), 3);
     QVERIFY(window.dialogs->messages.empty());
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     QVERIFY(window.dialogs->messages.empty());
     QCOMPARE(bytesOf(path), serializeLines(mergeScript(headerTemplate(), events)));
   }
@@ -330,16 +331,16 @@ class HostileInputTest : public QObject {
     form.document().setLine(1, odd);
     selectEvent(form, 0);
     selectEvent(form, 1);
-    for (const TComboBox* box : {form.ComboBox2, form.ComboBox3, form.ComboBox4})
+    for (const TComboBox* box : {ComboBox2(form), ComboBox3(form), ComboBox4(form)})
       QCOMPARE(box->ItemIndex(), -1);
 
-    fixture::pick(form.ComboBox1, 3);
+    fixture::pick(ComboBox1(form), 3);
 
     const std::string picked = line(form, 1);
     QCOMPARE(readField(picked, columns::kColor), codeOfChoice(Vocabulary::Color, 3));
     QCOMPARE(replaceField(picked, columns::kColor, readField(odd, columns::kColor)), odd);
     // Picking for the field itself writes it.
-    fixture::pick(form.ComboBox2, 0);
+    fixture::pick(ComboBox2(form), 0);
     QVERIFY(readField(line(form, 1), columns::kSize) != "\\fs25  ");
     QCOMPARE(readField(line(form, 1), columns::kFont), "\\fnFoo\\             ");
     QVERIFY(window.dialogs->messages.empty());
@@ -352,8 +353,8 @@ class HostileInputTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     clickOpen(window, path);
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button2(form), Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     QVERIFY(window.dialogs->messages.empty());
     QCOMPARE(form.document().header(), headerTemplate());
     QCOMPARE(form.document().eventCount(), 1);
@@ -381,7 +382,7 @@ class HostileInputTest : public QObject {
       // The child runs no event loop; the click goes straight to the button.
       ::alarm(60);
       if (::geteuid() == 0 && ::setuid(65534) != 0) ::_exit(2);
-      form.Button1->click();
+      Button1(form)->click();
       const bool said =
           window.dialogs->messages.size() == 1 && window.dialogs->messages[0].text == expected;
       ::_exit(said ? 0 : 3);

@@ -14,6 +14,7 @@
 #include "EventLine.h"
 #include "Export.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "Script.h"
 #include "ScriptCodePages.h"
 #include "ScriptFixture.h"
@@ -51,13 +52,13 @@ class ImportTest : public QObject {
   void entriesAreInTheFileMenuAndWorkWhileLocked() {
     TestWindow window;
     TForm1& form = window.form;
-    QVERIFY(form.Import1);
-    QCOMPARE(form.findChild<QAction*>("Import1"), form.Import1);
-    QCOMPARE(form.Import1->property("keyHint").toString(),
+    QVERIFY(Import1(form));
+    QCOMPARE(form.findChild<QAction*>("Import1"), Import1(form));
+    QCOMPARE(Import1(form)->property("keyHint").toString(),
              QKeySequence("Ctrl+I").toString(QKeySequence::NativeText));
-    QVERIFY(form.Import1->isEnabled());
-    QCOMPARE(form.findChild<QMenu*>("CodePage1"), form.CodePage1);
-    QCOMPARE(form.CodePage1->actions().size(), 9);
+    QVERIFY(Import1(form)->isEnabled());
+    QCOMPARE(form.findChild<QMenu*>("CodePage1"), CodePage1(form));
+    QCOMPARE(CodePage1(form)->actions().size(), 9);
     QVERIFY(form.findChild<QAction*>("CodePage1252")->isChecked());
     QCOMPARE(form.lockControlSet().size(), std::size_t{71});
   }
@@ -68,21 +69,21 @@ class ImportTest : public QObject {
     QTemporaryDir folder;
     window.dialogs->openAnswers = {kData + "basic.srt"};
     window.dialogs->saveAnswers = {folder.filePath("film")};
-    form.Import1->trigger();
+    Import1(form)->trigger();
 
     const QString script = folder.filePath("film.ssa");
     QCOMPARE(fixture::bytesOf(script), fixture::bytesOf(kData + "basic.srt.ssa"));
     QCOMPARE(form.openScriptPath(), QFileInfo(script).absoluteFilePath());
-    QCOMPARE(form.LockFlag, 0);
+    QCOMPARE(form.lockFlag(), 0);
     QCOMPARE(form.document().eventCount(), 3);
-    QCOMPARE(form.RichEdit1->editorText(), QString("Café {\\i1}crème{\\i0} à la carte"));
+    QCOMPARE(RichEdit1(form)->editorText(), QString("Café {\\i1}crème{\\i0} à la carte"));
     QVERIFY(form.statusBar()->currentMessage().startsWith("Imported 3 subtitles from basic.srt"));
     QVERIFY(window.dialogs->messages.empty());
 
     // As New script: an existing name is refused and nothing is written.
     window.dialogs->openAnswers = {kData + "basic.vtt"};
     window.dialogs->saveAnswers = {folder.filePath("film")};
-    form.Import1->trigger();
+    Import1(form)->trigger();
     QCOMPARE(window.dialogs->messages.back().text, QString("File already exists!"));
     QCOMPARE(form.document().eventCount(), 3);
   }
@@ -94,15 +95,15 @@ class ImportTest : public QObject {
       TestWindow window;
       window.dialogs->openAnswers = {srtWith(folder, "ru.srt", "Да")};
       window.dialogs->saveAnswers = {folder.filePath("ru")};
-      window.form.Import1->trigger();
-      QCOMPARE(window.form.RichEdit1->editorText(), QString("Да"));
+      Import1(window.form)->trigger();
+      QCOMPARE(RichEdit1(window.form)->editorText(), QString("Да"));
       QVERIFY(window.form.findChild<QAction*>("CodePage1251")->isChecked());
     }
     QVERIFY(fixture::bytesOf(script).ends_with("}\xC4\xE0\r\n"));
     TestWindow again;
     again.form.openScript(script);
     QCOMPARE(again.form.document().codePage(), CodePage::Cp1251);
-    QCOMPARE(again.form.RichEdit1->editorText(), QString("Да"));
+    QCOMPARE(RichEdit1(again.form)->editorText(), QString("Да"));
   }
 
   void choosingACodePageChangesNoByte() {
@@ -113,11 +114,11 @@ class ImportTest : public QObject {
         fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine("\xC4\xE0")});
     const std::string before = fixture::bytesOf(path);
     form.openScript(path);
-    QCOMPARE(form.RichEdit1->editorText(), QString("Äà"));
+    QCOMPARE(RichEdit1(form)->editorText(), QString("Äà"));
 
     form.findChild<QAction*>("CodePage1251")->trigger();
-    QCOMPARE(form.RichEdit1->editorText(), QString("Да"));
-    QCOMPARE(form.ListBox3->model()->index(0, 0).data().toString(),
+    QCOMPARE(RichEdit1(form)->editorText(), QString("Да"));
+    QCOMPARE(ListBox3(form)->model()->index(0, 0).data().toString(),
              QString("[T]#1   0:00:00.00-0:00:10.00 > Да"));
     QCOMPARE(fixture::line(form, 0), fixture::eventLine("\xC4\xE0"));
     QCOMPARE(form.document().undoStack().count(), 0);
@@ -126,9 +127,9 @@ class ImportTest : public QObject {
     // Remembered for the script, like its video.
     QCOMPARE(rememberedCodePage(path), CodePage::Cp1251);
     // Typing goes through the same page: a Latin letter it lacks is refused.
-    QTest::sendKeyEvent(QTest::Click, form.RichEdit1, Qt::Key_unknown, QString("ä"),
+    QTest::sendKeyEvent(QTest::Click, RichEdit1(form), Qt::Key_unknown, QString("ä"),
                         Qt::NoModifier);
-    QCOMPARE(form.RichEdit1->editorText(), QString("Да"));
+    QCOMPARE(RichEdit1(form)->editorText(), QString("Да"));
   }
 
   void microDvdAsksForItsFrameRate() {
@@ -136,14 +137,14 @@ class ImportTest : public QObject {
     QTemporaryDir folder;
     window.dialogs->openAnswers = {kData + "basic.sub", kData + "basic.sub"};
     // Cancelled: nothing is asked further, nothing written.
-    window.form.Import1->trigger();
+    Import1(window.form)->trigger();
     QCOMPARE(window.dialogs->questions.size(), 1);
     QVERIFY(window.dialogs->questions.front().endsWith("[25]"));  // the file declares 25
     QVERIFY(window.dialogs->fileDialogFilters.size() == 1);
 
     window.dialogs->numberAnswers = {50};
     window.dialogs->saveAnswers = {folder.filePath("sub")};
-    window.form.Import1->trigger();
+    Import1(window.form)->trigger();
     QCOMPARE(window.form.document().eventCount(), 3);
     // Frame 25 at 50 frames a second.
     QCOMPARE(readField(fixture::line(window.form, 0), columns::kStartTime),
@@ -161,7 +162,7 @@ class ImportTest : public QObject {
                *exportStl(script.header, script.events, FrameRate{30000, 1001}).bytes);
     window.dialogs->openAnswers = {stl, stl};
     window.dialogs->choiceAnswers = {std::nullopt};
-    window.form.Import1->trigger();  // cancelled: nothing written
+    Import1(window.form)->trigger();  // cancelled: nothing written
     QCOMPARE(window.dialogs->choiceQuestions,
              QStringList{"This file's time codes count 30 frames a second. Frames per second of "
                          "its video: [30]"});
@@ -169,7 +170,7 @@ class ImportTest : public QObject {
 
     window.dialogs->choiceAnswers = {QString("29.97")};
     window.dialogs->saveAnswers = {folder.filePath("film")};
-    window.form.Import1->trigger();
+    Import1(window.form)->trigger();
     QCOMPARE(window.form.document().eventCount(), 14);
     // 12.00 s is frame 359 of a 29.97 video, which starts at 11.979 s.
     QCOMPARE(readField(fixture::line(window.form, 10), columns::kStartTime),
@@ -186,21 +187,21 @@ class ImportTest : public QObject {
     window.dialogs->choiceAnswers = {std::nullopt, QString("KOI8-R")};
     window.dialogs->saveAnswers = {folder.filePath("a"), folder.filePath("b")};
     // Cancelled: nothing further is asked, nothing written.
-    window.form.Import1->trigger();
+    Import1(window.form)->trigger();
     QCOMPARE(window.dialogs->choiceQuestions.size(), 1);
     QVERIFY(window.dialogs->choiceQuestions.front().endsWith("[WINDOWS-1252]"));
     QVERIFY(!QFile::exists(folder.filePath("a.ssa")));
-    QCOMPARE(window.form.LockFlag, 1);
+    QCOMPARE(window.form.lockFlag(), 1);
 
-    window.form.Import1->trigger();
-    QCOMPARE(window.form.RichEdit1->editorText(), QString("cafИ crХme Ю la carte"));
+    Import1(window.form)->trigger();
+    QCOMPARE(RichEdit1(window.form)->editorText(), QString("cafИ crХme Ю la carte"));
     QVERIFY(window.form.findChild<QAction*>("CodePage1251")->isChecked());
     QVERIFY(window.form.statusBar()->currentMessage().contains("(SRT, KOI8-R)"));
 
     // UTF-8 is no guess: nothing is asked.
-    window.form.Import1->trigger();
+    Import1(window.form)->trigger();
     QCOMPARE(window.dialogs->choiceQuestions.size(), 2);
-    QCOMPARE(window.form.RichEdit1->editorText(), QString("Café {\\i1}crème{\\i0} à la carte"));
+    QCOMPARE(RichEdit1(window.form)->editorText(), QString("Café {\\i1}crème{\\i0} à la carte"));
   }
 
   void charactersTheCodePageCannotHoldNeedConsent() {
@@ -209,15 +210,15 @@ class ImportTest : public QObject {
     const QString mixed = srtWith(folder, "mixed.srt", "Ω and ж");
     window.dialogs->openAnswers = {mixed, mixed};
     window.dialogs->saveAnswers = {folder.filePath("a"), folder.filePath("b")};
-    window.form.Import1->trigger();
+    Import1(window.form)->trigger();
     QVERIFY(window.dialogs->questions.back().contains("U+03A9 Ω"));
     QVERIFY(window.dialogs->questions.back().endsWith("[Import anyway]"));
     QVERIFY(!QFile::exists(folder.filePath("a.ssa")));
-    QCOMPARE(window.form.LockFlag, 1);
+    QCOMPARE(window.form.lockFlag(), 1);
 
     window.dialogs->confirmAnswers = {true};
-    window.form.Import1->trigger();
-    QCOMPARE(window.form.RichEdit1->editorText(), QString("? and ж"));
+    Import1(window.form)->trigger();
+    QCOMPARE(RichEdit1(window.form)->editorText(), QString("? and ж"));
   }
 
   void openNamesImportForSubtitlesItRefuses_data() {
@@ -246,7 +247,7 @@ class ImportTest : public QObject {
     QCOMPARE(
         text.contains("\n\nThese are subtitles of another program: File > Import subtitles..."),
         names);
-    QCOMPARE(window.form.LockFlag, 1);
+    QCOMPARE(window.form.lockFlag(), 1);
   }
 
   void droppedSubtitlesAreImported_data() {

@@ -10,6 +10,7 @@
 
 #include "EventText.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
 #include "ScriptFixture.h"
@@ -25,7 +26,7 @@ namespace {
 
 void clickOpen(TestWindow& window, const QString& path) {
   window.dialogs->openAnswers.push_back(path);
-  QTest::mouseClick(window.form.SpeedButton1, Qt::LeftButton);
+  QTest::mouseClick(SpeedButton1(window.form), Qt::LeftButton);
 }
 
 const int kLimit = static_cast<int>(kMaxEventTextBytes);
@@ -57,17 +58,17 @@ class LongTextTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     clickOpen(window, writeScript(folder.filePath("a.ssa"), {eventLine("ab")}));
-    QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
 
     QGuiApplication::clipboard()->setText(pasted);
-    form.RichEdit1->paste();
+    RichEdit1(form)->paste();
     QGuiApplication::clipboard()->clear();
-    QTest::keyClick(form.RichEdit1, Qt::Key_Shift);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Shift);
 
     if (taken) {
       QCOMPARE(line(form, 0).size(), eventLine("ab").size() + pasted.size());
       // Typing on at the limit is refused too.
-      QTest::keyClick(form.RichEdit1, Qt::Key_Y);
+      QTest::keyClick(RichEdit1(form), Qt::Key_Y);
       QCOMPARE(line(form, 0).size(), eventLine("ab").size() + pasted.size());
       QVERIFY(form.statusBar()->currentMessage().startsWith(
           QString("The text was not inserted: it would make the event's text %1 bytes long")
@@ -78,7 +79,7 @@ class LongTextTest : public QObject {
              qPrintable(form.statusBar()->currentMessage()));
     QVERIFY(form.statusBar()->currentMessage().endsWith(
         QString("and an event holds at most %1.").arg(kLimit)));
-    QCOMPARE(form.RichEdit1->editorText(), QString("ab"));
+    QCOMPARE(RichEdit1(form)->editorText(), QString("ab"));
     QCOMPARE(line(form, 0), eventLine("ab"));
     QVERIFY(!form.hasUnappliedChanges());
   }
@@ -107,8 +108,8 @@ class LongTextTest : public QObject {
         QString("Event 2 has %1 bytes of text, more than the %2 an event can hold")
             .arg(100 << 20)
             .arg(kLimit)));
-    QVERIFY(form.RichEdit1->editorText().isEmpty());
-    QVERIFY(form.RichEdit1->isReadOnly());
+    QVERIFY(RichEdit1(form)->editorText().isEmpty());
+    QVERIFY(RichEdit1(form)->isReadOnly());
 
     // The preview does not draw it, and says why.
     QTest::keyClick(&form, Qt::Key_F5);
@@ -123,19 +124,19 @@ class LongTextTest : public QObject {
     QTest::keyClick(&form, Qt::Key_F5);
 
     // Nothing typed, no tag inserted reaches that text.
-    QTest::keyClicks(form.RichEdit1, "abc");
+    QTest::keyClicks(RichEdit1(form), "abc");
     form.Withe1Click();
     QCOMPARE(line(form, 1), huge);
     QVERIFY(!form.hasUnappliedChanges());
 
     // The events around it are edited as always.
     fixture::selectEvent(form, 2);
-    QVERIFY(!form.RichEdit1->isReadOnly());
-    QCOMPARE(form.RichEdit1->editorText(), QString("after"));
-    QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(form.RichEdit1, "!");
+    QVERIFY(!RichEdit1(form)->isReadOnly());
+    QCOMPARE(RichEdit1(form)->editorText(), QString("after"));
+    QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(RichEdit1(form), "!");
     QCOMPARE(line(form, 2), eventLine("after!"));
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     QVERIFY(window.dialogs->messages.empty());
     std::string expected = original;
     expected.replace(expected.rfind("after"), 5, "after!");

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -41,23 +42,23 @@ class LongWorkTest : public QObject {
     const std::string original = bytesOf(path);
     TestWindow window;
     TForm1& form = window.form;
-    form.backgroundBytes = 0;
-    form.progressDelay = std::chrono::milliseconds(0);
+    form.setBackgroundBytes(0);
+    form.setProgressDelay(std::chrono::milliseconds(0));
     QStringList shown;
     recordMessages(form, shown);
 
     window.dialogs->openAnswers.push_back(path);
-    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(SpeedButton1(form), Qt::LeftButton);
 
     QCOMPARE(form.document().events(), threeEvents());
     QCOMPARE(form.document().eventSelection(), 0);
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("first"));
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString("first"));
     QVERIFY(!shown.isEmpty());
     QVERIFY(shown.first().startsWith("Opening script "));
     QVERIFY(form.statusBar()->currentMessage().isEmpty());
 
     shown.clear();
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     QVERIFY(window.dialogs->messages.empty());
     QCOMPARE(bytesOf(path), original);
     QVERIFY(!shown.filter("Applying to script: writing").isEmpty());
@@ -76,8 +77,8 @@ class LongWorkTest : public QObject {
     fixture::writeBytes(input, srt);
     TestWindow window;
     TForm1& form = window.form;
-    form.backgroundBytes = 0;
-    form.progressDelay = std::chrono::milliseconds(0);
+    form.setBackgroundBytes(0);
+    form.setProgressDelay(std::chrono::milliseconds(0));
     window.dialogs->openAnswers = {input};
     window.dialogs->saveAnswers = {dir.filePath("film")};
     bool cancelled = false;
@@ -92,7 +93,7 @@ class LongWorkTest : public QObject {
       QTest::mouseClick(button, Qt::LeftButton);
     });
     poll.start(1);
-    form.Import1->trigger();
+    Import1(form)->trigger();
     if (!cancelled) QSKIP("the import ended before its dialog could be used");
     QVERIFY(!QFileInfo::exists(dir.filePath("film.ssa")));
     QCOMPARE(window.dialogs->saveAnswers.size(), std::size_t{1});  // never asked
@@ -105,13 +106,13 @@ class LongWorkTest : public QObject {
     const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
     TestWindow window;
     TForm1& form = window.form;
-    form.backgroundBytes = 0;
+    form.setBackgroundBytes(0);
     window.dialogs->openAnswers.push_back(path);
-    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(SpeedButton1(form), Qt::LeftButton);
     QVERIFY(QFile::remove(path));
     QVERIFY(QDir().mkdir(path));
 
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
 
     QCOMPARE(window.dialogs->errorCount(), 1);
     QCOMPARE(form.document().events(), threeEvents());

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "FakeDialogs.h"
+#include "FormParts.h"
 
 using namespace corvilen;
 
@@ -35,23 +36,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(set.size(), std::size_t{71});
     for (QObject* control : set) QVERIFY2(!enabled(control), qPrintable(control->objectName()));
     for (QObject* usable : std::initializer_list<QObject*>{
-             form.SpeedButton1, form.SpeedButton2, form.Open1, form.Newscript1, form.Exit1,
-             form.About1, form.File1->menuAction(), form.Help1->menuAction()})
+             SpeedButton1(form), SpeedButton2(form), Open1(form), Newscript1(form), Exit1(form),
+             About1(form), File1(form)->menuAction(), Help1(form)->menuAction()})
       QVERIFY2(enabled(usable), qPrintable(usable->objectName()));
-    QVERIFY(form.RichEdit1->toPlainText().isEmpty());
-    QCOMPARE(form.LockFlag, 1);
+    QVERIFY(RichEdit1(form)->toPlainText().isEmpty());
+    QCOMPARE(form.lockFlag(), 1);
     QCOMPARE(form.document().eventSelection(), -1);
-    QCOMPARE(form.StaticText4->text(), QString());
+    QCOMPARE(StaticText4(form)->text(), QString());
   }
 
   void lockFlagAppliesBothWays() {
     TestWindow window;
     TForm1& form = window.form;
-    form.LockFlag = 0;
+    form.setLockFlag(0);
     form.ButtonSperreClick();
     for (QObject* control : form.lockControlSet())
       QVERIFY2(enabled(control), qPrintable(control->objectName()));
-    form.LockFlag = 1;
+    form.setLockFlag(1);
     form.ButtonSperreClick();
     for (QObject* control : form.lockControlSet())
       QVERIFY2(!enabled(control), qPrintable(control->objectName()));
@@ -60,17 +61,17 @@ class MainWindowTest : public QObject {
   void alwaysOnTopBothWaysAndUnlocks() {
     TestWindow window;
     TForm1& form = window.form;
-    form.CheckBox1->setEnabled(true);
-    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    CheckBox1(form)->setEnabled(true);
+    QTest::mouseClick(CheckBox1(form), Qt::LeftButton);
     QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(form.isVisible());
-    QCOMPARE(form.LockFlag, 0);
-    QVERIFY(form.Button1->isEnabled());
+    QCOMPARE(form.lockFlag(), 0);
+    QVERIFY(Button1(form)->isEnabled());
 
-    form.LockFlag = 1;
+    form.setLockFlag(1);
     form.ButtonSperreClick();
-    form.CheckBox1->setEnabled(true);
-    QTest::mouseClick(form.CheckBox1, Qt::LeftButton);
+    CheckBox1(form)->setEnabled(true);
+    QTest::mouseClick(CheckBox1(form), Qt::LeftButton);
     QVERIFY(!form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(form.isVisible());
     for (QObject* control : form.lockControlSet())
@@ -79,7 +80,7 @@ class MainWindowTest : public QObject {
 
   void aboutShowsTheAboutWindowModally() {
     TestWindow window;
-    window.form.About1->trigger();
+    About1(window.form)->trigger();
     QCOMPARE(window.dialogs->modalShown, 1);
   }
 
@@ -180,46 +181,46 @@ class MainWindowTest : public QObject {
     TForm1& form = window.form;
     QCOMPARE(form.windowTitle(), QString("Corvilen"));
     QCOMPARE(form.centralWidget()->size(), QSize(682, 343));
-    QCOMPARE(form.CheckBox1->text(), QString("Always on top"));
-    QVERIFY(!form.CheckBox1->isChecked());
-    QCOMPARE(form.GroupBox5->title(), QString(" Events "));
-    QCOMPARE(form.GroupBox8->title(), QString(" Special settings for scroll text and banner "));
-    QCOMPARE(form.StaticText15->text(), QString("for more options \u00B4right klick\u00B4"));
-    QVERIFY(form.RadioButton9->isChecked());
-    QVERIFY(!form.RadioButton10->isChecked());
-    QCOMPARE(form.RadioButton9->text(), QString("Fond shadow + outline"));
-    QCOMPARE(form.RadioButton10->text(), QString("Plane Font"));
-    QVERIFY(!form.RadioButton11->isChecked() && !form.RadioButton12->isChecked() &&
-            !form.RadioButton13->isChecked());
-    QCOMPARE(form.Edit1->text(), QString("10"));
-    QCOMPARE(form.Edit3->text(), QString("0"));
-    QCOMPARE(form.Edit4->text(), QString("5"));
-    QCOMPARE(std::make_pair(form.UpDown15->Min(), form.UpDown15->Max()), std::make_pair(1, 99));
-    QCOMPARE(form.UpDown15->Position(), 10);
-    QCOMPARE(std::make_pair(form.UpDown16->Min(), form.UpDown16->Max()), std::make_pair(0, 999));
-    QCOMPARE(std::make_pair(form.UpDown17->Min(), form.UpDown17->Max()), std::make_pair(5, 999));
-    QCOMPARE(form.UpDown17->Position(), 5);
+    QCOMPARE(CheckBox1(form)->text(), QString("Always on top"));
+    QVERIFY(!CheckBox1(form)->isChecked());
+    QCOMPARE(GroupBox5(form)->title(), QString(" Events "));
+    QCOMPARE(GroupBox8(form)->title(), QString(" Special settings for scroll text and banner "));
+    QCOMPARE(StaticText15(form)->text(), QString("for more options \u00B4right klick\u00B4"));
+    QVERIFY(RadioButton9(form)->isChecked());
+    QVERIFY(!RadioButton10(form)->isChecked());
+    QCOMPARE(RadioButton9(form)->text(), QString("Fond shadow + outline"));
+    QCOMPARE(RadioButton10(form)->text(), QString("Plane Font"));
+    QVERIFY(!RadioButton11(form)->isChecked() && !RadioButton12(form)->isChecked() &&
+            !RadioButton13(form)->isChecked());
+    QCOMPARE(Edit1(form)->text(), QString("10"));
+    QCOMPARE(Edit3(form)->text(), QString("0"));
+    QCOMPARE(Edit4(form)->text(), QString("5"));
+    QCOMPARE(std::make_pair(UpDown15(form)->Min(), UpDown15(form)->Max()), std::make_pair(1, 99));
+    QCOMPARE(UpDown15(form)->Position(), 10);
+    QCOMPARE(std::make_pair(UpDown16(form)->Min(), UpDown16(form)->Max()), std::make_pair(0, 999));
+    QCOMPARE(std::make_pair(UpDown17(form)->Min(), UpDown17(form)->Max()), std::make_pair(5, 999));
+    QCOMPARE(UpDown17(form)->Position(), 5);
     const std::array<int, 7> maxima{9, 6, 10, 6, 10, 9, 9};
     for (int digit = 0; digit < 7; ++digit) {
-      QCOMPARE(form.startSpinners[digit]->Max(), maxima[digit]);
-      QCOMPARE(form.endSpinners[digit]->Max(), maxima[digit]);
-      QCOMPARE(form.startDigits[digit]->text(), QString("0"));
+      QCOMPARE(startSpinners(form)[digit]->Max(), maxima[digit]);
+      QCOMPARE(endSpinners(form)[digit]->Max(), maxima[digit]);
+      QCOMPARE(startDigits(form)[digit]->text(), QString("0"));
     }
-    QCOMPARE(form.ComboBox1->currentText(), QString("Color"));
-    QCOMPARE(form.ComboBox2->currentText(), QString("Size"));
-    QCOMPARE(form.ComboBox3->currentText(), QString("Style"));
-    QCOMPARE(form.ComboBox4->currentText(), QString("Type"));
-    QCOMPARE(form.ComboBox1->count(), 12);
-    QCOMPARE(form.ComboBox1->itemText(9), QString("Light blue"));
-    QCOMPARE(form.ComboBox2->itemText(9), QString("100"));
-    QCOMPARE(form.ComboBox3->itemText(3), QString("Bold+Italic"));
-    QCOMPARE(form.ComboBox4->itemText(5), QString("Times New Roman"));
-    QCOMPARE(form.Button1->text(), QString("Apply to script"));
-    QCOMPARE(form.Button2->text(), QString("New event"));
-    QCOMPARE(form.Button3->text(), QString("Duplicate event"));
-    QCOMPARE(form.Button4->text(), QString("Delete event"));
-    QCOMPARE(form.RichEdit1->lineWrapMode(), QTextEdit::NoWrap);
-    QCOMPARE(form.Edit2, std::string("Puffer f\xFCr Memo1"));
+    QCOMPARE(ComboBox1(form)->currentText(), QString("Color"));
+    QCOMPARE(ComboBox2(form)->currentText(), QString("Size"));
+    QCOMPARE(ComboBox3(form)->currentText(), QString("Style"));
+    QCOMPARE(ComboBox4(form)->currentText(), QString("Type"));
+    QCOMPARE(ComboBox1(form)->count(), 12);
+    QCOMPARE(ComboBox1(form)->itemText(9), QString("Light blue"));
+    QCOMPARE(ComboBox2(form)->itemText(9), QString("100"));
+    QCOMPARE(ComboBox3(form)->itemText(3), QString("Bold+Italic"));
+    QCOMPARE(ComboBox4(form)->itemText(5), QString("Times New Roman"));
+    QCOMPARE(Button1(form)->text(), QString("Apply to script"));
+    QCOMPARE(Button2(form)->text(), QString("New event"));
+    QCOMPARE(Button3(form)->text(), QString("Duplicate event"));
+    QCOMPARE(Button4(form)->text(), QString("Delete event"));
+    QCOMPARE(RichEdit1(form)->lineWrapMode(), QTextEdit::NoWrap);
+    QCOMPARE(form.scratchBuffer(), std::string("Puffer f\xFCr Memo1"));
   }
 
   // --- stand-ins ----------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "FormParts.h"
 #include "MonitorRecording.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
@@ -35,19 +36,20 @@ bool soundExpected() { return qEnvironmentVariableIsSet("CORVILEN_EXPECT_SOUND")
 
 // Selects the event as a click in the list does.
 void clickEvent(TForm1& form, int index) {
-  form.ListBox3->setCurrentIndex(form.ListBox3->items().index(index));
+  ListBox3(form)->setCurrentIndex(ListBox3(form)->items().index(index));
 }
 
 QString startDigits(TForm1& form) {
-  return form.StartStunde->text() + ":" + form.StartMinutenA->text() + form.StartMinutenB->text() +
-         ":" + form.StartSekundenA->text() + form.StartSekundenB->text() + "." +
-         form.StartZehntel->text() + form.StartHundertstel->text();
+  return StartStunde(form)->text() + ":" + StartMinutenA(form)->text() +
+         StartMinutenB(form)->text() + ":" + StartSekundenA(form)->text() +
+         StartSekundenB(form)->text() + "." + StartZehntel(form)->text() +
+         StartHundertstel(form)->text();
 }
 
 QString endDigits(TForm1& form) {
-  return form.EndStunde->text() + ":" + form.EndMinutenA->text() + form.EndMinutenB->text() + ":" +
-         form.EndSekundenA->text() + form.EndSekundenB->text() + "." + form.EndZehntel->text() +
-         form.EndHundertstel->text();
+  return EndStunde(form)->text() + ":" + EndMinutenA(form)->text() + EndMinutenB(form)->text() +
+         ":" + EndSekundenA(form)->text() + EndSekundenB(form)->text() + "." +
+         EndZehntel(form)->text() + EndHundertstel(form)->text();
 }
 
 }  // namespace
@@ -91,7 +93,7 @@ class PlayerTest : public QObject {
     QFile::copy(CORVILEN_EXAMPLES "/demo.ssa", path);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     window->form.openScript(path);
-    if (!window->form.Preview1->isChecked()) window->form.Preview1->trigger();
+    if (!Preview1(window->form)->isChecked()) Preview1(window->form)->trigger();
     return window;
   }
 
@@ -106,7 +108,7 @@ class PlayerTest : public QObject {
 
   static bool openChosen(TestWindow& window, const QString& path) {
     window.dialogs->openAnswers.push_back(path);
-    window.form.OpenVideo1->trigger();
+    OpenVideo1(window.form)->trigger();
     openingEnds(window);
     return window.dialogs->messages.empty();
   }
@@ -203,7 +205,7 @@ class PlayerTest : public QObject {
     QCOMPARE(panel.timeLabel()->text(), QString("0:00:05.60"));
     QVERIFY2(frames.count() >= 5, "frames shown while playing");
 
-    window->form.PlayEvent1->trigger();
+    PlayEvent1(window->form)->trigger();
     QVERIFY(panel.isPlaying());
     QVERIFY(panel.player().position() >= 5000 && panel.player().position() < 5100);
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isPlaying(), 8000);
@@ -285,25 +287,25 @@ class PlayerTest : public QObject {
     clickEvent(form, 0);
     panel.setTime(1000);
     QVERIFY(frameArrives(panel.player()));
-    form.RichEdit1->setFocus();
-    form.RichEdit1->moveCursor(QTextCursor::End);
-    const QString text = form.RichEdit1->toPlainText();
-    QTest::keyClick(form.RichEdit1, Qt::Key_Right, Qt::AltModifier);
+    RichEdit1(form)->setFocus();
+    RichEdit1(form)->moveCursor(QTextCursor::End);
+    const QString text = RichEdit1(form)->toPlainText();
+    QTest::keyClick(RichEdit1(form), Qt::Key_Right, Qt::AltModifier);
     QCOMPARE(panel.player().position(), 1040LL);
     QVERIFY(frameArrives(panel.player()));
-    QTest::keyClick(form.RichEdit1, Qt::Key_Left, Qt::AltModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Left, Qt::AltModifier);
     QCOMPARE(panel.player().position(), 1000LL);
-    QTest::keyClick(form.RichEdit1, Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
     QCOMPARE(panel.player().position(), 2000LL);
-    QTest::keyClick(form.RichEdit1, Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
     QCOMPARE(panel.player().position(), 1000LL);
-    QTest::keyClick(form.RichEdit1, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(panel.isPlaying());
-    QTest::keyClick(form.RichEdit1, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(!panel.isPlaying());
-    QCOMPARE(form.RichEdit1->toPlainText(), text);
-    QTest::keyClicks(form.RichEdit1, " ok");
-    QCOMPARE(form.RichEdit1->toPlainText(), text + " ok");
+    QCOMPARE(RichEdit1(form)->toPlainText(), text);
+    QTest::keyClicks(RichEdit1(form), " ok");
+    QCOMPARE(RichEdit1(form)->toPlainText(), text + " ok");
   }
 
   // A frame is on screen from its start to the next frame's start: the
@@ -334,10 +336,10 @@ class PlayerTest : public QObject {
     auto window = openDemo();
     TForm1& form = window->form;
     clickEvent(form, 1);  // 0:00:05.00-0:00:09.00: every row changes both times
-    QVERIFY(!form.SetStartFromVideo1->isEnabled());  // no video yet
+    QVERIFY(!SetStartFromVideo1(form)->isEnabled());  // no video yet
     const QString name = QString("rate-%1.mkv").arg(QString(rate).replace('/', '-'));
     QVERIFY(openChosen(*window, videoAt(rate, 11, name)));
-    QVERIFY(form.SetStartFromVideo1->isEnabled());
+    QVERIFY(SetStartFromVideo1(form)->isEnabled());
     PreviewPanel& panel = panelOf(*window);
     // The first millisecond of the frame, as stepping lands there.
     const double fps = rate == "25" ? 25.0 : 24000.0 / 1001.0;
@@ -346,17 +348,17 @@ class PlayerTest : public QObject {
     const std::string before(form.document().line(1));
     QTest::keyClick(&form, Qt::Key_3, Qt::ControlModifier);
     QCOMPARE(startDigits(form), start);
-    QCOMPARE(form.Undo1->text(), QString("Undo Start time"));
+    QCOMPARE(Undo1(form)->text(), QString("Undo Start time"));
     QTest::keyClick(&form, Qt::Key_4, Qt::ControlModifier);
     QCOMPARE(endDigits(form), end);
-    QCOMPARE(form.Undo1->text(), QString("Undo End time"));
+    QCOMPARE(Undo1(form)->text(), QString("Undo End time"));
     const std::string line(form.document().line(1));
     QCOMPARE(QString::fromLatin1(line.substr(19, 10).c_str()), start);
     QCOMPARE(QString::fromLatin1(line.substr(30, 10).c_str()), end);
     QVERIFY(
         QString::fromLatin1(form.document().displayEntry(1).c_str()).contains(start + "-" + end));
-    form.Undo1->trigger();
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
+    Undo1(form)->trigger();
     QCOMPARE(form.document().line(1), before);
   }
 
@@ -416,7 +418,7 @@ class PlayerTest : public QObject {
     QVERIFY(!panel.player().hasVideo());
     QCOMPARE(panel.backgroundBox()->currentIndex(), int(Background::Black));
     QVERIFY(std::abs(panel.slider()->maximum() - 3000) <= 60);
-    QVERIFY(!window->form.SetStartFromVideo1->isEnabled());
+    QVERIFY(!SetStartFromVideo1(window->form)->isEnabled());
     panel.setTime(0);
     panel.setPlaying(true);
     QTRY_VERIFY_WITH_TIMEOUT(panel.player().position() > 300, 5000);
@@ -515,7 +517,7 @@ class PlayerTest : public QObject {
     auto window = openDemo();
     QVERIFY(openChosen(*window, toneVideo()));
     window->dialogs->openAnswers.push_back(file);
-    window->form.OpenVideo1->trigger();
+    OpenVideo1(window->form)->trigger();
     openingEnds(*window);
     QCOMPARE(window->dialogs->messages.size(), std::size_t(1));
     const QString sentence = window->dialogs->messages[0].text;
@@ -565,7 +567,7 @@ class PlayerTest : public QObject {
     ticking.start();
 
     window->dialogs->openAnswers.push_back(large);
-    window->form.OpenVideo1->trigger();
+    OpenVideo1(window->form)->trigger();
     QVERIFY2(panel.isOpeningVideo(), "the file is still opening when the command returns");
     QVERIFY(panel.player().path().endsWith("before-large.mkv"));
     openingEnds(*window);

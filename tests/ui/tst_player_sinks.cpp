@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "FormParts.h"
 #include "MonitorRecording.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
@@ -80,9 +81,9 @@ std::unique_ptr<TestWindow> windowWith(const QString& file, const QString& scrip
   QFile::copy(CORVILEN_EXAMPLES "/demo.ssa", path);
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
   window->form.openScript(path);
-  if (!window->form.Preview1->isChecked()) window->form.Preview1->trigger();
+  if (!Preview1(window->form)->isChecked()) Preview1(window->form)->trigger();
   window->dialogs->openAnswers.push_back(file);
-  window->form.OpenVideo1->trigger();
+  OpenVideo1(window->form)->trigger();
   QElapsedTimer waited;
   waited.start();
   PreviewPanel& panel = *window->form.preview().panel();
@@ -189,16 +190,17 @@ class PlayerSinksTest : public QObject {
     TForm1& form = window->form;
     PreviewPanel& panel = *form.preview().panel();
     QTest::qWait(300);
-    form.ListBox3->setCurrentIndex(form.ListBox3->items().index(1));  // 0:00:05.00-0:00:09.00
-    const QList<QAction*> keys{form.PlayPause1,      form.PlayBeforeStart1, form.PlayStartOfEvent1,
-                               form.PlayEndOfEvent1, form.PlayAfterEnd1,    form.SeekForward1,
-                               form.SeekBack1,       form.FrameForward1,    form.FrameBack1};
+    ListBox3(form)->setCurrentIndex(ListBox3(form)->items().index(1));  // 0:00:05.00-0:00:09.00
+    const QList<QAction*> keys{
+        PlayPause1(form),      PlayBeforeStart1(form), PlayStartOfEvent1(form),
+        PlayEndOfEvent1(form), PlayAfterEnd1(form),    SeekForward1(form),
+        SeekBack1(form),       FrameForward1(form),    FrameBack1(form)};
     QRandomGenerator random(seed);
     for (int press = 0; press < 20; ++press) {
       keys[static_cast<int>(random.bounded(keys.size()))]->trigger();
       QTest::qWait(100);
     }
-    if (panel.isPlaying()) form.PlayPause1->trigger();
+    if (panel.isPlaying()) PlayPause1(form)->trigger();
     QTest::qWait(300);
     QVERIFY2(playerStreams() <= 1, qPrintable(QString("%1 streams open").arg(playerStreams())));
 
@@ -206,7 +208,7 @@ class PlayerSinksTest : public QObject {
     QVERIFY(recording.start());
     QTest::qWait(200);
     const auto pressed = Clock::now();
-    form.PlayEvent1->trigger();
+    PlayEvent1(form)->trigger();
     QVERIFY(panel.isPlaying());
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isPlaying(), 5000);
     QTest::qWait(300);

@@ -15,6 +15,7 @@
 #include "AssExport.h"
 #include "AssRenderer.h"
 #include "EventEditor.h"
+#include "FormParts.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
 #include "TestVideo.h"
@@ -70,7 +71,7 @@ QRect bottomThird() { return {0, 320, 640, 160}; }
 
 // Selects the event as a click in the list does.
 void clickEvent(TForm1& form, int index) {
-  form.ListBox3->setCurrentIndex(form.ListBox3->items().index(index));
+  ListBox3(form)->setCurrentIndex(ListBox3(form)->items().index(index));
   QCOMPARE(form.document().eventSelection(), index);
 }
 
@@ -94,7 +95,7 @@ class PreviewTest : public QObject {
     window->form.openScript(path);
     // The preview takes a new script on the event loop's next turn.
     QTest::qWait(0);
-    if (!window->form.Preview1->isChecked()) QTest::keyClick(&window->form, Qt::Key_F5);
+    if (!Preview1(window->form)->isChecked()) QTest::keyClick(&window->form, Qt::Key_F5);
     return window;
   }
 
@@ -129,18 +130,18 @@ class PreviewTest : public QObject {
       TestWindow window;
       QVERIFY(!window.form.preview().dock()->isVisible());
       QTest::keyClick(&window.form, Qt::Key_F5);
-      QVERIFY(window.form.Preview1->isChecked());
+      QVERIFY(Preview1(window.form)->isChecked());
       QVERIFY(window.form.preview().dock()->isVisible());
       QVERIFY(window.form.findChild<QWidget*>("Preview"));
     }
     {
       TestWindow window;
       QVERIFY(window.form.preview().dock()->isVisible());
-      window.form.Preview1->trigger();
+      Preview1(window.form)->trigger();
       QVERIFY(!window.form.preview().dock()->isVisible());
-      window.form.Preview1->trigger();
+      Preview1(window.form)->trigger();
       window.form.preview().dock()->close();  // the dock's own close button
-      QVERIFY(!window.form.Preview1->isChecked());
+      QVERIFY(!Preview1(window.form)->isChecked());
     }
     TestWindow window;
     QVERIFY(!window.form.preview().dock()->isVisible());
@@ -168,18 +169,18 @@ class PreviewTest : public QObject {
     PreviewPanel& panel = panelOf(*window);
     useBlackBackground(panel);
     clickEvent(form, 0);
-    fixture::pick(form.ComboBox1, 2);                      // Red
-    QTest::mouseClick(form.RadioButton2, Qt::LeftButton);  // top centre
+    fixture::pick(ComboBox1(form), 2);                      // Red
+    QTest::mouseClick(RadioButton2(form), Qt::LeftButton);  // top centre
     QImage image = playArea(panel);
     QVERIFY(countIn(image, topThird(), isRed) > 50);
     QCOMPARE(countIn(image, bottomThird(), isRed), 0);
 
-    fixture::pick(form.ComboBox1, 3);  // Green
+    fixture::pick(ComboBox1(form), 3);  // Green
     image = playArea(panel);
     QCOMPARE(countIn(image, image.rect(), isRed), 0);
     QVERIFY(countIn(image, topThird(), isGreen) > 50);
 
-    QTest::mouseClick(form.RadioButton6, Qt::LeftButton);  // bottom centre
+    QTest::mouseClick(RadioButton6(form), Qt::LeftButton);  // bottom centre
     image = playArea(panel);
     QCOMPARE(countIn(image, topThird(), isGreen), 0);
     QVERIFY(countIn(image, bottomThird(), isGreen) > 50);
@@ -192,9 +193,9 @@ class PreviewTest : public QObject {
     useBlackBackground(panel);
     clickEvent(form, 0);
     const QRect before = boundsOf(playArea(panel), isLit);
-    form.RichEdit1->setFocus();
-    form.RichEdit1->moveCursor(QTextCursor::End);
-    QTest::keyClicks(form.RichEdit1, " and much more text on the last line");
+    RichEdit1(form)->setFocus();
+    RichEdit1(form)->moveCursor(QTextCursor::End);
+    QTest::keyClicks(RichEdit1(form), " and much more text on the last line");
     const QRect after = boundsOf(playArea(panel), isLit);
     QVERIFY2(after.width() > before.width(), "the longer line is drawn wider");
   }
@@ -208,14 +209,14 @@ class PreviewTest : public QObject {
     PreviewPanel& panel = panelOf(*window);
     useBlackBackground(panel);
     clickEvent(form, 0);
-    form.Insertevent1->trigger();
+    Insertevent1(form)->trigger();
     QCOMPARE(form.document().eventSelection(), 1);
     QCOMPARE(panel.time(), 5000LL);
     QImage image = playArea(panel);
     QVERIFY(countIn(image, topThird(), isLit) > 50);
     QVERIFY(countIn(image, bottomThird(), isLit) > 50);
 
-    form.DeleteEevent1->trigger();
+    DeleteEevent1(form)->trigger();
     panel.setTime(5000);
     image = playArea(panel);
     QCOMPARE(countIn(image, topThird(), isLit), 0);
@@ -235,15 +236,15 @@ class PreviewTest : public QObject {
       edit->selectAll();
       QTest::keyClick(edit, Qt::Key_Backspace);
       QTest::keyClicks(edit, text);
-      form.RichEdit1->setFocus();
+      RichEdit1(form)->setFocus();
     };
-    typeAndLeave(form.Edit4, "700");  // Y2 below the 480-pixel play area
+    typeAndLeave(Edit4(form), "700");  // Y2 below the 480-pixel play area
     playArea(panel);
     QVERIFY(panel.notesLabel()->isVisible());
     QVERIFY2(panel.notesLabel()->text().contains("event 3"),
              qPrintable(panel.notesLabel()->text()));
     QVERIFY(panel.notesLabel()->text().contains("700"));
-    typeAndLeave(form.Edit4, "300");
+    typeAndLeave(Edit4(form), "300");
     playArea(panel);
     QVERIFY(panel.notesLabel()->isHidden());
   }
@@ -298,14 +299,14 @@ class PreviewTest : public QObject {
     corvilen::preview::Player& player = panel.player();
     QTRY_VERIFY(player.frameIsCurrent());
     const long long shownBefore = player.frameTime();
-    form.Preview1->trigger();
+    Preview1(form)->trigger();
     QVERIFY(!form.preview().dock()->isVisible());
     clickEvent(form, 1);  // 0:00:05.00-0:00:09.00
     QVERIFY(panel.time() >= 5000 && panel.time() < 9000);
     QTest::qWait(100);
     QVERIFY(!player.frameIsCurrent());
     QCOMPARE(player.frameTime(), shownBefore);
-    form.Preview1->trigger();
+    Preview1(form)->trigger();
     QTRY_VERIFY(player.frameIsCurrent());
     QCOMPARE(player.frameTime(), panel.time());
   }
@@ -323,11 +324,11 @@ class PreviewTest : public QObject {
       events.push_back(fixture::withField(line, corvilen::columns::kEndTime, "0:00:09.00"));
     }
     form.openScript(fixture::writeScript(folder_.filePath("crowded.ssa"), events));
-    if (!form.Preview1->isChecked()) QTest::keyClick(&form, Qt::Key_F5);
+    if (!Preview1(form)->isChecked()) QTest::keyClick(&form, Qt::Key_F5);
     PreviewPanel& panel = *form.preview().panel();
     useBlackBackground(panel);
     clickEvent(form, 300);
-    QTest::mouseClick(form.RadioButton2, Qt::LeftButton);  // top centre
+    QTest::mouseClick(RadioButton2(form), Qt::LeftButton);  // top centre
     // The others stand at the left, the first of the script from the top.
     const QImage image = playArea(panel);
     QVERIFY2(countIn(image, {200, 0, 240, 60}, isLit) > 50, "the current event is drawn");
@@ -391,7 +392,7 @@ class PreviewTest : public QObject {
                                           corvilen::timeCodeOf(std::max(0, start + length))));
     }
     form.openScript(fixture::writeScript(folder_.filePath("moment.ssa"), events));
-    if (!form.Preview1->isChecked()) QTest::keyClick(&form, Qt::Key_F5);
+    if (!Preview1(form)->isChecked()) QTest::keyClick(&form, Qt::Key_F5);
     PreviewPanel& panel = *form.preview().panel();
     corvilen::preview::PreviewScene& scene = panel.scene();
     const auto agrees = [&](const char* after) {
@@ -424,32 +425,32 @@ class PreviewTest : public QObject {
       switch (std::uniform_int_distribution<int>(0, 8)(random)) {
         case 0:
           operation = "a later start";
-          fixture::clickArrow(form.UpDown5, true);
+          fixture::clickArrow(UpDown5(form), true);
           break;
         case 1:
           operation = "an earlier end";
-          fixture::clickArrow(form.UpDown12, false);
+          fixture::clickArrow(UpDown12(form), false);
           break;
         case 2:
           operation = "typing";
-          form.RichEdit1->setFocus();
-          QTest::keyClicks(form.RichEdit1, "x");
+          RichEdit1(form)->setFocus();
+          QTest::keyClicks(RichEdit1(form), "x");
           break;
         case 3:
           operation = "an inserted event";
-          form.Insertevent1->trigger();
+          Insertevent1(form)->trigger();
           break;
         case 4:
           operation = "a deleted event";
-          if (count > 1) form.DeleteEevent1->trigger();
+          if (count > 1) DeleteEevent1(form)->trigger();
           break;
         case 5:
           operation = "undo";
-          form.Undo1->trigger();
+          Undo1(form)->trigger();
           break;
         case 6:
           operation = "redo";
-          form.Redo1->trigger();
+          Redo1(form)->trigger();
           break;
         case 7: {
           operation = "a shift of every event";
@@ -477,10 +478,10 @@ class PreviewTest : public QObject {
     PreviewPanel& panel = panelOf(*window);
     corvilen::preview::PreviewScene& scene = panel.scene();
     QVERIFY(scene.timesKept());
-    form.Preview1->trigger();
+    Preview1(form)->trigger();
     QVERIFY(!scene.timesKept());
     clickEvent(form, 1);
-    fixture::clickArrow(form.UpDown8, true);  // its end an hour later
+    fixture::clickArrow(UpDown8(form), true);  // its end an hour later
     // The first event whose times differ from its line's (-1 for none), and
     // the last end of all.
     const auto differsFromTheLines = [&](long long& lastEnd) {
@@ -500,7 +501,7 @@ class PreviewTest : public QObject {
     QCOMPARE(scene.eventCount(), form.document().eventCount());
     QCOMPARE(differsFromTheLines(lastEnd), -1);
     QVERIFY(lastEnd >= 3600 * 1000);
-    form.Preview1->trigger();
+    Preview1(form)->trigger();
     QVERIFY(scene.timesKept());
     QCOMPARE(differsFromTheLines(lastEnd), -1);
     auto* slider = form.findChild<QSlider*>("PreviewSlider");
@@ -518,12 +519,12 @@ class PreviewTest : public QObject {
     std::string scriptBytes;
     {
       auto window = openDemo();
-      scriptPath = window->form.StaticText4->text();
+      scriptPath = StaticText4(window->form)->text();
       scriptBytes = fixture::bytesOf(scriptPath);
       PreviewPanel& panel = panelOf(*window);
       clickEvent(window->form, 0);
       window->dialogs->openAnswers.push_back(video);
-      window->form.OpenVideo1->trigger();
+      OpenVideo1(window->form)->trigger();
       openingEnds(panel);
       QVERIFY(window->dialogs->messages.empty());
       QCOMPARE(panel.frameRate(), 10.0);
@@ -597,7 +598,7 @@ class PreviewTest : public QObject {
     else
       fixture::writeBytes(broken, std::string_view(content.constData(), content.size()));
     window->dialogs->openAnswers.push_back(broken);
-    window->form.OpenVideo1->trigger();
+    OpenVideo1(window->form)->trigger();
     openingEnds(panelOf(*window));
     QCOMPARE(window->dialogs->messages.size(), std::size_t(1));
     QVERIFY(window->dialogs->messages[0].text.contains("cannot be read"));
@@ -671,7 +672,7 @@ class PreviewTest : public QObject {
       window->form.grab().save(target + "/" + shot.name + ".png");
     }
     window->dialogs->openAnswers.push_back(video);
-    window->form.OpenVideo1->trigger();
+    OpenVideo1(window->form)->trigger();
     openingEnds(panel);
     clickEvent(window->form, 0);
     QTRY_VERIFY(panel.player().frameIsCurrent());

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <filesystem>
 
+#include "FormParts.h"
 #include "RecoveryCopy.h"
 #include "RecoveryFolder.h"
 #include "RecoveryKeeper.h"
@@ -34,9 +35,9 @@ std::string copiedScript(const QString& copyPath) {
 }
 
 void typeAtEnd(TForm1& form, const QString& text) {
-  form.RichEdit1->setFocus();
-  QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(form.RichEdit1, text);
+  RichEdit1(form)->setFocus();
+  QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(RichEdit1(form), text);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "Codes.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -27,28 +28,28 @@ const QString kDemo = CORVILEN_TEST_DATA "/../../examples/demo.ssa";
 Lines threeEvents() { return {eventLine("first"), eventLine("second\\Nline"), eventLine("third")}; }
 
 bool locked(const TForm1& form) {
-  return !form.Button1->isEnabled() && !form.Applytoscript1->isEnabled() &&
-         !form.ListBox3->isEnabled() && !form.RichEdit1->isEnabled();
+  return !Button1(form)->isEnabled() && !Applytoscript1(form)->isEnabled() &&
+         !ListBox3(form)->isEnabled() && !RichEdit1(form)->isEnabled();
 }
 bool unlocked(const TForm1& form) {
-  return form.Button1->isEnabled() && form.Applytoscript1->isEnabled() &&
-         form.ListBox3->isEnabled() && form.RichEdit1->isEnabled();
+  return Button1(form)->isEnabled() && Applytoscript1(form)->isEnabled() &&
+         ListBox3(form)->isEnabled() && RichEdit1(form)->isEnabled();
 }
 
 void clickOpen(TestWindow& window, const QString& answer) {
   if (!answer.isNull()) window.dialogs->openAnswers.push_back(answer);
-  QTest::mouseClick(window.form.SpeedButton1, Qt::LeftButton);
+  QTest::mouseClick(SpeedButton1(window.form), Qt::LeftButton);
 }
 
 void clickNewScript(TestWindow& window, const QString& answer) {
   if (!answer.isNull()) window.dialogs->saveAnswers.push_back(answer);
-  QTest::mouseClick(window.form.SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(SpeedButton2(window.form), Qt::LeftButton);
 }
 
 // Types at the end of the editor, as a user would.
 void typeAtEnd(TForm1& form, const QString& text) {
-  QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(form.RichEdit1, text);
+  QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(RichEdit1(form), text);
 }
 
 }  // namespace
@@ -97,21 +98,21 @@ void ScriptCommandsTest::openLoadsScriptAndFirstEvent() {
 
   QVERIFY(window.dialogs->messages.empty());
   QCOMPARE(window.dialogs->fileDialogFilters, QStringList{TForm1::OpenDialog1Filter});
-  QCOMPARE(form.StaticText4->text(), path);
+  QCOMPARE(StaticText4(form)->text(), path);
   QVERIFY(unlocked(form));
   QCOMPARE(form.document().header(), headerTemplate());
   QCOMPARE(form.document().eventCount(), 6);
-  QCOMPARE(form.ListBox3->items().count(), 6);
-  QCOMPARE(form.ListBox3->ItemIndex(), 0);
+  QCOMPARE(ListBox3(form)->items().count(), 6);
+  QCOMPARE(ListBox3(form)->ItemIndex(), 0);
   QCOMPARE(form.document().eventSelection(), 0);
   QCOMPARE(entry(form, 0),
            "[T]#1   0:00:01.00-0:00:04.50 > Welcome to Corvilen! // an editor for "
            "{\\i1}SubStation Alpha{\\i0} scripts");
-  QCOMPARE(form.RichEdit1->toPlainText(),
+  QCOMPARE(RichEdit1(form)->toPlainText(),
            "Welcome to Corvilen!\nan editor for {\\i1}SubStation Alpha{\\i0} scripts");
-  QCOMPARE(form.StartSekundenB->text(), "1");
-  QCOMPARE(form.EndZehntel->text(), "5");
-  QVERIFY(form.RadioButton6->isChecked());
+  QCOMPARE(StartSekundenB(form)->text(), "1");
+  QCOMPARE(EndZehntel(form)->text(), "5");
+  QVERIFY(RadioButton6(form)->isChecked());
   QCOMPARE(entry(form, 2).substr(0, 5), "[S]#3");
   QCOMPARE(entry(form, 3).substr(0, 5), "[B]#4");
   QVERIFY(!form.hasUnappliedChanges());
@@ -149,7 +150,7 @@ void ScriptCommandsTest::openRefusesUnsignedFile() {
   TForm1& form = window.form;
   clickOpen(window, good);
   const Lines events = form.document().events().toLines();
-  const std::vector<std::string> entries = form.ListBox3->items().entries();
+  const std::vector<std::string> entries = ListBox3(form)->items().entries();
 
   clickOpen(window, refused);
 
@@ -158,9 +159,9 @@ void ScriptCommandsTest::openRefusesUnsignedFile() {
   QCOMPARE(window.dialogs->messages[0].caption, "File load error!");
   QVERIFY(!window.dialogs->messages[0].isError);
   QVERIFY(locked(form));
-  QCOMPARE(form.StaticText4->text(), refused);
+  QCOMPARE(StaticText4(form)->text(), refused);
   QCOMPARE(form.document().events(), events);
-  QCOMPARE(form.ListBox3->items().entries(), entries);
+  QCOMPARE(ListBox3(form)->items().entries(), entries);
   QCOMPARE(bytesOf(refused), content.toStdString());
 }
 
@@ -190,9 +191,9 @@ void ScriptCommandsTest::openCancelledLocksAndKeepsLists() {
   clickOpen(window, QString());
 
   QVERIFY(window.dialogs->messages.empty());
-  QCOMPARE(form.StaticText4->text(), QString());
+  QCOMPARE(StaticText4(form)->text(), QString());
   QVERIFY(locked(form));
-  QCOMPARE(form.ListBox3->items().count(), 3);
+  QCOMPARE(ListBox3(form)->items().count(), 3);
   QCOMPARE(form.document().eventCount(), 3);
 }
 
@@ -204,7 +205,7 @@ void ScriptCommandsTest::openOfMissingFileLocksSilently() {
   clickOpen(window, path);
 
   QVERIFY(window.dialogs->messages.empty());
-  QCOMPARE(window.form.StaticText4->text(), path);
+  QCOMPARE(StaticText4(window.form)->text(), path);
   QVERIFY(locked(window.form));
   QVERIFY(!QFileInfo::exists(path));
 }
@@ -243,12 +244,12 @@ void ScriptCommandsTest::openSignedScriptWithoutEvents() {
   QVERIFY(unlocked(form));
   QCOMPARE(form.document().header(), header);
   QCOMPARE(form.document().eventCount(), 0);
-  QCOMPARE(form.ListBox3->items().count(), 0);
-  QCOMPARE(form.ListBox3->ItemIndex(), -1);
+  QCOMPARE(ListBox3(form)->items().count(), 0);
+  QCOMPARE(ListBox3(form)->ItemIndex(), -1);
   QVERIFY(!form.hasUnappliedChanges());
 
   // Apply writes the script back as it was.
-  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QTest::mouseClick(Button1(form), Qt::LeftButton);
   QVERIFY(window.dialogs->messages.empty());
   QCOMPARE(bytesOf(path), serializeLines(header));
 }
@@ -280,14 +281,14 @@ void ScriptCommandsTest::newScriptCreatesAndOpens() {
   const QString path = dir.filePath(fileName);
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{fileName});
   QCOMPARE(bytesOf(path), serializeLines(newScriptLines()));
-  QCOMPARE(form.StaticText4->text(), path);
+  QCOMPARE(StaticText4(form)->text(), path);
   QVERIFY(unlocked(form));
   QCOMPARE(form.document().header(), headerTemplate());
-  QCOMPARE(form.ListBox3->items().entries(),
+  QCOMPARE(ListBox3(form)->items().entries(),
            std::vector<std::string>{"[T]#1   0:00:00.00-0:00:05.00 > new Text"});
-  QCOMPARE(form.ListBox3->ItemIndex(), 0);
+  QCOMPARE(ListBox3(form)->ItemIndex(), 0);
   QCOMPARE(form.document().eventSelection(), 0);
-  QCOMPARE(form.RichEdit1->toPlainText(), "new Text");
+  QCOMPARE(RichEdit1(form)->toPlainText(), "new Text");
 }
 
 void ScriptCommandsTest::newScriptRefusesExistingName_data() {
@@ -311,7 +312,7 @@ void ScriptCommandsTest::newScriptRefusesExistingName() {
   QCOMPARE(window.dialogs->messages[0].text, "File already exists!");
   QCOMPARE(window.dialogs->messages[0].caption, "Error!");
   QVERIFY(locked(form));
-  QCOMPARE(form.StaticText4->text(), open);
+  QCOMPARE(StaticText4(form)->text(), open);
   QCOMPARE(bytesOf(dir.filePath(existing)), "keep me");
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
@@ -329,7 +330,7 @@ void ScriptCommandsTest::newScriptReportsWriteFailure() {
                                                  ": No such file or directory");
   QCOMPARE(window.dialogs->messages[0].caption, "Error!");
   QVERIFY(locked(window.form));
-  QCOMPARE(window.form.StaticText4->text(), QString());
+  QCOMPARE(StaticText4(window.form)->text(), QString());
 }
 
 void ScriptCommandsTest::newScriptCancelledChangesNothing() {
@@ -342,7 +343,7 @@ void ScriptCommandsTest::newScriptCancelledChangesNothing() {
 
   QVERIFY(window.dialogs->messages.empty());
   QVERIFY(unlocked(window.form));
-  QCOMPARE(window.form.StaticText4->text(), open);
+  QCOMPARE(StaticText4(window.form)->text(), open);
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"open.ssa"});
 }
 
@@ -355,29 +356,29 @@ void ScriptCommandsTest::applyRenumbersAndKeepsSelection() {
   // An event inserted in the middle shows a number out of order until Apply.
   const std::string inserted = eventLine("inserted");
   form.document().insertEvent(1, inserted, displayEntry(inserted, 4, kSubtitleTag));
-  form.ListBox3->setItemIndex(2);
+  ListBox3(form)->setItemIndex(2);
   form.ListBox3Click();
-  const QString editorText = form.RichEdit1->toPlainText();
+  const QString editorText = RichEdit1(form)->toPlainText();
   QVERIFY(form.hasUnappliedChanges());
 
-  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QTest::mouseClick(Button1(form), Qt::LeftButton);
 
   QVERIFY(window.dialogs->messages.empty());
-  const std::vector<std::string> entries = form.ListBox3->items().entries();
+  const std::vector<std::string> entries = ListBox3(form)->items().entries();
   QCOMPARE(entries.size(), std::size_t{4});
   for (std::size_t i = 0; i < entries.size(); ++i)
     QCOMPARE(entryPrefix(entries[i]), "[T]#" + std::to_string(i + 1) + "   ");
   QCOMPARE(entries[1], "[T]#2   0:00:00.00-0:00:10.00 > inserted");
-  QCOMPARE(form.ListBox3->ItemIndex(), 2);
+  QCOMPARE(ListBox3(form)->ItemIndex(), 2);
   QCOMPARE(form.document().eventSelection(), 2);
-  QCOMPARE(form.RichEdit1->toPlainText(), editorText);
+  QCOMPARE(RichEdit1(form)->toPlainText(), editorText);
   const std::string written = bytesOf(path);
   QCOMPARE(written, serializeLines(mergeScript(
                         headerTemplate(), {eventLine("first"), inserted, eventLine("second\\Nline"),
                                            eventLine("third")})));
   QVERIFY(!form.hasUnappliedChanges());
 
-  form.Applytoscript1->trigger();
+  Applytoscript1(form)->trigger();
   QCOMPARE(bytesOf(path), written);
 }
 
@@ -398,12 +399,12 @@ void ScriptCommandsTest::applyFailureKeepsEverything() {
   TestWindow window;
   TForm1& form = window.form;
   clickOpen(window, path);
-  form.ListBox3->setItemIndex(1);
+  ListBox3(form)->setItemIndex(1);
   form.ListBox3Click();
   typeAtEnd(form, QString(400, 'x'));
   const Lines header = form.document().header();
   const Lines events = form.document().events().toLines();
-  const std::vector<std::string> entries = form.ListBox3->items().entries();
+  const std::vector<std::string> entries = ListBox3(form)->items().entries();
   QCOMPARE(header.size(), kHeaderLineCount);
 
   rlimit previousLimit{};
@@ -421,7 +422,7 @@ void ScriptCommandsTest::applyFailureKeepsEverything() {
     limit.rlim_cur = original.size() + 100;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &limit), 0);
   }
-  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QTest::mouseClick(Button1(form), Qt::LeftButton);
   setrlimit(RLIMIT_FSIZE, &previousLimit);
   std::signal(SIGXFSZ, previousHandler);
 
@@ -432,8 +433,8 @@ void ScriptCommandsTest::applyFailureKeepsEverything() {
   QVERIFY2(report.size() > path.size() + 10, qPrintable(report));
   QCOMPARE(form.document().header(), header);
   QCOMPARE(form.document().events(), events);
-  QCOMPARE(form.ListBox3->items().entries(), entries);
-  QCOMPARE(form.ListBox3->ItemIndex(), 1);
+  QCOMPARE(ListBox3(form)->items().entries(), entries);
+  QCOMPARE(ListBox3(form)->ItemIndex(), 1);
   QCOMPARE(form.document().eventSelection(), 1);
   QVERIFY(form.hasUnappliedChanges());
   if (failure == "limit") {
@@ -475,7 +476,7 @@ void ScriptCommandsTest::unappliedChangesPrompt() {
   } else if (command == "close") {
     form.close();
   } else {
-    form.Exit1->trigger();
+    Exit1(form)->trigger();
   }
 
   QCOMPARE(window.dialogs->applyQuestions, 1);
@@ -489,12 +490,12 @@ void ScriptCommandsTest::unappliedChangesPrompt() {
   QCOMPARE(window.dialogs->fileDialogFilters.size(), closing || !proceeded ? 0 : 1);
   if (!proceeded) {
     QCOMPARE(form.document().events(), changed);
-    QCOMPARE(form.StaticText4->text(), path);
+    QCOMPARE(StaticText4(form)->text(), path);
     QVERIFY(unlocked(form));
   } else if (command == "open") {
-    QCOMPARE(form.StaticText4->text(), other);
+    QCOMPARE(StaticText4(form)->text(), other);
   } else if (command == "new script") {
-    QCOMPARE(form.StaticText4->text(), dir.filePath("c.ssa"));
+    QCOMPARE(StaticText4(form)->text(), dir.filePath("c.ssa"));
   }
 }
 
@@ -504,10 +505,10 @@ void ScriptCommandsTest::noPromptWithoutChanges() {
   TestWindow window;
   TForm1& form = window.form;
   clickOpen(window, path);
-  form.ListBox3->setItemIndex(2);
+  ListBox3(form)->setItemIndex(2);
   form.ListBox3Click();
   // A key that changes nothing still transfers the text, unchanged.
-  QTest::keyClick(form.RichEdit1, Qt::Key_Left);
+  QTest::keyClick(RichEdit1(form), Qt::Key_Left);
   QVERIFY(!form.hasUnappliedChanges());
 
   QVERIFY(form.close());
@@ -551,14 +552,14 @@ void ScriptCommandsTest::roundTripKeepsEveryOtherByte() {
 
   // Every event passes through the editor; only the second one is typed into.
   for (int i = static_cast<int>(events.size()) - 1; i >= 0; --i) {
-    form.ListBox3->setItemIndex(i);
+    ListBox3(form)->setItemIndex(i);
     form.ListBox3Click();
-    QTest::keyClick(form.RichEdit1, Qt::Key_Right);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Right);
   }
-  form.ListBox3->setItemIndex(1);
+  ListBox3(form)->setItemIndex(1);
   form.ListBox3Click();
   typeAtEnd(form, "Z");
-  QTest::mouseClick(form.Button1, Qt::LeftButton);
+  QTest::mouseClick(Button1(form), Qt::LeftButton);
 
   QVERIFY(window.dialogs->messages.empty());
   Lines expected = events;

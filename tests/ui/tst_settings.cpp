@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "AppSettings.h"
+#include "FormParts.h"
 #include "RecentFiles.h"
 #include "ScriptFixture.h"
 
@@ -100,7 +101,7 @@ class SettingsTest : public QObject {
       // What the program remembers stays with this run, and nothing is
       // written where the settings file stands.
       form.openScript(fixture::writeScript(folder_.filePath("s.ssa"), {fixture::eventLine()}));
-      emit form.Openrecent1->aboutToShow();
+      emit Openrecent1(form)->aboutToShow();
       QVERIFY(form.findChild<QAction*>("Recentfile1"));
     }
     QCOMPARE(fs::status(file).type(), before);
@@ -141,7 +142,7 @@ class SettingsTest : public QObject {
                QString("Settings could not be read from \"%1\" (%2); Corvilen starts with its "
                        "defaults and kept the damaged file as \"%1.damaged-2\".")
                    .arg(QDir::toNativeSeparators(path), reason));
-      emit window.form.Openrecent1->aboutToShow();
+      emit Openrecent1(window.form)->aboutToShow();
       QVERIFY(!window.form.findChild<QAction*>("Recentfile1"));
       // What the program remembers from now on is kept in a new file.
       window.form.openScript(
@@ -189,7 +190,7 @@ class SettingsTest : public QObject {
       stored << folder_.filePath(QString("gone%1.ssa").arg(i));
     openSettings()->setValue("recentFiles", stored);
 
-    emit window.form.Openrecent1->aboutToShow();
+    emit Openrecent1(window.form)->aboutToShow();
     QVERIFY(window.form.findChild<QAction*>("Recentfile10"));
     QVERIFY(!window.form.findChild<QAction*>("Recentfile11"));
     QCOMPARE(openSettings()->value("recentFiles").toStringList(), stored.mid(0, 10));

@@ -7,6 +7,7 @@
 
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -33,13 +34,13 @@ void openCopy(TestWindow& window, const QTemporaryDir& folder) {
 // that the edits of every type can be reached.
 void selectWithAllEnabled(TForm1& form, int index) {
   fixture::selectEvent(form, index);
-  form.LockFlag = 0;
+  form.setLockFlag(0);
   form.ButtonSperreClick();
   form.activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(&form));
 }
 
-void leaveEdits(TForm1& form) { form.RichEdit1->setFocus(); }
+void leaveEdits(TForm1& form) { RichEdit1(form)->setFocus(); }
 
 // The window must not be destroyed while an edit has the focus, also when a
 // check failed: hiding it would run the edit's leave handler on a
@@ -57,7 +58,7 @@ void typeAndLeave(TForm1& form, TEdit* edit, const QString& text) {
 }
 
 QString edits(const TForm1& form) {
-  return QStringList{form.Edit1->text(), form.Edit3->text(), form.Edit4->text()}.join(' ');
+  return QStringList{Edit1(form)->text(), Edit3(form)->text(), Edit4(form)->text()}.join(' ');
 }
 
 QString effect(std::string_view line) {
@@ -227,9 +228,9 @@ class SpeedAndBoxTest : public QObject {
     selectWithAllEnabled(form, kBanner);
     const std::string before(form.document().line(kBanner));
 
-    typeAndLeave(form, form.Edit4, "60");
-    typeAndLeave(form, form.Edit3, "7");
-    typeAndLeave(form, form.Edit4, "70");
+    typeAndLeave(form, Edit4(form), "60");
+    typeAndLeave(form, Edit3(form), "7");
+    typeAndLeave(form, Edit4(form), "70");
 
     QCOMPARE(edits(form), QString("15 007 070"));
     QCOMPARE(form.document().line(kBanner), before);
@@ -297,21 +298,21 @@ class SpeedAndBoxTest : public QObject {
     openCopy(window, folder);
     selectWithAllEnabled(form, kScroll);
 
-    form.Edit1->setFocus();
-    form.Edit1->setText("07");
-    QTest::keyClick(form.Edit1, Qt::Key_Up);
-    QCOMPARE(form.Edit1->text(), QString("08"));
+    Edit1(form)->setFocus();
+    Edit1(form)->setText("07");
+    QTest::keyClick(Edit1(form), Qt::Key_Up);
+    QCOMPARE(Edit1(form)->text(), QString("08"));
     QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;08;050;100"));
 
-    form.Edit4->setFocus();
-    QTest::keyClick(form.Edit4, Qt::Key_Down);
-    QCOMPARE(form.Edit4->text(), QString("099"));
+    Edit4(form)->setFocus();
+    QTest::keyClick(Edit4(form), Qt::Key_Down);
+    QCOMPARE(Edit4(form)->text(), QString("099"));
     QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;08;050;099"));
 
-    form.Edit1->setFocus();
-    form.Edit1->setText("99");
-    QTest::keyClick(form.Edit1, Qt::Key_Up);
-    QCOMPARE(form.Edit1->text(), QString("99"));
+    Edit1(form)->setFocus();
+    Edit1(form)->setText("99");
+    QTest::keyClick(Edit1(form), Qt::Key_Up);
+    QCOMPARE(Edit1(form)->text(), QString("99"));
     QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;08;050;099"));
   }
 
@@ -325,13 +326,13 @@ class SpeedAndBoxTest : public QObject {
     selectWithAllEnabled(form, kScroll);
     QGuiApplication::clipboard()->setText("-5");
 
-    form.Edit3->setFocus();
-    form.Edit3->selectAll();
-    form.Edit3->paste();  // as the edit's own context menu pastes
-    QCOMPARE(form.Edit3->text(), QString("-5"));
+    Edit3(form)->setFocus();
+    Edit3(form)->selectAll();
+    Edit3(form)->paste();  // as the edit's own context menu pastes
+    QCOMPARE(Edit3(form)->text(), QString("-5"));
     leaveEdits(form);
 
-    QCOMPARE(form.Edit3->text(), QString("000"));
+    QCOMPARE(Edit3(form)->text(), QString("000"));
     QCOMPARE(effect(form.document().line(kScroll)), QString(" Scroll Up;30;000;100"));
   }
 
@@ -344,9 +345,9 @@ class SpeedAndBoxTest : public QObject {
     const auto lines = form.document().events();
     form.document().setEventSelection(-1);
 
-    typeAndLeave(form, form.Edit1, "7");
+    typeAndLeave(form, Edit1(form), "7");
 
-    QCOMPARE(form.Edit1->text(), QString("07"));
+    QCOMPARE(Edit1(form)->text(), QString("07"));
     QCOMPARE(shownMessages(*window.dialogs), QString("error"));
     QCOMPARE(form.document().events(), lines);
   }

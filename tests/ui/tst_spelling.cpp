@@ -13,6 +13,7 @@
 
 #include "AppSettings.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 #include "SpellCheckDialog.h"
 #include "SpellChecker.h"
@@ -42,13 +43,13 @@ struct SpellingWindow {
 
   void open() {
     window.dialogs->openAnswers.push_back(path);
-    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(SpeedButton1(form), Qt::LeftButton);
   }
 
   // The words of the text box underlined in red, as "start+length".
   QStringList underlined() const {
     QStringList spans;
-    const QTextBlock block = form.RichEdit1->document()->firstBlock();
+    const QTextBlock block = RichEdit1(form)->document()->firstBlock();
     for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
       if (range.format.underlineStyle() == QTextCharFormat::SpellCheckUnderline &&
           range.format.underlineColor() == QColor(Qt::red))
@@ -58,9 +59,9 @@ struct SpellingWindow {
   }
 
   QPoint pointAt(int position) const {
-    QTextCursor cursor(form.RichEdit1->document());
+    QTextCursor cursor(RichEdit1(form)->document());
     cursor.setPosition(position);
-    return form.RichEdit1->cursorRect(cursor).center() + QPoint(1, 0);
+    return RichEdit1(form)->cursorRect(cursor).center() + QPoint(1, 0);
   }
 };
 
@@ -87,10 +88,10 @@ class SpellingTest : public QObject {
     SpellingWindow spelling({eventLine("hello")}, false);
     TForm1& form = spelling.form;
     QStringList offered;
-    for (QAction* entry : form.SpellLanguage1->actions())
+    for (QAction* entry : SpellLanguage1(form)->actions())
       if (!entry->isSeparator()) offered << entry->objectName();
     QCOMPARE(offered, (QStringList{"SpellLanguageNone", "SpellLanguage_" + kLanguage}));
-    QCOMPARE(form.SpellLanguage1->title(), QString("Spelling language"));
+    QCOMPARE(SpellLanguage1(form)->title(), QString("Spelling language"));
     QCOMPARE(form.spellingLanguage(), QString());  // the test locale has no dictionary
 
     form.findChild<QAction*>("SpellLanguage_" + kLanguage)->trigger();
@@ -106,7 +107,8 @@ class SpellingTest : public QObject {
     SpellingWindow spelling({eventLine("{\\i1}wrod hello {\\k9}wo{\\k9}rld 1999")});
     // "wrod" at 5, and "world" typed in two karaoke syllables is a word.
     QCOMPARE(spelling.underlined(), QStringList{"5+4"});
-    QCOMPARE(spelling.form.RichEdit1->document()
+    QCOMPARE(RichEdit1(spelling.form)
+                 ->document()
                  ->firstBlock()
                  .begin()
                  .fragment()
@@ -115,8 +117,8 @@ class SpellingTest : public QObject {
                  .color(),
              QColor(0, 0, 255));
 
-    QTest::keyClick(spelling.form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(spelling.form.RichEdit1, " wrld");
+    QTest::keyClick(RichEdit1(spelling.form), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(RichEdit1(spelling.form), " wrld");
     QCOMPARE(spelling.underlined(), (QStringList{"5+4", "37+4"}));
   }
 
@@ -124,7 +126,7 @@ class SpellingTest : public QObject {
     SpellingWindow spelling({eventLine("wrod here")});
     TForm1& form = spelling.form;
     form.showTextMenu(spelling.pointAt(2));
-    const QList<QAction*> entries = form.PopupMenu2->actions();
+    const QList<QAction*> entries = PopupMenu2(form)->actions();
     QVERIFY(entries.size() > 3);
     QCOMPARE(entries.at(0)->objectName(), QString("SpellSuggestion"));
     QStringList suggestions;
@@ -139,15 +141,15 @@ class SpellingTest : public QObject {
     QCOMPARE(entries.at(add + 3)->objectName(), QString("Fondcolor1"));
 
     entries.at(suggestions.indexOf("word"))->trigger();
-    form.PopupMenu2->hide();
+    PopupMenu2(form)->hide();
     QCOMPARE(form.document().line(0), eventLine("word here"));
-    QCOMPARE(form.Undo1->text(), QString("Undo Correct spelling"));
-    QTRY_COMPARE(form.PopupMenu2->actions().at(0)->objectName(), QString("Fondcolor1"));
+    QCOMPARE(Undo1(form)->text(), QString("Undo Correct spelling"));
+    QTRY_COMPARE(PopupMenu2(form)->actions().at(0)->objectName(), QString("Fondcolor1"));
     QCOMPARE(spelling.underlined(), QStringList{"5+4"});  // "here" is not in the test dictionary
 
     form.showTextMenu(spelling.pointAt(6));
     form.findChild<QAction*>("AddToDictionary")->trigger();
-    form.PopupMenu2->hide();
+    PopupMenu2(form)->hide();
     QCOMPARE(spelling.underlined(), QStringList{});
     QFile user(SpellChecker::userDictionaryPath(kLanguage));
     QVERIFY(user.open(QIODevice::ReadOnly));
@@ -159,7 +161,7 @@ class SpellingTest : public QObject {
     TForm1& form = spelling.form;
     form.showTextMenu(spelling.pointAt(1));
     form.findChild<QAction*>("IgnoreAll")->trigger();
-    form.PopupMenu2->hide();
+    PopupMenu2(form)->hide();
     QCOMPARE(spelling.underlined(), QStringList{"5+4"});  // only that spelling of it
 
     spelling.open();
@@ -175,7 +177,7 @@ class SpellingTest : public QObject {
     QVERIFY(dialog != nullptr && dialog->isVisible());
     QCOMPARE(dialog->SpellEvent->text(), QString("Event 1: \u201Cwrod\u201D"));
     QCOMPARE(dialog->SpellContext->toPlainText(), QString("wrod hello"));
-    QCOMPARE(form.RichEdit1->textCursor().selectedText(), QString("wrod"));
+    QCOMPARE(RichEdit1(form)->textCursor().selectedText(), QString("wrod"));
 
     QTest::mouseClick(dialog->SpellIgnore, Qt::LeftButton);
     QCOMPARE(dialog->SpellEvent->text(), QString("Event 3: \u201Cwrld\u201D"));
@@ -191,14 +193,14 @@ class SpellingTest : public QObject {
              (Lines{eventLine("word hello"), eventLine("world"), eventLine("world word")}));
     QCOMPARE(dialog->SpellEvent->text(), QString("The spelling check is complete."));
     QVERIFY(!dialog->SpellReplace->isEnabled());
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
     QCOMPARE(form.document().line(0), eventLine("wrod hello"));
     QCOMPARE(form.document().line(2), eventLine("world wrod"));
   }
 
   void checkSpellingWithoutALanguageSaysSo() {
     SpellingWindow spelling({eventLine("wrod")}, false);
-    spelling.form.CheckSpelling1->trigger();
+    CheckSpelling1(spelling.form)->trigger();
     QCOMPARE(spelling.window.dialogs->messages.back().text,
              QString("Choose a language under Edit, Spelling language first."));
   }

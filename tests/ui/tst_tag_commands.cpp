@@ -6,6 +6,7 @@
 #include "CodePage.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "Script.h"
 
 using namespace corvilen;
@@ -20,19 +21,19 @@ void loadEvent(TForm1& form, const std::string& size, const std::string& colour,
   line = replaceField(line, columns::kColor, colour);
   line = replaceText(line, text);
   form.document().adopt(headerTemplate(), {line}, {displayEntry(line, 1, kSubtitleTag)});
-  form.ListBox3->setItemIndex(0);
+  ListBox3(form)->setItemIndex(0);
   form.document().setEventSelection(0);
-  form.LockFlag = 0;
+  form.setLockFlag(0);
   form.ButtonSperreClick();
   form.ListBox3Click();
 }
 
 void verifyEditorTextReachedTheEvent(const TForm1& form) {
   const std::string line(form.document().events().at(0));
-  QString joined = form.RichEdit1->toPlainText();
+  QString joined = RichEdit1(form)->toPlainText();
   joined.replace('\n', "\\N");
   QCOMPARE(toDisplay(readText(line)), joined);
-  QCOMPARE(form.ListBox3->items().at(0), displayEntry(line, 1, kSubtitleTag));
+  QCOMPARE(ListBox3(form)->items().at(0), displayEntry(line, 1, kSubtitleTag));
 }
 
 }  // namespace
@@ -85,14 +86,14 @@ class TagCommandsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     loadEvent(form, size.toStdString(), colour.toStdString(), "new Text");
-    QCOMPARE(form.RichEdit1->textCursor().position(), 0);
+    QCOMPARE(RichEdit1(form)->textCursor().position(), 0);
 
     QAction* command = form.findChild<QAction*>(entry);
     QVERIFY(command);
     command->trigger();
 
-    QCOMPARE(form.RichEdit1->toPlainText(), "new Text" + appended);
-    QCOMPARE(form.RichEdit1->textCursor().position(), form.RichEdit1->toPlainText().size());
+    QCOMPARE(RichEdit1(form)->toPlainText(), "new Text" + appended);
+    QCOMPARE(RichEdit1(form)->textCursor().position(), RichEdit1(form)->toPlainText().size());
     verifyEditorTextReachedTheEvent(form);
     QVERIFY(window.dialogs->messages.empty());
   }
@@ -101,16 +102,17 @@ class TagCommandsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "first\\Nsecond line");
-    QTextCursor selection = form.RichEdit1->textCursor();
+    QTextCursor selection = RichEdit1(form)->textCursor();
     selection.setPosition(2);
     selection.setPosition(9, QTextCursor::KeepAnchor);
-    form.RichEdit1->setTextCursor(selection);
+    RichEdit1(form)->setTextCursor(selection);
 
-    form.Bold1->trigger();
+    Bold1(form)->trigger();
 
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("first\nsecond line {\\b1} your text {\\b0} "));
-    QVERIFY(!form.RichEdit1->textCursor().hasSelection());
-    QCOMPARE(form.ListBox3->items().at(0),
+    QCOMPARE(RichEdit1(form)->toPlainText(),
+             QString("first\nsecond line {\\b1} your text {\\b0} "));
+    QVERIFY(!RichEdit1(form)->textCursor().hasSelection());
+    QCOMPARE(ListBox3(form)->items().at(0),
              std::string(
                  "[T]#1   0:00:00.00-0:00:10.00 > first // second line {\\b1} your text {\\b0} "));
     verifyEditorTextReachedTheEvent(form);
@@ -120,9 +122,9 @@ class TagCommandsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "");
-    form.Karaoke2->trigger();
-    form.Karaoke1->trigger();
-    QCOMPARE(form.RichEdit1->toPlainText(), QString(" {\\K100} your text {\\K100} your text"));
+    Karaoke2(form)->trigger();
+    Karaoke1(form)->trigger();
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString(" {\\K100} your text {\\K100} your text"));
     verifyEditorTextReachedTheEvent(form);
   }
 
@@ -132,10 +134,10 @@ class TagCommandsTest : public QObject {
     TestWindow window;
     TForm1& form = window.form;
     loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "a {\\i1 b");
-    form.Italics1->trigger();
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("a {\\i1 b {\\i1} your text {\\i0} "));
-    QCOMPARE(form.RichEdit1->textCursor().position(),
-             form.RichEdit1->toPlainText().indexOf("{\\i0}") + 2);
+    Italics1(form)->trigger();
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString("a {\\i1 b {\\i1} your text {\\i0} "));
+    QCOMPARE(RichEdit1(form)->textCursor().position(),
+             RichEdit1(form)->toPlainText().indexOf("{\\i0}") + 2);
     verifyEditorTextReachedTheEvent(form);
   }
 
@@ -157,14 +159,14 @@ class TagCommandsTest : public QObject {
     loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "kept");
     form.document().setEventSelection(-1);
     const auto lines = form.document().events();
-    const auto entries = form.ListBox3->items().entries();
+    const auto entries = ListBox3(form)->items().entries();
 
     form.findChild<QAction*>(entry)->trigger();
 
-    QCOMPARE(form.RichEdit1->toPlainText(), shown);
+    QCOMPARE(RichEdit1(form)->toPlainText(), shown);
     QCOMPARE(window.dialogs->errorCount(), 1);
     QCOMPARE(form.document().events(), lines);
-    QCOMPARE(form.ListBox3->items().entries(), entries);
+    QCOMPARE(ListBox3(form)->items().entries(), entries);
   }
 };
 

@@ -7,6 +7,7 @@
 #include <QTextCursor>
 
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -27,15 +28,15 @@ struct EditorWindow {
   TForm1& form = window.form;
 
   explicit EditorWindow(const Lines& events) {
-    QPalette palette = form.RichEdit1->palette();
+    QPalette palette = RichEdit1(form)->palette();
     palette.setColor(QPalette::Text, kWindowText);
-    form.RichEdit1->setPalette(palette);
+    RichEdit1(form)->setPalette(palette);
     window.dialogs->openAnswers.push_back(writeScript(dir.filePath("a.ssa"), events));
-    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(SpeedButton1(form), Qt::LeftButton);
   }
   void select(int index) { fixture::selectEvent(form, index); }
   // A key that changes nothing; its release runs the transfer.
-  void releaseKey() { QTest::keyClick(form.RichEdit1, Qt::Key_Shift); }
+  void releaseKey() { QTest::keyClick(RichEdit1(form), Qt::Key_Shift); }
 };
 
 // One letter per character: 'k' black, 'b' blue, 's' silver, 'w' window text.
@@ -104,12 +105,12 @@ void TextEditorTest::transferJoinsEditorLines() {
   QFETCH(QByteArray, shownText);
   EditorWindow editor({eventLine("old\\Ntext"), eventLine("second")});
   TForm1& form = editor.form;
-  form.RichEdit1->setPlainText(editorText);
+  RichEdit1(form)->setPlainText(editorText);
 
   editor.releaseKey();
 
   QVERIFY(editor.window.dialogs->messages.empty());
-  QCOMPARE(form.Edit2, textField.toStdString());
+  QCOMPARE(form.scratchBuffer(), textField.toStdString());
   QCOMPARE(line(form, 0), eventLine(textField.toStdString()));
   QCOMPARE(entry(form, 0), "[T]#1   0:00:00.00-0:00:10.00 > " + shownText.toStdString());
   QCOMPARE(line(form, 1), eventLine("second"));
@@ -121,14 +122,14 @@ void TextEditorTest::typingFollowsEveryKeystroke() {
   // An entry that no longer matches its line shows that even a key that
   // changes nothing rebuilds it.
   form.document().setDisplayEntry(0, "[T]#1   stale");
-  QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
   QCOMPARE(line(form, 0), eventLine());
   QCOMPARE(entry(form, 0), "[T]#1   0:00:00.00-0:00:10.00 > new Text");
 
-  QTest::keyClicks(form.RichEdit1, "!");
+  QTest::keyClicks(RichEdit1(form), "!");
   QCOMPARE(line(form, 0), eventLine("new Text!"));
-  QTest::keyClick(form.RichEdit1, Qt::Key_Return);
-  QTest::keyClicks(form.RichEdit1, "x");
+  QTest::keyClick(RichEdit1(form), Qt::Key_Return);
+  QTest::keyClicks(RichEdit1(form), "x");
 
   QVERIFY(editor.window.dialogs->messages.empty());
   QCOMPARE(line(form, 0), eventLine("new Text!\\Nx"));
@@ -152,8 +153,8 @@ void TextEditorTest::entryKeepsItsOwnPrefix() {
   TForm1& form = editor.form;
   editor.select(index);
 
-  QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
-  QTest::keyClicks(form.RichEdit1, "!");
+  QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(RichEdit1(form), "!");
 
   QCOMPARE(entry(form, index), prefix.toStdString() + "0:00:00.00-0:00:10.00 > text!");
   QCOMPARE(readText(line(form, index)), "text!");
@@ -163,9 +164,9 @@ void TextEditorTest::transferWritesTheCurrentEvent() {
   EditorWindow editor({eventLine("zero"), eventLine("one"), eventLine("two")});
   TForm1& form = editor.form;
   // A right-click moves only the display list selection.
-  form.ListBox3->setItemIndex(2);
+  ListBox3(form)->setItemIndex(2);
 
-  QTest::keyClicks(form.RichEdit1, "x");
+  QTest::keyClicks(RichEdit1(form), "x");
 
   QCOMPARE(form.document().eventSelection(), 0);
   QCOMPARE(line(form, 0), eventLine("xzero"));
@@ -177,14 +178,14 @@ void TextEditorTest::transferWritesTheCurrentEvent() {
 void TextEditorTest::transferWithoutEventReportsIndexError() {
   EditorWindow editor({});
   TForm1& form = editor.form;
-  QVERIFY(form.RichEdit1->isEnabled());
+  QVERIFY(RichEdit1(form)->isEnabled());
 
-  QTest::keyClicks(form.RichEdit1, "a");
+  QTest::keyClicks(RichEdit1(form), "a");
 
   QCOMPARE(editor.window.dialogs->errorCount(), 1);
   QCOMPARE(editor.window.dialogs->messages[0].text, "List index out of bounds (-1)");
   QCOMPARE(form.document().eventCount(), 0);
-  QCOMPARE(form.ListBox3->items().count(), 0);
+  QCOMPARE(ListBox3(form)->items().count(), 0);
 }
 
 void TextEditorTest::charactersOutsideTheCodePage_data() {
@@ -208,17 +209,17 @@ void TextEditorTest::charactersOutsideTheCodePage() {
 
   if (paste) {
     QGuiApplication::clipboard()->setText(input);
-    form.RichEdit1->paste();
+    RichEdit1(form)->paste();
     editor.releaseKey();
   } else {
-    typeText(form.RichEdit1, input);
+    typeText(RichEdit1(form), input);
   }
 
   QVERIFY(editor.window.dialogs->messages.empty());
   QCOMPARE(line(form, 0), eventLine(refused ? "new Text" : textField.toStdString()));
   const QString status = form.statusBar()->currentMessage();
   QCOMPARE(status.contains(QString::fromUtf8("→")), refused);
-  if (refused) QCOMPARE(form.RichEdit1->toPlainText(), "new Text");
+  if (refused) QCOMPARE(RichEdit1(form)->toPlainText(), "new Text");
 }
 
 void TextEditorTest::highlighting_data() {
@@ -245,28 +246,28 @@ void TextEditorTest::highlighting() {
 
   editor.select(1);
 
-  QCOMPARE(coloursOf(*editor.form.RichEdit1), colours);
-  QCOMPARE(editor.form.RichEdit1->textCursor().position(), caret);
-  QVERIFY(!editor.form.RichEdit1->textCursor().hasSelection());
+  QCOMPARE(coloursOf(*RichEdit1(editor.form)), colours);
+  QCOMPARE(RichEdit1(editor.form)->textCursor().position(), caret);
+  QVERIFY(!RichEdit1(editor.form)->textCursor().hasSelection());
 }
 
 void TextEditorTest::refreshKeepsTextAndCaretWithoutTags() {
   EditorWindow editor({eventLine("plain\\Ntext")});
   TForm1& form = editor.form;
-  QTextCursor cursor = form.RichEdit1->textCursor();
+  QTextCursor cursor = RichEdit1(form)->textCursor();
   cursor.setPosition(3);
-  form.RichEdit1->setTextCursor(cursor);
+  RichEdit1(form)->setTextCursor(cursor);
 
-  form.Refresh1->trigger();
+  Refresh1(form)->trigger();
 
-  QCOMPARE(form.RichEdit1->textCursor().position(), 3);
-  QCOMPARE(coloursOf(*form.RichEdit1), "kkkkk.kkkk");
-  QCOMPARE(form.RichEdit1->toPlainText(), "plain\ntext");
+  QCOMPARE(RichEdit1(form)->textCursor().position(), 3);
+  QCOMPARE(coloursOf(*RichEdit1(form)), "kkkkk.kkkk");
+  QCOMPARE(RichEdit1(form)->toPlainText(), "plain\ntext");
   QCOMPARE(line(form, 0), eventLine("plain\\Ntext"));
 
-  form.RichEdit1->setPlainText("x}{\\i1");
-  form.Refresh1->trigger();
-  QCOMPARE(form.RichEdit1->textCursor().position(), 6);
+  RichEdit1(form)->setPlainText("x}{\\i1");
+  Refresh1(form)->trigger();
+  QCOMPARE(RichEdit1(form)->textCursor().position(), 6);
   QCOMPARE(line(form, 0), eventLine("plain\\Ntext"));
 }
 

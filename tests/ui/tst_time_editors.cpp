@@ -5,6 +5,7 @@
 
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "Script.h"
 #include "ScriptFixture.h"
 
@@ -114,18 +115,18 @@ class TimeEditorsTest : public QObject {
     const Field edited = startTime ? columns::kStartTime : columns::kEndTime;
     const Field other = startTime ? columns::kEndTime : columns::kStartTime;
 
-    clickArrow((startTime ? form.startSpinners : form.endSpinners)[digit], up);
+    clickArrow((startTime ? startSpinners(form) : endSpinners(form))[digit], up);
 
     const std::string_view line = form.document().line(event);
     QCOMPARE(timeOf(line, edited), expected);
     QCOMPARE(timeOf(line, other), timeOf(before, other));
     QCOMPARE(line.size(), before.size());
     QCOMPARE(line.substr(columns::kTextColumn - 1), before.substr(columns::kTextColumn - 1));
-    QCOMPARE(shownDigits(startTime ? form.startDigits : form.endDigits), digitsOf(expected));
+    QCOMPARE(shownDigits(startTime ? startDigits(form) : endDigits(form)), digitsOf(expected));
     for (int i = 0; i < kTimeDigitCount; ++i)
-      QCOMPARE((startTime ? form.startSpinners : form.endSpinners)[i]->Position(),
+      QCOMPARE((startTime ? startSpinners(form) : endSpinners(form))[i]->Position(),
                digitsOf(expected)[i].digitValue());
-    const QString entry = QString::fromStdString(form.ListBox3->items().at(event));
+    const QString entry = QString::fromStdString(ListBox3(form)->items().at(event));
     QCOMPARE(entry, QString("[T]#%1   %2-%3 > event %4 // second line")
                         .arg(event + 1)
                         .arg(timeOf(line, columns::kStartTime), timeOf(line, columns::kEndTime))
@@ -142,15 +143,15 @@ class TimeEditorsTest : public QObject {
     openCopy(window, folder);
     selectEvent(form, kTopOfRange);
     const std::string before(form.document().line(kTopOfRange));
-    const std::string entryBefore = form.ListBox3->items().at(kTopOfRange);
+    const std::string entryBefore = ListBox3(form)->items().at(kTopOfRange);
 
-    clickArrow(form.UpDown5, true);
+    clickArrow(UpDown5(form), true);
     QCOMPARE(form.document().line(kTopOfRange), before);
-    QCOMPARE(form.ListBox3->items().at(kTopOfRange), entryBefore);
-    QCOMPARE(form.UpDown5->Position(), 9);
-    QCOMPARE(form.UpDown4->Position(), 5);
+    QCOMPARE(ListBox3(form)->items().at(kTopOfRange), entryBefore);
+    QCOMPARE(UpDown5(form)->Position(), 9);
+    QCOMPARE(UpDown4(form)->Position(), 5);
 
-    clickArrow(form.UpDown5, false);
+    clickArrow(UpDown5(form), false);
     QCOMPARE(timeOf(form.document().line(kTopOfRange), columns::kStartTime), QString("9:59:58.50"));
   }
 
@@ -161,14 +162,14 @@ class TimeEditorsTest : public QObject {
     openCopy(window, folder);
     selectEvent(form, kSecondOnesNine);
     const auto lines = form.document().events();
-    const auto entries = form.ListBox3->items().entries();
+    const auto entries = ListBox3(form)->items().entries();
     form.document().setEventSelection(-1);
 
-    clickArrow(form.UpDown5, true);
+    clickArrow(UpDown5(form), true);
 
-    QCOMPARE(form.StartSekundenB->text(), QString("0"));
+    QCOMPARE(StartSekundenB(form)->text(), QString("0"));
     QCOMPARE(form.document().events(), lines);
-    QCOMPARE(form.ListBox3->items().entries(), entries);
+    QCOMPARE(ListBox3(form)->items().entries(), entries);
     QVERIFY(window.dialogs->messages.empty());
   }
 
@@ -194,7 +195,7 @@ class TimeEditorsTest : public QObject {
     const int steps = form.document().undoStack().count();
 
     if (way == 0) {
-      clickArrow(form.UpDown5, true);
+      clickArrow(UpDown5(form), true);
     } else if (way == 1) {
       form.typeStartTime();
       QVERIFY(form.typedTimeField());
@@ -206,10 +207,10 @@ class TimeEditorsTest : public QObject {
 
     const std::string_view line = form.document().line(kSecondOnesNine);
     QCOMPARE(timeOf(line, columns::kStartTime), expected);
-    QCOMPARE(shownDigits(form.startDigits), digitsOf(expected));
+    QCOMPARE(shownDigits(startDigits(form)), digitsOf(expected));
     for (int i = 0; i < kTimeDigitCount; ++i)
-      QCOMPARE(form.startSpinners[i]->Position(), digitsOf(expected)[i].digitValue());
-    QVERIFY(QString::fromStdString(form.ListBox3->items().at(kSecondOnesNine))
+      QCOMPARE(startSpinners(form)[i]->Position(), digitsOf(expected)[i].digitValue());
+    QVERIFY(QString::fromStdString(ListBox3(form)->items().at(kSecondOnesNine))
                 .contains(expected + "-"));
     QCOMPARE(form.document().undoStack().count(), steps + 1);
     QCOMPARE(form.document().undoText(), QString("Start time"));
@@ -222,8 +223,8 @@ class TimeEditorsTest : public QObject {
     TForm1& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kRippleToHours);
-    clickArrow(form.UpDown5, true);
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    clickArrow(UpDown5(form), true);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
 
     const Lines written = readLines(folder.filePath("time_editors.ssa").toStdString());
     QCOMPARE(timeOf(written.at(kHeaderLineCount + kRippleToHours), columns::kStartTime),

@@ -11,6 +11,7 @@
 #include "ChecksLink.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptDocument.h"
 #include "ScriptFixture.h"
 #include "SettingsDialog.h"
@@ -76,7 +77,7 @@ class TimingToolsTest : public QObject {
       changes->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
       return int(QDialog::Accepted);
     });
-    form.PostProcess1->trigger();
+    PostProcess1(form)->trigger();
     QCOMPARE(listed, (QStringList{
                          "1 0:00:01.00 0:00:02.00 0:00:01.00 0:00:02.12 gap closed",
                          "2 0:00:02.20 0:00:03.00 0:00:02.20 0:00:03.04 gap closed",
@@ -86,8 +87,8 @@ class TimingToolsTest : public QObject {
                          "4 0:00:04.60 0:00:06.00 0:00:04.60 0:00:06.04 lead-out",
                      }));
     QCOMPARE(timesOf(form), (QList<int>{100, 212, 220, 300, 312, 404, 460, 604}));
-    QCOMPARE(form.Undo1->text(), "Undo Post-process timing");
-    form.Undo1->trigger();
+    QCOMPARE(Undo1(form)->text(), "Undo Post-process timing");
+    Undo1(form)->trigger();
     QCOMPARE(form.document().events(), before);
   }
 
@@ -97,7 +98,7 @@ class TimingToolsTest : public QObject {
     QTemporaryDir folder;
     const Lines before{timedEvent(100, 200), timedEvent(220, 300), timedEvent(312, 400)};
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), before));
-    auto& view = *form.ListBox3;
+    auto& view = *ListBox3(form);
     view.selectionModel()->select(view.items().index(1), QItemSelectionModel::ClearAndSelect);
     view.selectionModel()->select(view.items().index(2), QItemSelectionModel::Select);
     bool offered = false;
@@ -107,7 +108,7 @@ class TimingToolsTest : public QObject {
       offered = post->selectedEvents->isEnabled() && post->selectedEvents->isChecked();
       return int(QDialog::Accepted);
     });
-    form.PostProcess1->trigger();
+    PostProcess1(form)->trigger();
     QVERIFY(offered);
     QCOMPARE(timesOf(form), (QList<int>{100, 200, 220, 304, 312, 400}));
   }
@@ -129,14 +130,14 @@ class TimingToolsTest : public QObject {
       transcript->to->setText("0:00:06.00");
       return int(QDialog::Accepted);
     });
-    form.TimeTranscript1->trigger();
+    TimeTranscript1(form)->trigger();
     QVERIFY(!replaceOffered);
     QCOMPARE(form.document().eventCount(), 4);
     QCOMPARE(readText(fixture::line(form, 1)), "One two three");
     QCOMPARE(readText(fixture::line(form, 2)), "Four five six");
     QCOMPARE(timesOf(form).mid(2, 4), (QList<int>{300, 446, 454, 600}));
     QCOMPARE(form.document().eventSelection(), 1);
-    QCOMPARE(form.Undo1->text(), "Undo Time a transcript");
+    QCOMPARE(Undo1(form)->text(), "Undo Time a transcript");
     // Both are listed for review, and marked in the event list.
     form.checks().setOpen(true);
     form.checks().flush();
@@ -144,7 +145,7 @@ class TimingToolsTest : public QObject {
     QTRY_COMPARE(findings->model()->rowCount(), 2);
     QCOMPARE(findings->model()->index(0, 0).data().toString(),
              "event 2: review: timed from a transcript; check its times");
-    QCOMPARE(form.ListBox3->items().index(2).data(Qt::ToolTipRole).toString(),
+    QCOMPARE(ListBox3(form)->items().index(2).data(Qt::ToolTipRole).toString(),
              "event 3: review: timed from a transcript; check its times");
 
     // A stretch the user chose may replace the events inside it.
@@ -158,12 +159,12 @@ class TimingToolsTest : public QObject {
       transcript->replaceInside->setChecked(true);
       return int(QDialog::Accepted);
     });
-    form.TimeTranscript1->trigger();
+    TimeTranscript1(form)->trigger();
     QVERIFY(replaceOffered);
     QCOMPARE(form.document().eventCount(), 4);
     QCOMPARE(readText(fixture::line(form, 3)), "Instead");
-    form.Undo1->trigger();
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
+    Undo1(form)->trigger();
     QCOMPARE(form.document().events(), before);
   }
 
@@ -173,7 +174,7 @@ class TimingToolsTest : public QObject {
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), {timedEvent(100, 200)}));
     window.dialogs->modalAnswers.push_back([](QDialog*) { return int(QDialog::Accepted); });
-    form.TimeTranscript1->trigger();
+    TimeTranscript1(form)->trigger();
     QCOMPARE(window.dialogs->messages.size(), std::size_t(1));
     QCOMPARE(window.dialogs->messages.front().text,
              "The transcript has no text to time.\n\nNothing was added.");
@@ -198,10 +199,10 @@ class TimingToolsTest : public QObject {
     QVERIFY(snap->isEnabled());
     QTest::mouseClick(snap, Qt::LeftButton);
     QCOMPARE(timesOf(form), (QList<int>{100, 392}));
-    QCOMPARE(form.Undo1->text(), "Undo Snap to cut");
+    QCOMPARE(Undo1(form)->text(), "Undo Snap to cut");
     form.checks().flush();
     QCOMPARE(list->model()->rowCount(), 0);
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
     QCOMPARE(timesOf(form), (QList<int>{100, 412}));
   }
 

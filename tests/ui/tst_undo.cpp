@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "ScriptFixture.h"
 
 using namespace corvilen;
@@ -27,7 +28,7 @@ struct UndoWindow {
   UndoWindow() {
     path = writeScript(dir.filePath("a.ssa"), threeEvents());
     window.dialogs->openAnswers.push_back(path);
-    QTest::mouseClick(form.SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(SpeedButton1(form), Qt::LeftButton);
     fixture::selectEvent(form, 1);
     QApplication::setActiveWindow(&form);
     form.activateWindow();
@@ -36,9 +37,9 @@ struct UndoWindow {
 
   // Types at the end of the current event's text, one key at a time.
   void typeAtEnd(const char* text) {
-    form.RichEdit1->setFocus();
-    QTest::keyClick(form.RichEdit1, Qt::Key_End, Qt::ControlModifier);
-    QTest::keyClicks(form.RichEdit1, text);
+    RichEdit1(form)->setFocus();
+    QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(RichEdit1(form), text);
   }
 };
 
@@ -51,80 +52,80 @@ class UndoTest : public QObject {
   void undoKeysInTheTextBoxUndoTheWholeTyping() {
     UndoWindow undo;
     TForm1& form = undo.form;
-    QVERIFY(!form.Undo1->isEnabled());
-    const std::vector<std::string> entries = form.ListBox3->items().entries();
+    QVERIFY(!Undo1(form)->isEnabled());
+    const std::vector<std::string> entries = ListBox3(form)->items().entries();
 
     undo.typeAtEnd("abc");
     QCOMPARE(form.document().line(1), eventLine("secondabc"));
-    QCOMPARE(form.Undo1->text(), QString("Undo Typing"));
-    QVERIFY(form.Undo1->isEnabled());
+    QCOMPARE(Undo1(form)->text(), QString("Undo Typing"));
+    QVERIFY(Undo1(form)->isEnabled());
 
-    QTest::keyClick(form.RichEdit1, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(form.document().events(), threeEvents());
-    QCOMPARE(form.ListBox3->items().entries(), entries);
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("second"));
-    QCOMPARE(form.Redo1->text(), QString("Redo Typing"));
+    QCOMPARE(ListBox3(form)->items().entries(), entries);
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString("second"));
+    QCOMPARE(Redo1(form)->text(), QString("Redo Typing"));
     QVERIFY(!form.hasUnappliedChanges());
 
-    QTest::keyClick(form.RichEdit1, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(form.document().line(1), eventLine("secondabc"));
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("secondabc"));
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString("secondabc"));
 
-    QTest::keyClick(form.RichEdit1, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(form.RichEdit1, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(form.document().line(1), eventLine("secondabc"));
   }
 
   void undoOfDeleteBringsTheEventBackAndShowsIt() {
     UndoWindow undo;
     TForm1& form = undo.form;
-    const std::vector<std::string> entries = form.ListBox3->items().entries();
+    const std::vector<std::string> entries = ListBox3(form)->items().entries();
 
-    QTest::mouseClick(form.Button4, Qt::LeftButton);
+    QTest::mouseClick(Button4(form), Qt::LeftButton);
     QCOMPARE(form.document().eventCount(), 2);
-    QCOMPARE(form.Undo1->text(), QString("Undo Delete event"));
+    QCOMPARE(Undo1(form)->text(), QString("Undo Delete event"));
 
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
 
     QCOMPARE(form.document().events(), threeEvents());
-    QCOMPARE(form.ListBox3->items().entries(), entries);
-    QCOMPARE(form.ListBox3->ItemIndex(), 1);
+    QCOMPARE(ListBox3(form)->items().entries(), entries);
+    QCOMPARE(ListBox3(form)->ItemIndex(), 1);
     QCOMPARE(form.document().eventSelection(), 1);
-    QCOMPARE(form.RichEdit1->toPlainText(), QString("second"));
+    QCOMPARE(RichEdit1(form)->toPlainText(), QString("second"));
 
-    form.Redo1->trigger();
+    Redo1(form)->trigger();
     QCOMPARE(form.document().events(), (Lines{eventLine("first"), eventLine("third")}));
   }
 
   void stepsOfOneSpinnerAreOneStep() {
     UndoWindow undo;
     TForm1& form = undo.form;
-    clickArrow(form.UpDown5, true);
-    clickArrow(form.UpDown5, true);
+    clickArrow(UpDown5(form), true);
+    clickArrow(UpDown5(form), true);
     QCOMPARE(fixture::latin1(readField(form.document().line(1), columns::kStartTime)),
              QString("0:00:02.00"));
     QCOMPARE(form.document().undoStack().count(), 1);
-    QCOMPARE(form.Undo1->text(), QString("Undo Start time"));
+    QCOMPARE(Undo1(form)->text(), QString("Undo Start time"));
 
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
     QCOMPARE(form.document().events(), threeEvents());
-    QCOMPARE(form.StartSekundenB->text(), QString("0"));
+    QCOMPARE(StartSekundenB(form)->text(), QString("0"));
   }
 
   void undoingBackToWhatWasAppliedAsksNothingOnExit() {
     UndoWindow undo;
     TForm1& form = undo.form;
     undo.typeAtEnd("x");
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
     const std::string applied = bytesOf(undo.path);
     undo.typeAtEnd("y");
     QVERIFY(form.hasUnappliedChanges());
 
-    form.Undo1->trigger();
+    Undo1(form)->trigger();
     QVERIFY(!form.hasUnappliedChanges());
     QCOMPARE(bytesOf(undo.path), applied);
 
-    form.Exit1->trigger();
+    Exit1(form)->trigger();
     QCOMPARE(undo.window.dialogs->applyQuestions, 0);
     QVERIFY(!form.isVisible());
   }
@@ -133,8 +134,8 @@ class UndoTest : public QObject {
     UndoWindow undo;
     TForm1& form = undo.form;
     undo.typeAtEnd("x");
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
-    form.Undo1->trigger();
+    QTest::mouseClick(Button1(form), Qt::LeftButton);
+    Undo1(form)->trigger();
     QVERIFY(form.hasUnappliedChanges());
 
     QVERIFY(!form.close());
@@ -144,14 +145,14 @@ class UndoTest : public QObject {
   void aFailedOperationLeavesNoStep() {
     UndoWindow undo;
     TForm1& form = undo.form;
-    form.ListBox3->setItemIndex(-1);
+    ListBox3(form)->setItemIndex(-1);
 
-    form.Button4->click();
+    Button4(form)->click();
 
     QCOMPARE(undo.window.dialogs->errorCount(), 1);
     QCOMPARE(form.document().undoStack().count(), 0);
-    QVERIFY(!form.Undo1->isEnabled());
-    QCOMPARE(form.Undo1->text(), QString("Undo"));
+    QVERIFY(!Undo1(form)->isEnabled());
+    QCOMPARE(Undo1(form)->text(), QString("Undo"));
   }
 };
 

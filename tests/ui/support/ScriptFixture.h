@@ -13,6 +13,7 @@
 
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "FormParts.h"
 #include "Script.h"
 #include "Unit1.h"
 
@@ -46,7 +47,9 @@ inline QString writeScript(const QString& path, const corvilen::Lines& events,
   return path;
 }
 
-inline std::string entry(const TForm1& form, int index) { return form.ListBox3->items().at(index); }
+inline std::string entry(const TForm1& form, int index) {
+  return ListBox3(form)->items().at(index);
+}
 
 inline std::string line(const TForm1& form, int index) {
   return std::string(form.document().line(index));
@@ -78,7 +81,7 @@ inline void openCopy(TestWindow& window, const QTemporaryDir& folder, const QStr
 
 // Makes the event current as a click on its display entry does.
 inline void selectEvent(TForm1& form, int index) {
-  form.ListBox3->setItemIndex(index);
+  ListBox3(form)->setItemIndex(index);
   form.ListBox3Click();
 }
 
