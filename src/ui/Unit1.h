@@ -193,6 +193,13 @@ class TForm1 : public QMainWindow,
   void PlayStartOfEvent1Click();
   void PlayEndOfEvent1Click();
   void PlayAfterEnd1Click();
+  // Shot changes (the audio panel's list): add one at the frame shown, remove
+  // the one at or nearest it; how readily a change counts; how near a speech
+  // edge a chosen boundary moves onto it.
+  void AddShotChange1Click();
+  void RemoveShotChange1Click();
+  void ShotSensitivity1Click();
+  void SnapToSpeech1Click();
   corvilen::AudioLink& audio() { return *audioLink_; }
 
   static const QString OpenDialog1Filter;
