@@ -171,7 +171,8 @@ int runTimeTranscript(const QStringList& arguments, QTextStream& out, QTextStrea
   std::vector<int> lengths;
   for (const QString& subtitle : subtitles)
     lengths.push_back(static_cast<int>(subtitle.size() - subtitle.count('\n')));
-  const std::vector<SpeechStretch> times = spreadTranscript(lengths, {}, loudness, rules);
+  const std::vector<SpeechStretch> times =
+      spreadTranscript(lengths, builder.speech(), loudness, rules);
 
   ScriptDocument document;
   document.load(Lines(headerTemplate()));

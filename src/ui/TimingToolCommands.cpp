@@ -21,11 +21,14 @@ using namespace corvilen;
 
 namespace {
 
-// What the window knows of the media: the rate the checks count frames at,
-// and the shot changes and speech found so far.
-TimingMarks marksOf(ChecksLink& checks) {
+// What the window knows of the media: the shot changes at their video's
+// rate (else the rate the checks count frames at) and the speech the audio
+// panel found so far.
+TimingMarks marksOf(ChecksLink& checks, AudioLink* audio) {
   TimingMarks marks = checks.timingMarks();
-  marks.rate = frameRateOfNumber(checks.context().framesPerSecond).value_or(FrameRate{});
+  if (marks.cuts.empty())
+    marks.rate = frameRateOfNumber(checks.context().framesPerSecond).value_or(FrameRate{});
+  if (audio && audio->panel()) marks.speech = audio->panel()->speech();
   return marks;
 }
 
@@ -63,7 +66,7 @@ long long lastEndMs(const ScriptDocument& document) {
 void TForm1::PostProcess1Click() {
   if (document_.eventCount() == 0) return;
   const CheckContext& context = checksLink_->context();
-  const TimingMarks marks = marksOf(*checksLink_);
+  const TimingMarks marks = marksOf(*checksLink_, audioLink_);
   const std::vector<int> selected = ListBox3->selectedRows();
   const std::vector<int> all = editing_.eventsFrom(0);
   PostProcessDialog dialog(
@@ -76,7 +79,7 @@ void TForm1::PostProcess1Click() {
 }
 
 void TForm1::TimeTranscript1Click() {
-  const TimingMarks marks = marksOf(*checksLink_);
+  const TimingMarks marks = marksOf(*checksLink_, audioLink_);
   long long length = 0;
   Loudness loudness;
   if (previewLink_) length = previewLink_->panel()->player().duration();
