@@ -27,7 +27,6 @@ namespace {
 
 using cli::badUsage;
 using cli::fail;
-using cli::filePath;
 using cli::kDone;
 using cli::kFailed;
 using cli::readScript;

@@ -81,7 +81,7 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 }
 
 void readAll(SubtitleReader& reader, std::string_view utf8) {
-  forEachTextLine(utf8, [&](std::string_view line) { reader.line(line); });
+  forEachLine(utf8, [&](std::string_view line) { reader.line(line); });
   reader.finish();
 }
 

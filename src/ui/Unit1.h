@@ -247,7 +247,10 @@ class TForm1 : public QMainWindow,
   void fillRecentMenu();
   void fillCodePageMenu();
   void openFile(const QString& path);  // Open's steps after the dialog
-  void scriptOpened();                 // after Open or New script: recent, focus
+  // Open's and import's last step: checked lines become the open script.
+  void showOpenedScript(const QString& path, corvilen::EventLines lines,
+                        const corvilen::FileFingerprint& fingerprint);
+  void scriptOpened();  // after Open or New script: recent, focus
   void offerRecoveryCopy();
   void showScriptTitle();
   QString scriptFolder() const;  // where the file dialogs start
