@@ -156,6 +156,11 @@ class TForm1 : public QMainWindow,
   void ShiftTimes1Click();
   void SyncTwoPoints1Click();
   void ChangeFrameRate1Click();
+  // Timing to the picture and the speech (Timing menu, TimingToolCommands.cpp).
+  void PostProcess1Click();
+  void TimeTranscript1Click();
+  // The checks panel's "Snap" for a crosses-cut finding of the event.
+  void snapEventToCut(int event);
   corvilen::ChecksLink& checks() { return *checksLink_; }
   void selectEvent(int index);
   void Find1Click();
