@@ -57,7 +57,10 @@ check-sanitize: deps
 # its own that compiles only their programs; any report fails. The
 # suppressions cover system libraries' own reports only.
 THREAD_BUILD ?= build-thread
-THREAD_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tests/thread/tsan.supp"
+# die_after_fork=0: a test starting a helper program (ffmpeg, pactl) forks
+# while threads run; the child only executes the program.
+THREAD_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 \
+	suppressions=$(CURDIR)/tests/thread/tsan.supp"
 
 check-thread: deps
 	@cmake -S . -B $(THREAD_BUILD) -G Ninja $(CMAKE_FLAGS) -DCORVILEN_THREAD_SANITIZE=ON
