@@ -9,6 +9,7 @@
 
 #include "AppSettings.h"
 #include "CommandLine.h"
+#include "OpenFromCommandLine.h"
 #include "ProductInfo.h"
 #include "SessionEnd.h"
 #include "Subcommands.h"

@@ -1,6 +1,8 @@
 #include "OutputPath.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +43,18 @@ std::optional<OutputRefusal> outputRefusal(const std::filesystem::path& output,
   if (!S_ISREG(target.st_mode))
     return OutputRefusal{OutputRefusal::Kind::NotARegularFile,
                          "it is " + kindOfFile(target.st_mode) + ", not a regular file"};
+  return std::nullopt;
+}
+
+std::optional<std::string> inputRefusal(const std::filesystem::path& input, bool tryOpen) {
+  struct stat status {};
+  if (::stat(input.c_str(), &status) != 0) return "the file does not exist";
+  if (S_ISDIR(status.st_mode)) return "it is a folder";
+  if (!S_ISREG(status.st_mode)) return "it is not a regular file";
+  if (!tryOpen) return std::nullopt;
+  const int descriptor = ::open(input.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (descriptor < 0) return std::string(std::strerror(errno));
+  ::close(descriptor);
   return std::nullopt;
 }
 

@@ -35,4 +35,11 @@ struct OutputRefusal {
 std::optional<OutputRefusal> outputRefusal(const std::filesystem::path& output,
                                            const std::vector<std::filesystem::path>& inputs = {});
 
+// Why a file named on the command line cannot be read, as one clause in lower
+// case naming no path ("the file does not exist", "it is a folder", "it is not
+// a regular file": a device or a pipe could feed data without end); nullopt
+// when it can. With tryOpen the file is also opened (without blocking) and
+// the system's reason given when that fails.
+std::optional<std::string> inputRefusal(const std::filesystem::path& input, bool tryOpen);
+
 }  // namespace corvilen

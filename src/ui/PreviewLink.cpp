@@ -4,10 +4,10 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
-#include <QUrl>
 #include <cmath>
 
 #include "AppSettings.h"
+#include "RememberedVideos.h"
 #include "Unit1.h"
 
 namespace corvilen {
@@ -15,13 +15,6 @@ namespace corvilen {
 namespace {
 
 const char* const kOpenKey = "Preview/open";
-const char* const kVideosGroup = "PreviewVideos";
-
-// A script's path as a settings key: no slashes, which QSettings would read
-// as groups.
-QString videoKey(const QString& scriptPath) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(scriptPath));
-}
 
 }  // namespace
 
@@ -233,18 +226,10 @@ bool PreviewLink::openVideo(const QString& path, QString* errorText) {
   return true;
 }
 
-void PreviewLink::remember(const QString& video) {
-  if (scriptPath_.isEmpty()) return;
-  auto store = settings();
-  store->beginGroup(kVideosGroup);
-  store->setValue(videoKey(scriptPath_), video);
-}
+void PreviewLink::remember(const QString& video) { rememberVideo(scriptPath_, video); }
 
 QString PreviewLink::rememberedVideo(const QString& scriptPath) {
-  if (scriptPath.isEmpty()) return {};
-  auto store = settings();
-  store->beginGroup(kVideosGroup);
-  return store->value(videoKey(scriptPath)).toString();
+  return corvilen::rememberedVideo(scriptPath);
 }
 
 bool PreviewLink::wasOpen() { return settings()->value(kOpenKey, false).toBool(); }

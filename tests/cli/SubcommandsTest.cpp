@@ -150,6 +150,10 @@ TEST(Subcommands, RefusalsChangeNothing) {
       {{"check", folder.filePath("missing.ssa")}, 1, "the file does not exist"},
       {{"fps", "/dev/zero", out, "--from", "25", "--to", "24"}, 1, "not a regular file"},
       {{"shift", in, "/dev/null", "--by", "0:00:01.00"}, 1, "nothing was written"},
+      // A verb's options are read as the program's own: a dash name is no
+      // file unless it comes after "--".
+      {{"check", "-in.ssa"}, 2, "unknown option -in.ssa; a file whose name starts with"},
+      {{"shift", in, out, "--", "--by", "0:00:01.00"}, 2, "shift takes IN and OUT"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());

@@ -7,7 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "CommandLine.h"
+#include "OpenFromCommandLine.h"
 #include "SessionEnd.h"
 #include "Unit1.h"
 

@@ -8,9 +8,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "CommandLine.h"
 #include "EventLine.h"
 #include "FakeDialogs.h"
+#include "OpenFromCommandLine.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
 #include "ScriptFixture.h"

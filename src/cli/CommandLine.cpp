@@ -13,117 +13,35 @@
 #include <exception>
 #include <thread>
 
+#include "CliSupport.h"
 #include "Export.h"
 #include "Import.h"
 #include "OutputPath.h"
-#include "PreviewLink.h"
+#include "RememberedVideos.h"
 #include "Script.h"
 #include "ScriptCodePages.h"
 #include "Subcommands.h"
-#include "Unit1.h"
 #include "VideoSource.h"
 
 namespace corvilen {
+
+using cli::fail;
+using cli::filePath;
+using cli::oneLine;
+using cli::reasonNaming;
+using cli::shownName;
+using cli::unknownOptionHint;
+using cli::unreadableReason;
+
 namespace {
 
 const QString kExportCommand = "export";
 const QString kImportCommand = "import";
 
-std::filesystem::path filePath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-// Messages of the system can span lines; the command line promises one, and
-// no control character from an argument may break or fake a line.
-QString oneLine(QString text) {
-  text.replace('\n', ' ');
-  for (QChar& character : text)
-    if (character.category() == QChar::Other_Control) character = QChar(u'?');
-  return text.trimmed();
-}
-
-// A file name as it stands in a message. One that holds a control character
-// is quoted the way shells write it back ($'film\nname.ssa'), so that a
-// line break in a name is never taken for a space or for the end of the line.
-QString shownName(const QString& name) {
-  const bool plain = std::none_of(name.begin(), name.end(), [](QChar character) {
-    return character.category() == QChar::Other_Control;
-  });
-  if (plain) return name;
-  QString shown = "$'";
-  for (const QChar character : name) {
-    switch (character.unicode()) {
-      case '\\':
-        shown += "\\\\";
-        break;
-      case '\'':
-        shown += "\\'";
-        break;
-      case '\n':
-        shown += "\\n";
-        break;
-      case '\r':
-        shown += "\\r";
-        break;
-      case '\t':
-        shown += "\\t";
-        break;
-      default:
-        if (character.category() == QChar::Other_Control)
-          shown += QString("\\x%1").arg(character.unicode(), 2, 16, QChar(u'0'));
-        else
-          shown += character;
-    }
-  }
-  return shown + "'";
-}
-
-// The system's reason, with the names it holds shown as shownName does.
-QString reasonNaming(const char* what, const QStringList& names) {
-  QString text = QString::fromLocal8Bit(what);
-  for (const QString& name : names)
-    if (shownName(name) != name) text.replace(name, shownName(name));
-  return text;
-}
-
-// QCommandLineParser reads "-das.ssa" as the options d, a, s, ... A name that
-// starts with a dash is far likelier a file than five options at once.
-QString unknownOptionHint(const QStringList& arguments, const QStringList& known) {
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments.at(i);
-    if (argument == "--") break;
-    if (!argument.startsWith('-') || argument == "-") continue;
-    const QString name = argument.section('=', 0, 0);
-    if (known.contains(name)) continue;
-    return QString(
-               "unknown option %1; a file whose name starts with \"-\" is named ./%1 or "
-               "after --")
-        .arg(shownName(argument));
-  }
-  return {};
-}
-
-int fail(QTextStream& err, const QString& reason) {
-  err << "corvilen: " << oneLine(reason) << Qt::endl;
-  return 1;
-}
-
-// Why a file cannot be opened for reading; empty when it can.
-QString unreadableReason(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return "the file does not exist";
-  if (info.isDir()) return "it is a folder";
-  // A device or a pipe could feed data without end.
-  if (!info.isFile()) return "it is not a regular file";
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return file.errorString();
-  return {};
-}
-
 // The frame rate of the video the window remembers for the script, if it
 // opens.
 std::optional<FrameRate> rememberedVideoFrameRate(const QString& script) {
-  const QString video = PreviewLink::rememberedVideo(QFileInfo(script).absoluteFilePath());
+  const QString video = rememberedVideo(QFileInfo(script).absoluteFilePath());
   if (video.isEmpty()) return std::nullopt;
   preview::VideoSource source;
   if (!source.open(video)) return std::nullopt;
@@ -288,18 +206,11 @@ int runExport(const QString& input, const QString& output, QTextStream& err,
     return fail(err, shownName(output) + ": " + QString::fromStdString(refusal->reason) +
                          "; nothing was written");
   }
-  if (const QString reason = unreadableReason(input); !reason.isEmpty())
+  if (const QString reason = unreadableReason(input, true); !reason.isEmpty())
     return fail(err, "cannot read " + shownName(input) + ": " + reason);
-
-  Lines lines;
-  try {
-    lines = readLines(filePath(input));
-  } catch (const FileError& error) {
-    return fail(err, reasonNaming(error.what(), {input}));
-  }
-  if (!hasSignature(lines))
-    return fail(err, shownName(input) +
-                         ": not a Corvilen script (its first line is not the signature line)");
+  QString why;
+  const std::optional<SplitScript> script = cli::readScript(input, &why);
+  if (!script) return fail(err, why);
   if (usesFrames(*format) && !options.frameRate) {
     options.frameRate = rememberedVideoFrameRate(input);
     if (!options.frameRate)
@@ -308,11 +219,10 @@ int runExport(const QString& input, const QString& output, QTextStream& err,
                            "from; give --fps N (such as 23.976 or 25)");
   }
   options.title = QFileInfo(input).completeBaseName().toStdString();
-  const SplitScript script = splitScript(std::move(lines));
   ExportResult result;
   try {
     result =
-        exportScript(script.header, script.events, *format, rememberedCodePage(input), options);
+        exportScript(script->header, script->events, *format, rememberedCodePage(input), options);
   } catch (const ExportError& error) {
     return fail(err, "cannot export " + shownName(input) + " as " +
                          QString::fromLatin1(nameOf(*format)) + ": " +
@@ -370,7 +280,7 @@ ImportResult importShowingProgress(const QString& input, const ImportOptions& op
 
 int runImport(const QString& input, const QString& output, const ImportOptions& options,
               QTextStream& err) {
-  if (const QString reason = unreadableReason(input); !reason.isEmpty())
+  if (const QString reason = unreadableReason(input, true); !reason.isEmpty())
     return fail(err, "cannot read " + input + ": " + reason);
   if (const auto refusal = outputRefusal(filePath(output), {filePath(input)}))
     return fail(err,
@@ -403,16 +313,6 @@ int runImport(const QString& input, const QString& output, const ImportOptions& 
   }
   rememberCodePage(output, result.codePage);
   return 0;
-}
-
-void openFromCommandLine(TForm1& form, const QString& file) {
-  if (const QString reason = unreadableReason(file); !reason.isEmpty()) {
-    const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    form.dialogs().warning(&form, QString("Cannot open \"%1\": %2.").arg(shown, reason),
-                           "File load error!");
-    return;
-  }
-  form.openScript(file);
 }
 
 }  // namespace corvilen

@@ -1,7 +1,8 @@
 // The program's command line: "corvilen [FILE]", --help, --version,
 // "corvilen export INPUT.ssa OUTPUT.ass|.srt|.vtt|.ttml [--fps N] [--plain]" and "corvilen import
 // IN OUT.ssa [--encoding NAME] [--code-page N] [--fps N] [--lossy]". Kept apart from the main block
-// so that tests can run it.
+// so that tests can run it; no window is needed (the window's "corvilen FILE" is
+// OpenFromCommandLine.h in ui/).
 #pragma once
 
 #include <QString>
@@ -11,8 +12,6 @@
 
 #include "Export.h"
 #include "Import.h"
-
-class TForm1;
 
 namespace corvilen {
 
@@ -46,10 +45,5 @@ int runExport(const QString& input, const QString& output, QTextStream& err,
 // the window.
 int runImport(const QString& input, const QString& output, const ImportOptions& options,
               QTextStream& err);
-
-// Opens the script named on the command line; one that does not exist or
-// cannot be read leaves the window locked with a message naming the file and
-// the reason.
-void openFromCommandLine(TForm1& form, const QString& file);
 
 }  // namespace corvilen

@@ -1,14 +1,12 @@
 #include "Subcommands.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <filesystem>
 #include <functional>
 #include <map>
 
 #include "AppSettings.h"
 #include "CheckProfiles.h"
 #include "Checks.h"
+#include "CliSupport.h"
 #include "Errors.h"
 #include "EventEditor.h"
 #include "OutputPath.h"
@@ -20,99 +18,20 @@
 #include "SpellingCheckCommand.h"
 #include "SpellingFindings.h"
 #include "TimeCode.h"
+#include "VerbArguments.h"
 
 namespace corvilen {
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kBadArguments = 2;
-
-std::filesystem::path filePath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-// The arguments after the subcommand: positional ones and --name VALUE (or
-// --name=VALUE) options, each option possibly given more than once.
-struct Arguments {
-  QStringList positional;
-  std::map<QString, QStringList> options;
-  QString mistake;
-
-  QString one(const QString& name) const {
-    const auto found = options.find(name);
-    return found == options.end() ? QString() : found->second.back();
-  }
-  bool has(const QString& name) const { return options.count(name) > 0; }
-};
-
-Arguments readArguments(const QStringList& arguments, const QStringList& known) {
-  Arguments result;
-  for (int i = 2; i < arguments.size(); ++i) {
-    const QString& argument = arguments.at(i);
-    if (!argument.startsWith("--")) {
-      result.positional << argument;
-      continue;
-    }
-    QString name = argument.mid(2);
-    QString value;
-    if (const int equals = name.indexOf('='); equals >= 0) {
-      value = name.mid(equals + 1);
-      name = name.left(equals);
-    } else if (i + 1 < arguments.size()) {
-      value = arguments.at(++i);
-    } else {
-      result.mistake = "--" + name + " needs a value";
-      return result;
-    }
-    if (!known.contains(name)) {
-      result.mistake = "unknown option --" + name;
-      return result;
-    }
-    result.options[name] << value;
-  }
-  return result;
-}
-
-int badArguments(QTextStream& err, const QString& why, const QString& usage) {
-  err << "corvilen: " << why << Qt::endl << "usage: " << usage << Qt::endl;
-  return kBadArguments;
-}
-
-int fail(QTextStream& err, const QString& reason) {
-  // One line, whatever paragraphs the window's message has.
-  err << "corvilen: " << reason.simplified() << Qt::endl;
-  return kFailed;
-}
-
-// Why a file cannot be read as a script; empty when it can.
-QString unreadableReason(const QString& path) {
-  const QFileInfo info(path);
-  if (!info.exists()) return "the file does not exist";
-  if (info.isDir()) return "it is a folder";
-  if (!info.isFile()) return "it is not a regular file";
-  return {};
-}
-
-// Reads a Corvilen script; on failure the reason is in *why.
-std::optional<SplitScript> readScript(const QString& path, QString* why) {
-  if (const QString reason = unreadableReason(path); !reason.isEmpty()) {
-    *why = "cannot read " + path + ": " + reason;
-    return std::nullopt;
-  }
-  Lines lines;
-  try {
-    lines = readLines(filePath(path));
-  } catch (const FileError& error) {
-    *why = QString::fromLocal8Bit(error.what());
-    return std::nullopt;
-  }
-  if (!hasSignature(lines)) {
-    *why = path + ": not a Corvilen script (its first line is not the signature line)";
-    return std::nullopt;
-  }
-  return splitScript(std::move(lines));
-}
+using cli::badUsage;
+using cli::fail;
+using cli::filePath;
+using cli::kDone;
+using cli::kFailed;
+using cli::readScript;
+using cli::readVerbArguments;
+using cli::shownName;
+using cli::VerbArguments;
 
 // --- check ---------------------------------------------------------------------
 
@@ -120,9 +39,9 @@ const QString kCheckUsage =
     "corvilen check FILE [--profile NAME] [--spelling LANG] [--code-page 1250..1258]";
 
 int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
-  const Arguments args = readArguments(arguments, {"profile", "spelling", "code-page"});
-  if (!args.mistake.isEmpty()) return badArguments(err, args.mistake, kCheckUsage);
-  if (args.positional.size() != 1) return badArguments(err, "check takes one script", kCheckUsage);
+  const VerbArguments args = readVerbArguments(arguments, {"profile", "spelling", "code-page"});
+  if (!args.mistake.isEmpty()) return badUsage(err, args.mistake, kCheckUsage);
+  if (args.positional.size() != 1) return badUsage(err, "check takes one script", kCheckUsage);
   std::vector<CheckProfile> profiles;
   {
     const std::unique_ptr<QSettings> settings = openSettings();
@@ -133,8 +52,8 @@ int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
   if (!profile) {
     QStringList names;
     for (const CheckProfile& p : profiles) names << QString::fromStdString(p.name);
-    return badArguments(err, "no profile \"" + wanted + "\"; there are " + names.join(", "),
-                        kCheckUsage);
+    return badUsage(err, "no profile \"" + wanted + "\"; there are " + names.join(", "),
+                    kCheckUsage);
   }
   // The script's text is read in the code page the window shows it in,
   // unless the command names one.
@@ -144,14 +63,14 @@ int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     bool number = false;
     const int value = args.one("code-page").toInt(&number);
     const std::optional<CodePage> named = number ? codePageOfNumber(value) : std::nullopt;
-    if (!named) return badArguments(err, "--code-page must be one of 1250 to 1258", kCheckUsage);
+    if (!named) return badUsage(err, "--code-page must be one of 1250 to 1258", kCheckUsage);
     page = *named;
   }
   std::unique_ptr<SpellChecker> speller;
   if (args.has("spelling")) {
     QString why;
     speller = openSpellCheckerFor(args.one("spelling"), &why);
-    if (!speller) return badArguments(err, why, kCheckUsage);
+    if (!speller) return badUsage(err, why, kCheckUsage);
   }
   QString why;
   const std::optional<SplitScript> script = readScript(file, &why);
@@ -179,15 +98,15 @@ int runCheck(const QStringList& arguments, QTextStream& out, QTextStream& err) {
 // Reads IN into a document, runs the window's operation on it and writes OUT
 // (in place when they are the same file: the safe save writes beside it and
 // renames). A refusal writes nothing.
-int retimeFile(const Arguments& args, QTextStream& err,
+int retimeFile(const VerbArguments& args, QTextStream& err,
                const std::function<Outcome(EventEditor&, QString*)>& operation) {
   // The output may be the input itself (written in place, as Apply does),
   // never a folder, FIFO or device.
   const QString& output = args.positional.at(1);
   if (const auto refusal = outputRefusal(filePath(output), {filePath(args.positional.at(0))});
       refusal && refusal->kind != OutputRefusal::Kind::SameAsInput)
-    return fail(err,
-                output + ": " + QString::fromStdString(refusal->reason) + "; nothing was written");
+    return fail(err, shownName(output) + ": " + QString::fromStdString(refusal->reason) +
+                         "; nothing was written");
   QString why;
   const std::optional<SplitScript> script = readScript(args.positional.at(0), &why);
   if (!script) return fail(err, why);
@@ -204,7 +123,7 @@ int retimeFile(const Arguments& args, QTextStream& err,
   try {
     writeScript(filePath(output), document.header(), document.events());
   } catch (const FileError& error) {
-    return fail(err, QString::fromLocal8Bit(error.what()));
+    return fail(err, cli::reasonNaming(error.what(), {output}));
   }
   return kDone;
 }
@@ -212,17 +131,17 @@ int retimeFile(const Arguments& args, QTextStream& err,
 const QString kShiftUsage = "corvilen shift IN OUT --by ±H:MM:SS.cc [--from-event N]";
 
 int runShift(const QStringList& arguments, QTextStream& err) {
-  const Arguments args = readArguments(arguments, {"by", "from-event"});
-  if (!args.mistake.isEmpty()) return badArguments(err, args.mistake, kShiftUsage);
-  if (args.positional.size() != 2) return badArguments(err, "shift takes IN and OUT", kShiftUsage);
+  const VerbArguments args = readVerbArguments(arguments, {"by", "from-event"});
+  if (!args.mistake.isEmpty()) return badUsage(err, args.mistake, kShiftUsage);
+  if (args.positional.size() != 2) return badUsage(err, "shift takes IN and OUT", kShiftUsage);
   const std::optional<long long> by = parseSignedTime(args.one("by").toStdString());
-  if (!by) return badArguments(err, "--by needs a time such as -0:00:01.50", kShiftUsage);
+  if (!by) return badUsage(err, "--by needs a time such as -0:00:01.50", kShiftUsage);
   int from = 1;
   if (args.has("from-event")) {
     bool number = false;
     from = args.one("from-event").toInt(&number);
     if (!number || from < 1)
-      return badArguments(err, "--from-event needs an event number from 1", kShiftUsage);
+      return badUsage(err, "--from-event needs an event number from 1", kShiftUsage);
   }
   return retimeFile(args, err, [&](EventEditor& editor, QString* why) {
     const int count = editor.document().eventCount();
@@ -238,11 +157,11 @@ int runShift(const QStringList& arguments, QTextStream& err) {
 const QString kSyncUsage = "corvilen sync IN OUT --event N1=H:MM:SS.cc --event N2=H:MM:SS.cc";
 
 int runSync(const QStringList& arguments, QTextStream& err) {
-  const Arguments args = readArguments(arguments, {"event"});
-  if (!args.mistake.isEmpty()) return badArguments(err, args.mistake, kSyncUsage);
-  if (args.positional.size() != 2) return badArguments(err, "sync takes IN and OUT", kSyncUsage);
+  const VerbArguments args = readVerbArguments(arguments, {"event"});
+  if (!args.mistake.isEmpty()) return badUsage(err, args.mistake, kSyncUsage);
+  if (args.positional.size() != 2) return badUsage(err, "sync takes IN and OUT", kSyncUsage);
   const QStringList points = args.has("event") ? args.options.at("event") : QStringList();
-  if (points.size() != 2) return badArguments(err, "sync needs two --event N=TIME", kSyncUsage);
+  if (points.size() != 2) return badUsage(err, "sync needs two --event N=TIME", kSyncUsage);
   std::array<int, 2> events{};
   std::array<long long, 2> times{};
   for (int i = 0; i < 2; ++i) {
@@ -252,12 +171,10 @@ int runSync(const QStringList& arguments, QTextStream& err) {
     const long long time =
         parts.size() == 2 ? parseSignedTime(parts.at(1).toStdString()).value_or(-1) : -1;
     if (!number || events[i] < 1 || time < 0)
-      return badArguments(err, "--event needs N=H:MM:SS.cc, not \"" + points.at(i) + "\"",
-                          kSyncUsage);
+      return badUsage(err, "--event needs N=H:MM:SS.cc, not \"" + points.at(i) + "\"", kSyncUsage);
     times[i] = time;
   }
-  if (events[0] == events[1])
-    return badArguments(err, "sync needs two different events", kSyncUsage);
+  if (events[0] == events[1]) return badUsage(err, "sync needs two different events", kSyncUsage);
   return retimeFile(args, err, [&](EventEditor& editor, QString*) {
     return editor.syncTwoPoints(events[0] - 1, times[0], events[1] - 1, times[1]);
   });
@@ -266,13 +183,13 @@ int runSync(const QStringList& arguments, QTextStream& err) {
 const QString kFpsUsage = "corvilen fps IN OUT --from A --to B";
 
 int runFps(const QStringList& arguments, QTextStream& err) {
-  const Arguments args = readArguments(arguments, {"from", "to"});
-  if (!args.mistake.isEmpty()) return badArguments(err, args.mistake, kFpsUsage);
-  if (args.positional.size() != 2) return badArguments(err, "fps takes IN and OUT", kFpsUsage);
+  const VerbArguments args = readVerbArguments(arguments, {"from", "to"});
+  if (!args.mistake.isEmpty()) return badUsage(err, args.mistake, kFpsUsage);
+  if (args.positional.size() != 2) return badUsage(err, "fps takes IN and OUT", kFpsUsage);
   const std::optional<double> from = parseFrameRate(args.one("from").toStdString());
   const std::optional<double> to = parseFrameRate(args.one("to").toStdString());
   if (!from || !to)
-    return badArguments(err, "--from and --to need frame rates such as 23.976 and 25", kFpsUsage);
+    return badUsage(err, "--from and --to need frame rates such as 23.976 and 25", kFpsUsage);
   return retimeFile(
       args, err, [&](EventEditor& editor, QString*) { return editor.changeFrameRate(*from, *to); });
 }

@@ -1,0 +1,24 @@
+#include "OpenFromCommandLine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "OutputPath.h"
+#include "Unit1.h"
+
+namespace corvilen {
+
+void openFromCommandLine(TForm1& form, const QString& file) {
+  const std::filesystem::path path(QFile::encodeName(file).toStdString());
+  if (const std::optional<std::string> reason = inputRefusal(path, true)) {
+    const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    form.dialogs().warning(
+        &form, QString("Cannot open \"%1\": %2.").arg(shown, QString::fromLocal8Bit(*reason)),
+        "File load error!");
+    return;
+  }
+  form.openScript(file);
+}
+
+}  // namespace corvilen
