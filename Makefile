@@ -57,9 +57,9 @@ check-sanitize: deps
 # its own that compiles only their programs; any report fails. The
 # suppressions cover system libraries' own reports only.
 THREAD_BUILD ?= build-thread
-# die_after_fork=0: a test starting a helper program (ffmpeg, pactl) forks
-# while threads run; the child only executes the program.
-THREAD_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 \
+# Qt, GLib and FFmpeg are not built with the sanitizer: what they do inside is
+# not watched (ignore_noninstrumented_modules), the program's own code is.
+THREAD_ENV = TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 \
 	suppressions=$(CURDIR)/tests/thread/tsan.supp"
 
 check-thread: deps
