@@ -7,10 +7,11 @@
 // timers) release one sync point, and every delivery of an event acquires it
 // before the receiver runs: what Qt's queue lock orders, the sanitizer sees
 // ordered. Races that pass no event between the threads are still reported.
+#include <dlfcn.h>
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
-#include <dlfcn.h>
 
 extern "C" void __tsan_acquire(void* address);
 extern "C" void __tsan_release(void* address);
