@@ -610,4 +610,94 @@ BENCHMARK(PlayerSixtySecondsInSyncOtherRate)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
+// Twenty random keys of play, range, seek and step, 100 ms apart, then the
+// play key: how long after it the sink plays the first sample (by the
+// player's clock, as PlayerPlayKeyToSound reckons it), so that nothing left
+// over from the burst holds the next play up.
+void PlayerPlayKeyAfterBurst(benchmark::State& state) {
+  auto form = twoHourWindow(state);
+  if (!form) return;
+  Player& player = form->preview().panel()->player();
+  std::mt19937 random(27);
+  const std::vector<QAction*> keys{
+      form->PlayPause1,      form->PlayBeforeStart1, form->PlayStartOfEvent1,
+      form->PlayEndOfEvent1, form->PlayAfterEnd1,    form->SeekForward1,
+      form->SeekBack1,       form->FrameForward1,    form->FrameBack1};
+  std::uniform_int_distribution<std::size_t> anyKey(0, keys.size() - 1);
+  std::vector<double> byClock;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (int press = 0; press < 20; ++press) {
+      keys[anyKey(random)]->trigger();
+      QElapsedTimer pause;
+      pause.start();
+      waitFor([&] { return pause.elapsed() > 100; });
+    }
+    if (player.isPlaying()) form->PlayPause1->trigger();
+    QElapsedTimer settle;
+    settle.start();
+    waitFor([&] { return settle.elapsed() > 300; });
+    const long long from = player.position();
+    state.ResumeTiming();
+    const auto pressed = Clock::now();
+    form->PlayPause1->trigger();
+    if (!waitFor([&] { return player.position() > from; }, 5000))
+      return state.SkipWithError("the clock did not start");
+    const double ran = static_cast<double>(player.position() - from);
+    const double clockMs = millisecondsSince(pressed) - ran;
+    state.SetIterationTime(std::max(0.0, clockMs) / 1000);
+    byClock.push_back(clockMs);
+    state.PauseTiming();
+    form->PlayPause1->trigger();
+    state.ResumeTiming();
+  }
+  state.counters["clock_median_ms"] = quantile(byClock, 0.5);
+  state.counters["clock_max_ms"] = quantile(byClock, 1.0);
+  state.counters["load1"] = loadAverage();
+}
+BENCHMARK(PlayerPlayKeyAfterBurst)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A very large video (8000 x 8000, one MJPEG frame) chosen while another
+// file plays on: how long the command holds the window before it returns,
+// the window's longest stall while the file is probed and its first frame
+// decoded off its thread, and the whole opening. The test of the same case
+// checks only that the opening runs beside the window.
+void PlayerOpenLargeVideo(benchmark::State& state) {
+  const QString large = QDir(CORVILEN_BENCH_MEDIA).filePath("large-8000.avi");
+  if (QFileInfo(large).size() == 0) {
+    QDir().mkpath(CORVILEN_BENCH_MEDIA);
+    const QString problem =
+        run("ffmpeg", {"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                       "color=c=blue:s=8000x8000:r=25,format=yuvj420p", "-frames:v", "1", "-c:v",
+                       "mjpeg", "-q:v", "31", large});
+    if (!problem.isEmpty()) return state.SkipWithError(problem.toUtf8().constData());
+  }
+  auto form = twoHourWindow(state);
+  if (!form) return;
+  PreviewPanel& panel = *form->preview().panel();
+  std::vector<double> command, stall, opening;
+  for (auto _ : state) {
+    StallMeter stalls;
+    const auto chosen = Clock::now();
+    form->preview().openChosenVideo(large);
+    command.push_back(millisecondsSince(chosen));
+    if (!waitFor([&] { return !panel.isOpeningVideo(); }))
+      return state.SkipWithError("the large video did not open");
+    opening.push_back(millisecondsSince(chosen));
+    stall.push_back(stalls.longestMs());
+    state.SetIterationTime(opening.back() / 1000);
+    QString problem;
+    state.PauseTiming();
+    const QString back = twoHourFile(&problem);
+    if (!form->preview().openVideo(back, &problem))
+      return state.SkipWithError(problem.toUtf8().constData());
+    state.ResumeTiming();
+  }
+  state.counters["command_ms"] = quantile(command, 1.0);
+  state.counters["ui_stall_ms"] = quantile(stall, 1.0);
+  state.counters["opening_median_ms"] = quantile(opening, 0.5);
+  state.counters["load1"] = loadAverage();
+}
+BENCHMARK(PlayerOpenLargeVideo)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

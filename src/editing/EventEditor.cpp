@@ -11,6 +11,7 @@
 #include "Codes.h"
 #include "Errors.h"
 #include "EventText.h"
+#include "EventTimes.h"
 #include "Parameters.h"
 #include "TypedTime.h"
 
@@ -69,6 +70,14 @@ QString withWordReplaced(const QString& text, const SpellingWord& word,
   return result;
 }
 
+// A time that cannot be written, told in the status bar.
+Outcome timeRefusal(TypedTimeStatus status) {
+  return statusNote(Outcome::Kind::Refused,
+                    status == TypedTimeStatus::PastLimit
+                        ? "Times end at 9:59:59.99."
+                        : "Not a time: type H:MM:SS.cc, for example 0:01:23.45");
+}
+
 const char* const kTooCostly = "The expression is too costly to search with; simplify it.";
 
 }  // namespace
@@ -104,9 +113,12 @@ Outcome EventEditor::lineHolds(Field field, const QString& fieldName) const {
 
 // --- times --------------------------------------------------------------------
 
+Outcome EventEditor::holdsTime(TimeOf which) const {
+  return lineHolds(timeField(which), which == TimeOf::Start ? "start time" : "end time");
+}
+
 Outcome EventEditor::putTimeDigits(TimeOf which, const TimeDigits& digits) {
-  const QString name = which == TimeOf::Start ? "start time" : "end time";
-  Outcome holds = lineHolds(timeField(which), name);
+  Outcome holds = holdsTime(which);
   if (!holds.done()) return holds;
   return attempt([&](Outcome& outcome) {
     const int event = current();
@@ -120,16 +132,15 @@ Outcome EventEditor::putTimeDigits(TimeOf which, const TimeDigits& digits) {
     }
     const StepName stepName = which == TimeOf::Start ? StepName::StartTime : StepName::EndTime;
     const auto scope = document_.step(stepName, ScriptDocument::mergeKey(stepName, event, stepped));
-    const CarryResult carried = carryPass(digits);
-    if (carried.refused) {
+    const std::optional<TimeDigits> carried = carriedDigits(digits);
+    if (!carried) {
       outcome = Outcome::unchanged();
       return;
     }
     std::string line(document_.line(event));
     for (int digit = 0; digit < kTimeDigitCount; ++digit)
-      line =
-          replaceColumn(line, digitColumn(which, digit),
-                        static_cast<char>('0' + carried.digits[static_cast<std::size_t>(digit)]));
+      line = replaceColumn(line, digitColumn(which, digit),
+                           static_cast<char>('0' + (*carried)[static_cast<std::size_t>(digit)]));
     document_.setLine(event, std::move(line));
     // The edited event's own entry, which may not be the one a right-click chose.
     document_.rebuildDisplayEntry(event);
@@ -138,21 +149,38 @@ Outcome EventEditor::putTimeDigits(TimeOf which, const TimeDigits& digits) {
 
 Outcome EventEditor::readTypedTime(std::string_view typed, TimeDigits& digits) {
   const TypedTime time = parseTypedTime(typed);
-  const auto note = [](const char* text) {
-    return Outcome{Outcome::Kind::Refused, {{Message::Form::StatusBar, text, {}}}};
-  };
-  if (time.status == TypedTimeStatus::NotATime)
-    return note("Not a time: type H:MM:SS.cc, for example 0:01:23.45");
-  if (time.status == TypedTimeStatus::PastLimit) return note("Times end at 9:59:59.99.");
+  if (time.status != TypedTimeStatus::Valid) return timeRefusal(time.status);
   digits = time.digits;
   return {};
 }
 
 Outcome EventEditor::putTypedTime(TimeOf which, std::string_view typed) {
-  TimeDigits digits{};
-  Outcome read = readTypedTime(typed, digits);
-  if (!read.done()) return read;
-  return putTimeDigits(which, digits);
+  return putTime(which, parseTypedTime(typed));
+}
+
+Outcome EventEditor::putTime(TimeOf which, const TypedTime& time) {
+  if (time.status != TypedTimeStatus::Valid) return timeRefusal(time.status);
+  return putTimeDigits(which, time.digits);
+}
+
+std::optional<TimeDigits> EventEditor::carriedDigits(const TimeDigits& digits) {
+  const CarryResult carried = carryPass(digits);
+  if (carried.refused) return std::nullopt;
+  return carried.digits;
+}
+
+std::string EventEditor::timeCharacter(TimeOf which, int digit) const {
+  return readColumn(document_.line(current()), digitColumn(which, digit));
+}
+
+QString EventEditor::invalidTimeNote(TimeOf which) const {
+  const Field field = timeField(which);
+  return QString("Event %1 has no valid %2: columns %3-%4 hold \"%5\".")
+      .arg(current() + 1)
+      .arg(which == TimeOf::Start ? "start time" : "end time")
+      .arg(field.firstColumn)
+      .arg(field.firstColumn + field.width - 1)
+      .arg(toDisplay(readField(document_.line(current()), field), document_.codePage()));
 }
 
 Outcome EventEditor::setTimeAsPreviousEnd() {
@@ -515,8 +543,7 @@ Outcome EventEditor::syncTwoPoints(int first, long long time1, int second, long 
   std::array<int, 2> starts{};
   for (int i = 0; i < 2; ++i) {
     const int event = i == 0 ? first : second;
-    const std::optional<int> start =
-        centisecondsOf(readField(document_.line(event), columns::kStartTime));
+    const std::optional<int> start = startOf(event);
     if (!start) return refuse(QString("Event %1 has no start time.").arg(event + 1));
     starts[static_cast<std::size_t>(i)] = *start;
   }
@@ -529,6 +556,10 @@ Outcome EventEditor::syncTwoPoints(int first, long long time1, int second, long 
             .arg(first + 1)
             .arg(second + 1));
   return retimeEvents(StepName::SyncTimes, eventsFrom(0), *map);
+}
+
+std::optional<int> EventEditor::startOf(int event) const {
+  return eventStart(document_.line(event));
 }
 
 Outcome EventEditor::changeFrameRate(double from, double to) {

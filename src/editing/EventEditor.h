@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "TagExamples.h"
 #include "TextSearch.h"
 #include "TimeCode.h"
+#include "TypedTime.h"
 
 namespace corvilen {
 
@@ -42,11 +44,32 @@ struct FontCodes {
   std::optional<std::string> font;
 };
 
+// One of the four font boxes as a pick in any of them reads it: the item it
+// shows, the code last chosen from it (the window's current attribute code,
+// empty until chosen) and whether its field held a code the box does not
+// know when the event was loaded.
+struct FontBox {
+  int item;  // -1 for none
+  std::string& code;
+  bool& unknownCode;
+};
+// The boxes in the order a pick writes them: colour, size, emphasis, font.
+using FontBoxes = std::array<FontBox, 4>;
+
 // How a scroll or banner parameter reached the operation: typed into its edit
 // (a value that breaks the box rule is lowered, with a warning) or stepped with
 // its spinner (such a step is refused; steps of one spinner merge into one
 // undo step).
 enum class ParameterInput { Typed, Stepped };
+
+// A speed, Y1 or Y2 input: what it did to the event, and what the speed, Y1
+// and Y2 edits show after it (nullopt: the edit stays as it stands).
+struct ParameterEdit {
+  Outcome outcome;
+  std::optional<std::string> speed;
+  std::optional<std::string> y1;
+  std::optional<std::string> y2;
+};
 
 // Runs a long piece of work (the caption and the byte count let a caller show
 // progress or move it to a worker thread); an error it throws is thrown again.
@@ -73,6 +96,24 @@ class EventEditor {
   static Outcome readTypedTime(std::string_view typed, TimeDigits& digits);
   // Both: a typed time written as the spinners would write it.
   Outcome putTypedTime(TimeOf which, std::string_view typed);
+  // A whole time (typed, or taken from the video or the waveform) written as
+  // the spinners would write it; Refused with a status-bar note when it is
+  // no time or past the last one.
+  Outcome putTime(TimeOf which, const TypedTime& time);
+  // The digits a step of the spinners shows: carried, or nullopt when the
+  // carry into the hours at 9 is refused. With no event to write them to,
+  // the time editor still shows them.
+  static std::optional<TimeDigits> carriedDigits(const TimeDigits& digits);
+  // Refused, naming event and field, when the current line ends before the
+  // start or end time; Failed without a current event.
+  Outcome holdsTime(TimeOf which) const;
+  // The character at one digit's column of the current event's start or end
+  // time (empty past the line's end); throws ListIndexError without a
+  // current event.
+  std::string timeCharacter(TimeOf which, int digit) const;
+  // Why the current event's start or end time cannot be shown: which event,
+  // which columns and what they hold.
+  QString invalidTimeNote(TimeOf which) const;
   // Set time as previous ending time: both times of the chosen entry's event
   // become the end time of the event before it.
   Outcome setTimeAsPreviousEnd();
@@ -83,6 +124,14 @@ class EventEditor {
   // The colour, size, emphasis and font codes; either every given field fits
   // the line or none is written. The step is named after the box picked from.
   Outcome setFontCodes(const FontCodes& codes, StepName name = StepName::Colour);
+  // A pick in one of the font boxes, first step: the colour box's item
+  // becomes the colour code, before anything reads the line.
+  static void takeColourCode(FontBoxes& boxes);
+  // The rest of the pick: every field is written, with its box's item or
+  // else the code last chosen for it; a field whose unknown code the box
+  // could not show, or never chosen since start-up, stays as it is until
+  // the user picks for it. The codes written become the boxes' codes.
+  Outcome pickFontCodes(FontBoxes& boxes, StepName name);
   // The event type: entry tag, effect field with the type's default
   // parameters, then the type's default position (as checking its radio
   // button does). The position's refusal, if any, comes after the type was
@@ -103,6 +152,12 @@ class EventEditor {
   // Y2 beside the Y1 shown: typed, Y2 is kept in its range and a Y1 that
   // then breaks the box rule is lowered first, with a warning.
   Outcome setBoxBottom(int y1, int y2, ParameterInput input = ParameterInput::Typed);
+  // The inputs of the three edits as the window gets them: the numbers the
+  // edits hold once typed into (left) or stepped. A typed speed is kept in
+  // 1..99 and a stepped one above 0; a typed Y2 is kept in 5..999.
+  ParameterEdit editSpeed(int speed, ParameterInput input);
+  ParameterEdit editBoxTop(int y1, int y2, ParameterInput input);
+  ParameterEdit editBoxBottom(int y1, int y2, ParameterInput input);
   // The Y1 a typed value ends as beside y2.
   static int boxTop(int y1, int y2);
   // The warning of the box rule.
@@ -126,6 +181,14 @@ class EventEditor {
   Outcome deleteEvent();
   Outcome duplicateEvent();
 
+  // "Commit and go to next event": both selections on the event after the
+  // current one; after the last, a new event that starts where the current
+  // one ends and lasts kNextEventCentiseconds (ending at 9:59:59.99 at the
+  // latest), as one "New event" step. An end that cannot be read gives the
+  // new event the template's times. Unchanged without a current event.
+  Outcome goToNextEvent();
+  static constexpr int kNextEventCentiseconds = 200;
+
   // --- many events at once (checks and batch timing) ------------------------
   // Each is one undo step named after its command and changes only the times
   // of event lines. When a time would leave 0:00:00.00 .. 9:59:59.99 the whole
@@ -142,6 +205,9 @@ class EventEditor {
   Outcome syncTwoPoints(int first, long long time1, int second, long long time2);
   // Every event's times made for a video at rate from moved to rate to.
   Outcome changeFrameRate(double from, double to);
+  // The start of an event in centiseconds; nullopt when its line holds no
+  // whole start time.
+  std::optional<int> startOf(int event) const;
   // The events from first (0-based) to the last.
   std::vector<int> eventsFrom(int first) const;
 

@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "EventLine.h"
+#include "EventTimes.h"
 #include "TimeCode.h"
 
 namespace corvilen {
@@ -32,21 +33,6 @@ std::string number(double value) {
   else
     std::snprintf(buffer, sizeof buffer, "%.1f", value);
   return buffer;
-}
-
-std::optional<int> startOf(std::string_view line) {
-  if (line.size() <
-      static_cast<std::size_t>(columns::kStartTime.firstColumn - 1 + columns::kStartTime.width))
-    return std::nullopt;
-  return centisecondsOf(
-      line.substr(columns::kStartTime.firstColumn - 1, columns::kStartTime.width));
-}
-
-std::optional<int> endOf(std::string_view line) {
-  if (line.size() <
-      static_cast<std::size_t>(columns::kEndTime.firstColumn - 1 + columns::kEndTime.width))
-    return std::nullopt;
-  return centisecondsOf(line.substr(columns::kEndTime.firstColumn - 1, columns::kEndTime.width));
 }
 
 std::string_view textFieldOf(std::string_view line) {
@@ -182,7 +168,7 @@ CheckKinds ownKinds(std::optional<int> start, std::optional<int> end, VisibleCou
 }
 
 Measures measure(std::string_view line, const CheckContext& context) {
-  Measures m{startOf(line), endOf(line), visibleLineLengths(textFieldOf(line)), {}};
+  Measures m{eventStart(line), eventEnd(line), visibleLineLengths(textFieldOf(line)), {}};
   assEventWarnings(line, context.exportContext, m.exportWarnings);
   return m;
 }
@@ -231,7 +217,7 @@ std::vector<int> visibleLineLengths(std::string_view text) {
 }
 
 CheckKinds ownKindsOf(std::string_view line, const CheckContext& context) {
-  return ownKinds(startOf(line), endOf(line), visibleCounts(textFieldOf(line)),
+  return ownKinds(eventStart(line), eventEnd(line), visibleCounts(textFieldOf(line)),
                   assEventWarns(line, context.exportContext), context.profile);
 }
 
@@ -267,7 +253,7 @@ CheckKinds relational(int latestBefore, int start, int end, bool hasNext, int ne
 }  // namespace
 
 int ScriptChecker::endAt(LineList events, int event) {
-  return endOf(events[event]).value_or(kNoTime);
+  return eventEnd(events[event]).value_or(kNoTime);
 }
 
 bool ScriptChecker::before(int a, int b) const {
@@ -301,8 +287,8 @@ void ScriptChecker::spellOutOrder() {
 ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32_t* endRead) {
   static_assert(kLastCentisecond < static_cast<int>(kNoStart), "a start fits below the kinds");
   const std::string_view line = events[event];
-  const std::optional<int> start = startOf(line);
-  const std::optional<int> end = endOf(line);
+  const std::optional<int> start = eventStart(line);
+  const std::optional<int> end = eventEnd(line);
   const CheckKinds own = ownKinds(start, end, visibleCounts(textFieldOf(line)),
                                   assEventWarns(line, context_.exportContext), context_.profile);
   ++lastChecked_;

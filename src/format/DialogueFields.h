@@ -1,7 +1,7 @@
 // The comma-separated fields of a "Dialogue:" line, as players and the ASS
 // standard read them, and the times in them. The one reader of these fields:
-// the export and the preview read every event through it, so they never
-// disagree about a line.
+// the export reads every event through it, and the preview takes the
+// export's fields (its times come from the columns, EventTimes.h).
 #pragma once
 
 #include <array>

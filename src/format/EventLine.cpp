@@ -99,6 +99,11 @@ std::string readText(std::string_view line) {
   return std::string(line.substr(first));
 }
 
+std::size_t textLength(std::string_view line) {
+  const auto fixed = static_cast<std::size_t>(columns::kFixedPartLength);
+  return line.size() > fixed ? line.size() - fixed : 0;
+}
+
 std::string replaceText(std::string_view line, std::string_view text) {
   std::string result(line.substr(0, std::min<std::size_t>(columns::kFixedPartLength, line.size())));
   result += text;
@@ -153,6 +158,18 @@ std::string_view effectWithSeparator(EventType type) {
       break;
   }
   return "              !Effect, ";
+}
+
+EffectParameters effectParameters(std::string_view line, EventType type) {
+  EffectParameters parameters;
+  if (type == EventType::Scroll) {
+    parameters.speed = readField(line, columns::kScrollSpeed);
+    parameters.y1 = readField(line, columns::kScrollY1);
+    parameters.y2 = readField(line, columns::kScrollY2);
+  } else if (type == EventType::Banner) {
+    parameters.speed = readField(line, columns::kBannerSpeed);
+  }
+  return parameters;
 }
 
 std::string displayText(std::string_view text) {

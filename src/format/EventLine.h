@@ -72,6 +72,8 @@ std::string replaceField(std::string_view line, Field field, std::string_view co
 
 // Text field: column 147 to the end of the line (empty for short lines).
 std::string readText(std::string_view line);
+// How many bytes the text field holds (readText without the copy).
+std::size_t textLength(std::string_view line);
 // The line's first 146 characters followed by text.
 std::string replaceText(std::string_view line, std::string_view text);
 
@@ -99,6 +101,17 @@ std::string detectTypeTag(std::string_view line, std::string_view tagBefore);
 std::string_view typeTag(EventType type);
 // The 23 characters (effect field and ", ") written for a type.
 std::string_view effectWithSeparator(EventType type);
+
+// The parameters a type keeps in its effect field, as they stand in the
+// line: the speed of scroll texts and banners, Y1 and Y2 of scroll texts;
+// empty for one the type has not (or where the line ends first). A type's
+// defaults are what effectWithSeparator writes.
+struct EffectParameters {
+  std::string speed;
+  std::string y1;
+  std::string y2;
+};
+EffectParameters effectParameters(std::string_view line, EventType type);
 
 // The text field as the list shows it: every "\N" becomes " // ".
 std::string displayText(std::string_view text);

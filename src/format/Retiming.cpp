@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "EventLine.h"
+#include "EventTimes.h"
 #include "TimeCode.h"
 #include "TypedTime.h"
 
@@ -14,12 +15,6 @@ std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-std::optional<int> timeAt(std::string_view line, Field field) {
-  if (line.size() < static_cast<std::size_t>(field.firstColumn - 1 + field.width))
-    return std::nullopt;
-  return centisecondsOf(line.substr(field.firstColumn - 1, field.width));
 }
 
 bool inRange(long long centiseconds) {
@@ -56,8 +51,8 @@ Retimed retime(LineList events, const std::vector<int>& chosen, const TimeMap& m
   const bool moveEnd = which != TimesToMove::StartOnly;
   for (int event : chosen) {
     const std::string_view line = events[event];
-    const std::optional<int> start = timeAt(line, columns::kStartTime);
-    const std::optional<int> end = timeAt(line, columns::kEndTime);
+    const std::optional<int> start = eventStart(line);
+    const std::optional<int> end = eventEnd(line);
     if (!start || !end) continue;
     const long long newStart = moveStart ? map(*start) : *start;
     const long long newEnd = moveEnd ? map(*end) : *end;

@@ -6,21 +6,43 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "DialogueFields.h"
 #include "EventLine.h"
+#include "EventTimes.h"
 #include "Export.h"
 
 namespace corvilen::preview {
 
 bool eventTimes(std::string_view eventLine, long long& start, long long& end) {
-  // Read as the export reads the line, so that the preview shows an event
-  // exactly when the exported file does.
-  const std::optional<DialogueTimes> times = dialogueTimes(eventLine);
-  if (!times) return false;
-  start = times->start;
-  end = times->end;
+  // The times the editor shows and the checks read, so that the preview
+  // shows an event exactly when they say it is on.
+  const std::optional<int> startCs = eventStart(eventLine);
+  const std::optional<int> endCs = eventEnd(eventLine);
+  if (!startCs || !endCs) return false;
+  start = *startCs * 10LL;
+  end = *endCs * 10LL;
   return true;
 }
+
+namespace {
+
+// The exporter writes the times its comma fields hold; on a line whose
+// columns say otherwise libass must draw the event at the columns' times,
+// the ones the preview chose it by. The exporter's line begins
+// "Dialogue: 0,START,END," with no comma inside either time.
+void putColumnTimes(std::string& dialogue, std::string_view eventLine) {
+  if (!eventStart(eventLine) || !eventEnd(eventLine)) return;
+  constexpr std::string_view kLead = "Dialogue: 0,";
+  if (!dialogue.starts_with(kLead)) return;
+  const std::size_t startEnds = dialogue.find(',', kLead.size());
+  if (startEnds == std::string::npos) return;
+  const std::size_t endEnds = dialogue.find(',', startEnds + 1);
+  if (endEnds == std::string::npos) return;
+  const std::string times =
+      readField(eventLine, columns::kStartTime) + "," + readField(eventLine, columns::kEndTime);
+  dialogue.replace(kLead.size(), endEnds - kLead.size(), times);
+}
+
+}  // namespace
 
 std::string assHeader(const Lines& header, CodePage page) {
   std::string text;
@@ -42,6 +64,7 @@ AssEvent assEvent(const ExportContext& context, std::string_view eventLine, long
   AssEvent event;
   if (auto dialogue = assDialogueLine(eventLine, context, eventNumber, &event.notes))
     event.dialogue = std::move(*dialogue);
+  if (!event.dialogue.empty()) putColumnTimes(event.dialogue, eventLine);
   return event;
 }
 

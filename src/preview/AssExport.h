@@ -25,10 +25,11 @@ struct AssEvent {
 AssEvent assEvent(const Lines& header, std::string_view eventLine, long long eventNumber,
                   CodePage page = kDefaultCodePage);
 // The same with the header read once (exportContextOf, its code page set).
+// The Dialogue line carries the times of the event line's columns.
 AssEvent assEvent(const ExportContext& context, std::string_view eventLine, long long eventNumber);
 
-// Start and end of an event line in milliseconds; false when its time codes
-// do not read as H:MM:SS.cc.
+// Start and end of an event line in milliseconds, as eventStart and
+// eventEnd read them; false when either column range holds no time code.
 bool eventTimes(std::string_view eventLine, long long& start, long long& end);
 
 // A moment of the event at which its text is well on screen: the middle of

@@ -13,13 +13,6 @@
 
 using namespace corvilen;
 
-namespace {
-
-// A new event after the last lasts this long, as a commit does elsewhere.
-constexpr int kNewEventCentiseconds = 200;
-
-}  // namespace
-
 void TForm1::createAudioCommands() {
   audioLink_ = new AudioLink(*this);
   connect(this, &TForm1::handlerFinished, audioLink_, &AudioLink::windowHandled);
@@ -37,8 +30,8 @@ void TForm1::setTimeFromAudio(bool startTime, int centiseconds) {
   const int event = document_.eventSelection();
   if (LockFlag != 0 || event < 0 || event >= document_.eventCount()) return;
   cancelTypedTime();
-  // The typed time's way: the spinners take the digits, then the time editor
-  // carries, writes the line and rebuilds the display entry; past
+  // The typed time's way: the editing operation writes the line and
+  // rebuilds the display entry, then the digits show the line; past
   // 9:59:59.99 it is refused with the typed time's sentence.
   putTime(startTime, typedTimeOfCentiseconds(std::max(0, centiseconds)));
 }
@@ -61,21 +54,15 @@ void TForm1::PlayEndOfEvent1Click() { playAroundEvent(audio::Listening::EndOfEve
 void TForm1::PlayAfterEnd1Click() { playAroundEvent(audio::Listening::AfterEnd); }
 
 void TForm1::NextEvent1Click() {
-  const int current = document_.eventSelection();
-  if (LockFlag != 0 || current < 0 || current >= document_.eventCount()) return;
-  if (current + 1 < document_.eventCount()) {
-    selectDisplayRow(current + 1);
-    ListBox3Click();
-    return;
-  }
-  // After the last event: a new one that starts where this one ends, in one
-  // undo step.
-  long long start = 0, end = 0;
-  const bool timed = preview::eventTimes(currentLine(), start, end);
+  if (LockFlag != 0) return;
+  // A new event after the last joins event selection in its step, as New
+  // event does.
   const auto scope = step(StepName::NewEvent);
-  Button2Click();
-  if (!timed) return;
-  const int from = static_cast<int>(std::min<long long>(end / 10, kLastCentisecond));
-  setTimeFromAudio(true, from);
-  setTimeFromAudio(false, std::min(from + kNewEventCentiseconds, kLastCentisecond));
+  const int count = document_.eventCount();
+  const Outcome outcome = editing_.goToNextEvent();
+  if (outcome.kind == Outcome::Kind::Unchanged || !report(outcome)) return;
+  // The new event's times replace what a time field over the digits held.
+  if (document_.eventCount() > count) cancelTypedTime();
+  selectDisplayRow(document_.displaySelection());
+  ListBox3Click();
 }

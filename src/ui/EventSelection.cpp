@@ -14,10 +14,7 @@ using namespace corvilen;
 
 void TForm1::loadEditorText() {
   const std::string_view line = currentLine();
-  const std::size_t textBytes =
-      line.size() > static_cast<std::size_t>(columns::kFixedPartLength)
-          ? line.size() - static_cast<std::size_t>(columns::kFixedPartLength)
-          : 0;
+  const std::size_t textBytes = textLength(line);
   editorHoldsEventText_ = textBytes <= kMaxEventTextBytes;
   RichEdit1->setReadOnly(!editorHoldsEventText_);
   if (!editorHoldsEventText_) {
@@ -83,40 +80,9 @@ void TForm1::ListBox3Click() {
   EventType type{};
   if (detectEventType(currentLine(), type)) {
     checkTypeButton(type);
-    showTypeControls(type, currentLine(), false);
+    showTypeControls(type, currentLine());
     enablePositionButtons(type);
     loaded_.type = true;
-  }
-}
-
-void TForm1::loadTimeDigits() {
-  // The time editors rebuild a whole time code from the spinner positions, so
-  // each position must hold the digit the caption shows.
-  for (int timeCode = 0; timeCode < 2; ++timeCode) {
-    const bool start = timeCode == 0;
-    for (int digit = 0; digit < kTimeDigitCount; ++digit) {
-      const std::size_t index = static_cast<std::size_t>(digit);
-      const std::string character =
-          readColumn(currentLine(), start ? startDigitColumn(digit) : endDigitColumn(digit));
-      (start ? startDigits : endDigits)[index]->setText(toDisplay(character));
-      try {
-        (start ? startSpinners : endSpinners)[index]->setPosition(toInteger(character));
-      } catch (const InvalidIntegerError& error) {
-        // The platform's text first, then which event and field it is about.
-        const Field field = start ? columns::kStartTime : columns::kEndTime;
-        throw std::runtime_error(
-            QString("%1\n\nEvent %2 has no valid %3: columns %4-%5 hold \"%6\".")
-                .arg(QString::fromLatin1(error.what()))
-                .arg(document_.eventSelection() + 1)
-                .arg(start ? "start time" : "end time")
-                .arg(field.firstColumn)
-                .arg(field.firstColumn + field.width - 1)
-                .arg(toDisplay(readField(currentLine(), field), document_.codePage()))
-                .toLocal8Bit()
-                .toStdString());
-      }
-    }
-    (start ? loaded_.startTime : loaded_.endTime) = true;
   }
 }
 

@@ -6,13 +6,6 @@
 
 using namespace corvilen;
 
-namespace {
-// The defaults a type's parameters take when the type is chosen.
-constexpr const char* kDefaultSpeed = "30";
-constexpr const char* kDefaultY1 = "000";
-constexpr const char* kDefaultY2 = "050";
-}  // namespace
-
 // Any release re-applies the checked type, so its defaults come back even
 // when the type stays the same.
 void TForm1::RadioButton13MouseUp(Qt::MouseButton) {
@@ -30,7 +23,8 @@ void TForm1::RadioButton13MouseUp(Qt::MouseButton) {
   // start makes a step of its own.
   const auto scope = step(StepName::EventType);
   if (!report(editing_.setEventType(type))) return;
-  showTypeControls(type, std::string(), true);
+  // The line now holds the type's default parameters.
+  showTypeControls(type, currentLine());
   // The parameter controls now hold this event's own (default) values.
   loaded_.type = true;
   // The operation has written the type's position; its button shows it
@@ -50,25 +44,22 @@ void TForm1::checkTypeButton(EventType type) {
   RadioButton12->setChecked(type == EventType::Banner);
 }
 
-void TForm1::showTypeControls(EventType type, std::string_view line, bool defaults) {
+void TForm1::showTypeControls(EventType type, std::string_view line) {
   const bool speed = type != EventType::Subtitle;
   const bool box = type == EventType::Scroll;
-  const auto text = [&](Field field, const char* fallback) {
-    return QString::fromLatin1(defaults ? std::string(fallback) : readField(line, field));
-  };
+  const EffectParameters parameters = effectParameters(line, type);
   StaticText8->setEnabled(speed);
   Edit1->setEnabled(speed);
-  Edit1->setText(!speed ? QString()
-                        : text(box ? columns::kScrollSpeed : columns::kBannerSpeed, kDefaultSpeed));
+  Edit1->setText(QString::fromLatin1(parameters.speed));
   UpDown15->setEnabled(speed);
   StaticText9->setEnabled(box);
   StaticText10->setEnabled(box);
   Edit3->setEnabled(box);
-  Edit3->setText(box ? text(columns::kScrollY1, kDefaultY1) : QString());
+  Edit3->setText(QString::fromLatin1(parameters.y1));
   UpDown16->setEnabled(box);
   StaticText11->setEnabled(box);
   Edit4->setEnabled(box);
-  Edit4->setText(box ? text(columns::kScrollY2, kDefaultY2) : QString());
+  Edit4->setText(QString::fromLatin1(parameters.y2));
   UpDown17->setEnabled(box);
 }
 

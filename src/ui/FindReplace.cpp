@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "CodePage.h"
-#include "EventLine.h"
 #include "FindReplaceDialog.h"
 #include "LongWalk.h"
 #include "Unit1.h"
@@ -97,50 +95,32 @@ bool TForm1::findMatch(bool forward) {
   if (!search) return false;
   const std::vector<int> events = searchedEvents();
   if (events.empty()) return false;
-
-  const int current = document_.eventSelection();
   const QTextCursor caret = RichEdit1->textCursor();
-  auto here = std::find(events.begin(), events.end(), current);
-  const bool inScope = here != events.end();
-  const std::size_t first = inScope ? static_cast<std::size_t>(here - events.begin()) : 0;
-  const std::size_t count = events.size();
-
-  // However long the walk, only an expression that runs away on one text
-  // stops it (TooCostly); a long walk shows its progress and can be
-  // cancelled.
-  LongWalk walk(this, "Finding \u201C" + findDialog_->FindText->text() + "\u201D", progressDelay);
-  const bool wasBusy = std::exchange(busy_, true);
-  const auto idle = qScopeGuard([&] { busy_ = wasBusy; });
-  QString text;
-  // Every event once, starting in the current one at the caret, then once
-  // more the current one from its other end, so that a search wraps round.
-  // Plain text asks the walk every so many events; an expression, which may
-  // take long on each text, every event.
-  const std::size_t askEvery = search->options().regularExpression ? 1 : 256;
-  for (std::size_t step = 0; step <= count; ++step) {
-    if (step % askEvery == 0 && !walk.keepGoing(step, count + 1)) {
+  FoundText found{};
+  FindWalk::End end = FindWalk::End::NotFound;
+  {
+    // However long the walk, only an expression that runs away on one text
+    // stops it; a long walk shows its progress and can be cancelled.
+    LongWalk walk(this, "Finding \u201C" + findDialog_->FindText->text() + "\u201D", progressDelay);
+    const bool wasBusy = std::exchange(busy_, true);
+    const auto idle = qScopeGuard([&] { busy_ = wasBusy; });
+    end = FindWalk::find(
+        document_, *search, events, document_.eventSelection(),
+        {caret.selectionStart(), caret.selectionEnd() - caret.selectionStart()}, forward,
+        [&](std::size_t done, std::size_t total) { return walk.keepGoing(done, total); }, found);
+  }
+  switch (end) {
+    case FindWalk::End::Found:
+      showMatch(found.event, found.range);
+      return true;
+    case FindWalk::End::Cancelled:
       statusBar()->showMessage("Find cancelled.");
       return false;
-    }
-    const std::size_t at =
-        forward ? (first + step) % count : (first + count - step % count) % count;
-    const int event = events[at];
-    readEditorText(document_.line(event), text, document_.codePage());
-    std::optional<TextRange> match;
-    const bool fromCaret = step == 0 && inScope;
-    if (forward)
-      match = search->findNext(text, fromCaret ? caret.selectionEnd() : 0);
-    else
-      match = search->findPrevious(text, fromCaret ? caret.selectionStart() : -1);
-    if (search->failure() == SearchFailure::TooCostly) {
+    case FindWalk::End::TooCostly:
       searchStopped(kTooCostly);
       return false;
-    }
-    if (match) {
-      busy_ = wasBusy;
-      showMatch(event, *match);
-      return true;
-    }
+    case FindWalk::End::NotFound:
+      break;
   }
   statusBar()->showMessage(
       QString("\u201C%1\u201D was not found.").arg(findDialog_->FindText->text()));
@@ -169,7 +149,7 @@ void TForm1::showMatch(int event, TextRange match) {
   cursor.setPosition(match.end(), QTextCursor::KeepAnchor);
   RichEdit1->setTextCursor(cursor);
   RichEdit1->ensureCursorVisible();
-  lastMatch_ = {event, match};
+  findWalk_.remember({event, match});
 }
 
 void TForm1::replaceOne() {
@@ -179,20 +159,17 @@ void TForm1::replaceOne() {
   const QTextCursor caret = RichEdit1->textCursor();
   // The match shown is replaced only while it is still selected and still a
   // match; then, as without one, the next is found.
-  if (lastMatch_ && lastMatch_->event == current &&
-      caret.selectionStart() == lastMatch_->range.start &&
-      caret.selectionEnd() == lastMatch_->range.end()) {
-    const QString text = editing_.editorText(current);
-    if (search->findNext(text, lastMatch_->range.start) == lastMatch_->range) {
-      const QString replacement =
-          search->replacementFor(text, lastMatch_->range, findDialog_->ReplaceText->text());
-      if (!report(editing_.replaceRange(current, lastMatch_->range, replacement))) return;
-      ListBox3Click();
-      QTextCursor after(RichEdit1->document());
-      after.setPosition(lastMatch_->range.start + static_cast<int>(replacement.size()));
-      RichEdit1->setTextCursor(after);
-      lastMatch_.reset();
-    }
+  if (const std::optional<FoundText> shown = findWalk_.replaceable(
+          document_, *search, current,
+          {caret.selectionStart(), caret.selectionEnd() - caret.selectionStart()})) {
+    const QString replacement = search->replacementFor(editing_.editorText(current), shown->range,
+                                                       findDialog_->ReplaceText->text());
+    if (!report(editing_.replaceRange(current, shown->range, replacement))) return;
+    ListBox3Click();
+    QTextCursor after(RichEdit1->document());
+    after.setPosition(shown->range.start + static_cast<int>(replacement.size()));
+    RichEdit1->setTextCursor(after);
+    findWalk_.forget();
   }
   findMatch(true);
 }
@@ -215,6 +192,6 @@ void TForm1::replaceAll() {
       outcome.messages.front().form == Message::Form::StatusBar)
     findDialog_->showError(outcome.messages.front().text);
   if (!report(outcome)) return;
-  lastMatch_.reset();
+  findWalk_.forget();
   if (document_.eventSelection() >= 0) ListBox3Click();
 }

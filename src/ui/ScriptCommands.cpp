@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "EventLine.h"
+#include "NewScript.h"
 #include "RecoveryKeeper.h"
 #include "ScriptCodePages.h"
 #include "Unit1.h"
@@ -103,24 +104,12 @@ void TForm1::SpeedButton2Click() {
   if (!confirmUnappliedChanges()) return;
   const QString chosenName = dialogs().saveFileName(this, SaveDialog1Filter, scriptFolder());
   if (chosenName.isEmpty()) return;
-  const QString fileName = QString::fromStdString(newScriptFileName(chosenName.toStdString()));
-
-  if (QFileInfo::exists(chosenName) || QFileInfo::exists(fileName)) {
-    dialogs().warning(this, "File already exists!", "Error!");
+  QString fileName;
+  if (!report(createNewScript(chosenName, fileName))) {
     LockFlag = 1;
     ButtonSperreClick();
     return;
   }
-  try {
-    writeLines(filePath(fileName), newScriptLines());
-  } catch (const FileError& error) {
-    dialogs().warning(this, "Could not save File!\n\n" + QString::fromLocal8Bit(error.what()),
-                      "Error!");
-    LockFlag = 1;
-    ButtonSperreClick();
-    return;
-  }
-
   StaticText4->setText(fileName);
   openFile(fileName);
 }

@@ -193,40 +193,20 @@ void TForm1::CheckSpelling1Click() {
     connect(spellDialog_, &SpellCheckDialog::ignoreAllClicked, this, run(&TForm1::spellIgnoreAll));
     connect(spellDialog_, &SpellCheckDialog::addClicked, this, run(&TForm1::spellAdd));
   }
-  spellStart_ = std::max(document_.eventSelection(), 0);
-  spellAt_ = {spellStart_, 0};
-  spellWrapped_ = false;
+  spellingWalk_.begin(document_.eventSelection());
   spellDialog_->show();
   spellDialog_->raise();
   showNextMisspelling();
 }
 
 void TForm1::showNextMisspelling() {
-  spellShown_.reset();
-  const int events = document_.eventCount();
-  QString text;
-  while (events > 0) {
-    auto& [event, from] = spellAt_;
-    if (spellWrapped_ && event >= spellStart_) break;
-    readEditorText(document_.line(event), text, document_.codePage());
-    for (SpellingWord& word : spellChecker_->misspellings(text)) {
-      if (word.start() < from) continue;
-      spellShown_ = {event, std::move(word)};
-      break;
-    }
-    if (spellShown_) break;
-    from = 0;
-    if (++event == events) {
-      event = 0;
-      spellWrapped_ = true;
-      if (spellStart_ == 0) break;
-    }
-  }
-  if (!spellShown_) {
+  const auto& shown = spellingWalk_.next(
+      document_, [this](const QString& text) { return spellChecker_->misspellings(text); });
+  if (!shown) {
     spellDialog_->showDone("The spelling check is complete.");
     return;
   }
-  const auto& [event, word] = *spellShown_;
+  const auto& [event, word] = *shown;
   if (event != document_.eventSelection()) {
     selectDisplayRow(event);
     ListBox3Click();
@@ -240,40 +220,40 @@ void TForm1::showNextMisspelling() {
 }
 
 void TForm1::spellReplace() {
-  if (!spellShown_) return;
-  const auto [event, word] = *spellShown_;
+  if (!spellingWalk_.shown()) return;
+  const auto [event, word] = *spellingWalk_.shown();
   const QString replacement = spellDialog_->replacement();
   correctWord(event, word, replacement);
-  spellAt_ = {event, word.start() + static_cast<int>(replacement.size())};
+  spellingWalk_.goOnAt(event, word.start() + static_cast<int>(replacement.size()));
   showNextMisspelling();
 }
 
 void TForm1::spellReplaceAll() {
-  if (!spellShown_) return;
-  const QString wrong = spellShown_->second.text;
+  if (!spellingWalk_.shown()) return;
+  const auto [event, word] = *spellingWalk_.shown();
   const QString replacement = spellDialog_->replacement();
-  const Outcome outcome = editing_.correctEverywhere(wrong, replacement);
+  const Outcome outcome = editing_.correctEverywhere(word.text, replacement);
   if (!report(outcome) && outcome.kind != Outcome::Kind::Unchanged) return;
   if (document_.eventSelection() >= 0) ListBox3Click();
-  spellAt_ = {spellShown_->first,
-              spellShown_->second.start() + static_cast<int>(replacement.size())};
+  spellingWalk_.goOnAt(event, word.start() + static_cast<int>(replacement.size()));
   showNextMisspelling();
 }
 
 void TForm1::spellIgnore() {
-  if (!spellShown_) return;
-  spellAt_ = {spellShown_->first, spellShown_->second.end()};
+  if (!spellingWalk_.shown()) return;
+  const auto& [event, word] = *spellingWalk_.shown();
+  spellingWalk_.goOnAt(event, word.end());
   showNextMisspelling();
 }
 
 void TForm1::spellIgnoreAll() {
-  if (!spellShown_) return;
-  ignoreWordInScript(spellShown_->second.text);
+  if (!spellingWalk_.shown()) return;
+  ignoreWordInScript(spellingWalk_.shown()->word.text);
   showNextMisspelling();
 }
 
 void TForm1::spellAdd() {
-  if (!spellShown_) return;
-  addWordToDictionary(spellShown_->second.text);
+  if (!spellingWalk_.shown()) return;
+  addWordToDictionary(spellingWalk_.shown()->word.text);
   showNextMisspelling();
 }

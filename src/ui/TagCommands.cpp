@@ -2,6 +2,7 @@
 #include <QTextCursor>
 
 #include "CodePage.h"
+#include "EventText.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -9,21 +10,21 @@ using namespace corvilen;
 void TForm1::insertTagExample(TagExample example) {
   // The editor does not show the event's text: nothing is added to it.
   if (!editorHoldsEventText_) return;
-  // The text transfer below joins this step.
-  const auto scope = step(StepName::Tag);
+  const std::string text = editorBytes();
   const std::string appended = editing_.tagText(example);
-  // The new text takes the editor's default format, not the colour of a tag
-  // the caret happened to stand in; the example always goes to the end,
-  // whatever the caret or selection.
-  const QString text = RichEdit1->editorText() + toDisplay(appended, document_.codePage());
+  const Outcome outcome = editing_.insertTag(example, text);
+  // The editor shows what was appended, in the editor's default format, not
+  // the colour of a tag the caret happened to stand in; the example always
+  // goes to the end, whatever the caret or selection.
   RichEdit1->setTextCursor(QTextCursor(RichEdit1->document()));
   RichEdit1->setCurrentCharFormat(QTextCharFormat());
-  RichEdit1->setPlainText(text);
+  RichEdit1->setPlainText(RichEdit1->editorText() + toDisplay(appended, document_.codePage()));
   QTextCursor caret = RichEdit1->textCursor();
   caret.movePosition(QTextCursor::End);
   RichEdit1->setTextCursor(caret);
   Refresh1Click();
-  Button5Click();
+  Edit2 = joinEditorText(text + appended);
+  report(outcome);
 }
 
 void TForm1::Withe1Click() { insertTagExample(TagExample::White); }

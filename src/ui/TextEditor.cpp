@@ -30,10 +30,9 @@ QColor colourOf(TagColour colour, const QColor& windowText) {
 
 void TForm1::RichEdit1KeyUp() { Button5Click(); }
 
-void TForm1::Button5Click() {
-  if (!editorHoldsEventText_) return;
+std::string TForm1::editorBytes() const {
   const QString text = RichEdit1->editorText();
-  const std::optional<std::string> bytes = fromDisplay(text, document_.codePage());
+  std::optional<std::string> bytes = fromDisplay(text, document_.codePage());
   if (!bytes) {
     // The editor refuses such characters; should one slip in, it must not
     // reach the script as a substitute.
@@ -45,8 +44,14 @@ void TForm1::Button5Click() {
             .toLocal8Bit()
             .toStdString());
   }
-  Edit2 = joinEditorText(*bytes);
-  report(editing_.transferText(*bytes));
+  return std::move(*bytes);
+}
+
+void TForm1::Button5Click() {
+  if (!editorHoldsEventText_) return;
+  const std::string bytes = editorBytes();
+  Edit2 = joinEditorText(bytes);
+  report(editing_.transferText(bytes));
 }
 
 void TForm1::Refresh1Click() {

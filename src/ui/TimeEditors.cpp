@@ -1,60 +1,96 @@
-// The start and end time digits.
-#include <exception>
+// The start and end time digits, and the one way every time the user sets
+// (a digit stepped, a time typed, taken from the video or chosen on the
+// waveform) reaches the event: the editing operation writes it, and the
+// digits are shown again from the line.
+#include <stdexcept>
 
 #include "Errors.h"
-#include "EventLine.h"
-#include "TimeCode.h"
 #include "Unit1.h"
 
 using namespace corvilen;
+
+namespace {
+
+TimeOf timeOf(bool startTime) { return startTime ? TimeOf::Start : TimeOf::End; }
+
+}  // namespace
 
 void TForm1::UpDown1Click() { timeDigitsClicked(true); }
 
 void TForm1::UpDown8Click() { timeDigitsClicked(false); }
 
 void TForm1::timeDigitsClicked(bool startTime) {
-  auto& spinners = startTime ? startSpinners : endSpinners;
-  auto& labels = startTime ? startDigits : endDigits;
-  const auto columnOf = startTime ? startDigitColumn : endDigitColumn;
-  // Refusals are said, unlike the failures below: the user stepped a digit
-  // and must learn why the event did not change.
+  // The spinner stepped itself; the positions hold the stepped digits.
+  const auto& spinners = startTime ? startSpinners : endSpinners;
+  TimeDigits digits{};
+  for (std::size_t digit = 0; digit < digits.size(); ++digit)
+    digits[digit] = spinners[digit]->Position();
+  writeTime(startTime, digits, [&] { return editing_.putTimeDigits(timeOf(startTime), digits); });
+}
+
+bool TForm1::putTime(bool startTime, const TypedTime& typed) {
+  // A time past 9:59:59.99 is told in the status bar before anything else.
+  if (typed.status != TypedTimeStatus::Valid) {
+    report(editing_.putTime(timeOf(startTime), typed));
+    return false;
+  }
+  writeTime(startTime, typed.digits, [&] { return editing_.putTime(timeOf(startTime), typed); });
+  return true;
+}
+
+void TForm1::writeTime(bool startTime, const TimeDigits& digits,
+                       const std::function<Outcome()>& edit) {
+  // Refusals are said, unlike the failures below: the user set a time and
+  // must learn why the event did not change.
   const QString name = startTime ? "start time" : "end time";
   if (document_.eventSelection() >= 0 && document_.eventSelection() < document_.eventCount()) {
-    if (!currentLineHolds(startTime ? columns::kStartTime : columns::kEndTime, name)) return;
+    if (!report(editing_.holdsTime(timeOf(startTime)))) return;
     if (!loadedFromCurrentEvent(startTime ? loaded_.startTime : loaded_.endTime, name, "step"))
       return;
   }
-  TimeDigits digits{};
-  for (int digit = 0; digit < kTimeDigitCount; ++digit)
-    digits[static_cast<std::size_t>(digit)] = spinners[static_cast<std::size_t>(digit)]->Position();
-  const Outcome outcome = editing_.putTimeDigits(startTime ? TimeOf::Start : TimeOf::End, digits);
-  // A digit spinner reports nothing: a failure (no current event) ends the
-  // step quietly, the digits showing the carried time that was not written.
+  const Outcome outcome = edit();
+  // A time editor reports nothing when there is no event to write to: the
+  // digits show the carried time that was not written.
   if (outcome.kind == Outcome::Kind::Failed) {
-    const CarryResult carried = carryPass(digits);
-    if (carried.refused) return;
-    for (std::size_t digit = 0; digit < digits.size(); ++digit) {
-      spinners[digit]->setPosition(carried.digits[digit]);
-      labels[digit]->setText(QString::number(carried.digits[digit]));
+    const std::optional<TimeDigits> carried = EventEditor::carriedDigits(digits);
+    if (!carried) return;
+    auto& spinners = startTime ? startSpinners : endSpinners;
+    auto& labels = startTime ? startDigits : endDigits;
+    for (std::size_t digit = 0; digit < carried->size(); ++digit) {
+      spinners[digit]->setPosition((*carried)[digit]);
+      labels[digit]->setText(QString::number((*carried)[digit]));
     }
     return;
   }
-  if (outcome.kind == Outcome::Kind::Refused) {
-    report(outcome);
-    return;
-  }
-  // The spinners show the time the line now holds (the carried digits, or
-  // the digits the line kept when the carry was refused).
-  try {
-    const std::string_view line = currentLine();
-    for (int digit = 0; digit < kTimeDigitCount; ++digit)
-      spinners[static_cast<std::size_t>(digit)]->setPosition(
-          toInteger(readColumn(line, columnOf(digit))));
-    if (outcome.done()) {
-      for (int digit = 0; digit < kTimeDigitCount; ++digit)
-        labels[static_cast<std::size_t>(digit)]->setText(
-            QString::number(spinners[static_cast<std::size_t>(digit)]->Position()));
+  if (!report(outcome) && outcome.kind == Outcome::Kind::Refused) return;
+  // Done or unchanged (a refused carry): the digits show what the line holds.
+  showTime(startTime);
+}
+
+void TForm1::loadTimeDigits() {
+  showTime(true);
+  showTime(false);
+}
+
+void TForm1::showTime(bool startTime) {
+  // The spinners are the digits a step starts from, so each position must
+  // hold the digit its label shows.
+  auto& spinners = startTime ? startSpinners : endSpinners;
+  auto& labels = startTime ? startDigits : endDigits;
+  for (int digit = 0; digit < kTimeDigitCount; ++digit) {
+    const auto index = static_cast<std::size_t>(digit);
+    const std::string character = editing_.timeCharacter(timeOf(startTime), digit);
+    labels[index]->setText(toDisplay(character));
+    try {
+      spinners[index]->setPosition(toInteger(character));
+    } catch (const InvalidIntegerError& error) {
+      // The platform's text first, then which event and field it is about.
+      throw std::runtime_error(
+          QString("%1\n\n%2")
+              .arg(QString::fromLatin1(error.what()), editing_.invalidTimeNote(timeOf(startTime)))
+              .toLocal8Bit()
+              .toStdString());
     }
-  } catch (const std::exception&) {
   }
+  (startTime ? loaded_.startTime : loaded_.endTime) = true;
 }

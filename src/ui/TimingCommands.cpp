@@ -7,21 +7,12 @@
 #include "AppSettings.h"
 #include "CheckProfiles.h"
 #include "ChecksLink.h"
-#include "EventLine.h"
 #include "SettingsDialog.h"
 #include "TimeCode.h"
 #include "TimingDialogs.h"
 #include "Unit1.h"
 
 using namespace corvilen;
-
-namespace {
-
-std::optional<int> startOf(std::string_view line) {
-  return centisecondsOf(readField(line, columns::kStartTime));
-}
-
-}  // namespace
 
 void TForm1::createCheckCommands() {
   checksLink_ = new ChecksLink(*this);
@@ -103,7 +94,7 @@ void TForm1::SyncTwoPoints1Click() {
   }
   // Each time starts as the event's own start.
   const auto showStart = [this](QSpinBox* event, QLineEdit* time) {
-    const std::optional<int> start = startOf(document_.line(event->value() - 1));
+    const std::optional<int> start = editing_.startOf(event->value() - 1);
     time->setText(start ? QString::fromStdString(timeCodeOf(*start)) : QString());
   };
   showStart(dialog.firstEvent, dialog.firstTime);

@@ -1,6 +1,7 @@
 // Typing a start or end time: an inline field over the time's digits takes
-// H:MM:SS.cc; Enter writes all seven digits through the spinners' own path,
-// Escape or leaving the field cancels.
+// H:MM:SS.cc; Enter writes it through the time editors' own path (the
+// editing operation, then the digits shown from the line), Escape or leaving
+// the field cancels.
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -83,8 +84,10 @@ void TForm1::typeTime(bool startTime) {
 
 bool TForm1::commitTypedTime() {
   if (!timeField_) return false;
+  // A text that is no time keeps the field open, with the reason below it.
   TimeDigits typed{};
-  const Outcome read = EventEditor::readTypedTime(timeField_->text().toStdString(), typed);
+  const std::string text = timeField_->text().toStdString();
+  const Outcome read = EventEditor::readTypedTime(text, typed);
   if (!read.done()) {
     for (const Message& message : read.messages) statusBar()->showMessage(message.text, kMessageMs);
     return false;
@@ -92,24 +95,8 @@ bool TForm1::commitTypedTime() {
   const bool startTime = timeFieldStart_;
   cancelTypedTime();
   statusBar()->clearMessage();
-  return putTime(startTime, TypedTime{TypedTimeStatus::Valid, typed});
-}
-
-bool TForm1::putTime(bool startTime, const TypedTime& typed) {
-  if (typed.status == TypedTimeStatus::PastLimit) {
-    statusBar()->showMessage("Times end at 9:59:59.99.", kMessageMs);
-    return false;
-  }
-  if (typed.status != TypedTimeStatus::Valid) return false;
-  // The same path as a spinner step: the spinners take the digits, then the
-  // time editor rebuilds the line and the display entry from them.
-  auto& spinners = startTime ? startSpinners : endSpinners;
-  for (int digit = 0; digit < kTimeDigitCount; ++digit)
-    spinners[digit]->setPosition(typed.digits[digit]);
-  if (startTime)
-    UpDown1Click();
-  else
-    UpDown8Click();
+  writeTime(startTime, typed,
+            [&] { return editing_.putTypedTime(startTime ? TimeOf::Start : TimeOf::End, text); });
   return true;
 }
 

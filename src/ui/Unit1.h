@@ -51,6 +51,7 @@
 #include "SpellChecker.h"
 #include "TagExamples.h"
 #include "TextSearch.h"
+#include "TextWalks.h"
 #include "TypedTime.h"
 #include "VclControls.h"
 
@@ -194,9 +195,9 @@ class TForm1 : public QMainWindow {
   // false (with a short message, nothing written) when it is refused.
   bool commitTypedTime();
   void cancelTypedTime();
-  // Writes a whole time into the start or end time through the spinners'
-  // path (carry, digit writes, display entry, undo step); a time past
-  // 9:59:59.99 is refused with a status-bar message and nothing written.
+  // Writes a whole time into the start or end time through the time
+  // editors' path (the editing operation, display entry, undo step); a time
+  // past 9:59:59.99 is refused with a status-bar message and nothing written.
   bool putTime(bool startTime, const corvilen::TypedTime& typed);
   QLineEdit* typedTimeField() const { return timeField_; }
 
@@ -572,19 +573,12 @@ class TForm1 : public QMainWindow {
   void spellIgnoreAll();
   void spellAdd();
   corvilen::FindReplaceDialog* findDialog_ = nullptr;
-  struct FoundMatch {
-    int event;
-    corvilen::TextRange range;
-  };
-  std::optional<FoundMatch> lastMatch_;
+  corvilen::FindWalk findWalk_;
   std::vector<corvilen::Dictionary> dictionaries_;
   std::unique_ptr<corvilen::SpellChecker> spellChecker_;
   corvilen::SpellHighlighter* spellHighlighter_ = nullptr;
   corvilen::SpellCheckDialog* spellDialog_ = nullptr;
-  int spellStart_ = 0;
-  std::pair<int, int> spellAt_{0, 0};  // event and offset where the walk goes on
-  bool spellWrapped_ = false;
-  std::optional<std::pair<int, corvilen::SpellingWord>> spellShown_;
+  corvilen::SpellingWalk spellingWalk_;
   // The audio timing panel.
   void createAudioCommands();
   void playAroundEvent(corvilen::audio::Listening part);
@@ -632,20 +626,33 @@ class TForm1 : public QMainWindow {
   // The fingerprint for which that was said.
   std::optional<corvilen::FileFingerprint> changeNoticedFor_;
 
-  // Loads one time code's digits from the current event line (event selection).
+  // Loads both time codes' digits from the current event line (event selection).
   void loadTimeDigits();
+  // Shows one time code's digits as the current event line holds them.
+  void showTime(bool startTime);
   // The shared work of UpDown1Click and UpDown8Click.
   void timeDigitsClicked(bool startTime);
-  // Appends a tag example and runs highlighting and transfer.
+  // Every time the user sets: the window's refusals, then the editing
+  // operation edit, then the digits shown from the line (or, with no event,
+  // digits carried as edit was given them).
+  void writeTime(bool startTime, const corvilen::TimeDigits& digits,
+                 const std::function<corvilen::Outcome()>& edit);
+  // Appends a tag example to the event's text (EventEditor::insertTag) and
+  // shows it in the editor, highlighted.
   void insertTagExample(corvilen::TagExample example);
-  // Enables and fills the special-settings controls for a type: with the
-  // type's defaults, or with the parameters stored in line (event selection
-  // and the type selector share the patterns).
-  void showTypeControls(corvilen::EventType type, std::string_view line, bool defaults);
+  // The editor's text in the script's code page; throws for a character the
+  // page cannot store.
+  std::string editorBytes() const;
+  // Enables and fills the special-settings controls for a type with the
+  // parameters stored in line (event selection and the type selector share
+  // the patterns).
+  void showTypeControls(corvilen::EventType type, std::string_view line);
   // Enables the position buttons a type offers and disables the others.
   void enablePositionButtons(corvilen::EventType type);
   // Checks the type's button and clears the other two; runs nothing.
   void checkTypeButton(corvilen::EventType type);
+  // What a speed, Y1 or Y2 input left in the three edits, then its messages.
+  void showParameters(const corvilen::ParameterEdit& edit);
   void showRefusedCharacter(QChar character);
   // A paste or typing refused because the text would pass kMaxEventTextBytes.
   void showRefusedLength(qsizetype bytes);

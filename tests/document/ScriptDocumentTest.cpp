@@ -11,22 +11,21 @@
 #include <utility>
 #include <vector>
 
-#include "CaseName.h"
 #include "Chaining.h"
 #include "Errors.h"
 #include "EventLine.h"
 #include "Script.h"
 #include "ScriptDocument.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
-
-std::string eventLine(std::string_view text, EventType type = EventType::Subtitle) {
-  std::string line = replaceText(templateLine(TemplateEnd::TenSeconds), text);
-  return replaceField(line, columns::kEffectWithSeparator, effectWithSeparator(type));
-}
+using testing_support::eventLine;
+using testing_support::expectExactUndoRedo;
+using testing_support::Snapshot;
+using testing_support::snapshotOf;
 
 std::string withEnd(std::string line, std::string_view end) {
   return replaceField(line, columns::kEndTime, end);
@@ -41,22 +40,6 @@ Lines scriptLines() {
   lines.push_back(eventLine("banner", EventType::Banner));
   lines.push_back(eventLine("last"));
   return lines;
-}
-
-// Everything undo must give back.
-struct Snapshot {
-  Lines header;
-  Lines events;
-  std::vector<std::string> entries;
-  bool operator==(const Snapshot&) const = default;
-};
-
-[[maybe_unused]] void PrintTo(const Snapshot& snapshot, std::ostream* out) {
-  for (const std::string& entry : snapshot.entries) *out << "\n  " << entry;
-}
-
-Snapshot snapshotOf(const ScriptDocument& document) {
-  return {document.header(), document.events().toLines(), document.displayEntries()};
 }
 
 struct OperationCase {
@@ -174,26 +157,19 @@ class Operations : public ::testing::TestWithParam<OperationCase> {
 
 TEST_P(Operations, UndoAndRedoRestoreEverythingExactly) {
   const Snapshot before = snapshotOf(document_);
-  change();
-  const Snapshot after = snapshotOf(document_);
-  ASSERT_NE(after, before);
-  ASSERT_EQ(document_.undoStack().count(), 1);
+  const Snapshot after = expectExactUndoRedo(document_, [&] { change(); });
   // Only what changed is copied out of the file's bytes.
   EXPECT_LE(document_.events().ownedCount(), 1u);
   EXPECT_EQ(document_.undoText(), stepText(GetParam().step));
+  EXPECT_TRUE(document_.hasUnappliedChanges());
 
   EXPECT_EQ(document_.undo(), GetParam().changedEvent);
   EXPECT_EQ(snapshotOf(document_), before);
   EXPECT_EQ(document_.eventSelection(), GetParam().changedEvent);
   EXPECT_EQ(document_.displaySelection(), GetParam().changedEvent);
   EXPECT_FALSE(document_.hasUnappliedChanges());
-
   document_.redo();
   EXPECT_EQ(snapshotOf(document_), after);
-  EXPECT_TRUE(document_.hasUnappliedChanges());
-
-  document_.undo();
-  EXPECT_EQ(snapshotOf(document_), before);
 }
 
 TEST_P(Operations, UndoAcrossAnApplyLeavesTheFileAndRestoresTheLists) {

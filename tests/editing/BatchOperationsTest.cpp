@@ -10,23 +10,22 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
 #include "Checks.h"
 #include "DocumentChecks.h"
 #include "EventEditor.h"
 #include "EventLine.h"
 #include "Script.h"
+#include "TestSupport.h"
 #include "TimeCode.h"
 
 namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::expectExactUndoRedo;
 
 std::string timed(int start, int end, std::string_view text = "Hello") {
-  std::string line = replaceText(templateLine(TemplateEnd::TenSeconds), text);
-  line = replaceField(line, columns::kStartTime, timeCodeOf(start));
-  return replaceField(line, columns::kEndTime, timeCodeOf(end));
+  return testing_support::timedLine(start, end, text);
 }
 
 Lines withHeader(const Lines& events) {
@@ -130,7 +129,6 @@ TEST_P(RetimeTest, OneStepOrNothingChanged) {
   }
   ASSERT_EQ(outcome.kind, Outcome::Kind::Done);
   EXPECT_EQ(timesOf(document), row.times);
-  EXPECT_EQ(document.undoStack().count(), 1);
   EXPECT_EQ(document.undoText(), row.step);
   // The entries show the new times.
   EXPECT_NE(document.displayEntries(), entries);
@@ -139,6 +137,8 @@ TEST_P(RetimeTest, OneStepOrNothingChanged) {
   document.undo();
   EXPECT_EQ(document.events(), before);
   EXPECT_EQ(document.displayEntries(), entries);
+  document.undoStack().clear();
+  expectExactUndoRedo(document, [&] { ASSERT_TRUE(row.operation(editor).done()); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Batch, RetimeTest, testing::ValuesIn(kRetimes), CaseName());
@@ -266,6 +266,31 @@ TEST(ReplaceTest, AWalkIsAskedAsItGoesAndACancelReplacesNothing) {
   // No step was made: the undone one can still be redone.
   EXPECT_EQ(document.undoStack().index(), 0);
   EXPECT_TRUE(document.canRedo());
+}
+
+// Each text operation is one step that undo and redo give back byte for
+// byte, in the script's code page.
+TEST(ReplaceTest, EveryTextOperationUndoesAndRedoesExactly) {
+  const std::function<Outcome(EventEditor&)> operations[] = {
+      [](EventEditor& e) {
+        return e.replaceAll(TextSearch(QString::fromUtf8("мир"), {}), e.eventsFrom(0),
+                            QString::fromUtf8("свет"));
+      },
+      [](EventEditor& e) {
+        return e.replaceRange(1, {5, 3}, QString::fromUtf8("дом"));
+      },
+      [](EventEditor& e) {
+        return e.correctWord(0, {"мир", {{7, 3}}}, QString::fromUtf8("мирок"));
+      },
+      [](EventEditor& e) {
+        return e.correctEverywhere(QString::fromUtf8("мир"), QString::fromUtf8("дом"));
+      },
+  };
+  for (std::size_t i = 0; i < std::size(operations); ++i) {
+    SCOPED_TRACE("operation " + std::to_string(i));
+    Cyrillic script;
+    expectExactUndoRedo(script.document, [&] { ASSERT_TRUE(operations[i](script.editor).done()); });
+  }
 }
 
 TEST(ReplaceTest, OneMatchAndSpellingCorrectionsAreStepsOfTheirOwn) {

@@ -5,21 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
 #include "Codes.h"
 #include "EventEditor.h"
 #include "EventLine.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
-
-std::string eventLine(std::string_view text, EventType type = EventType::Subtitle) {
-  std::string line = replaceText(templateLine(TemplateEnd::TenSeconds), text);
-  return replaceField(line, columns::kEffectWithSeparator, effectWithSeparator(type));
-}
+using testing_support::eventLine;
+using testing_support::expectExactUndoRedo;
+using testing_support::Snapshot;
+using testing_support::snapshotOf;
 
 // Event 0 a subtitle, 1 a scroll text, 2 a subtitle ending at 0:00:12.34, 3 a
 // banner, 4 a line that ends before its effect field.
@@ -36,17 +35,6 @@ Lines scriptLines() {
   lines.push_back(eventLine("banner", EventType::Banner));
   lines.push_back(templateLine(TemplateEnd::TenSeconds).substr(0, 35));
   return lines;
-}
-
-struct Snapshot {
-  Lines header;
-  Lines events;
-  std::vector<std::string> entries;
-  bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot snapshotOf(const ScriptDocument& document) {
-  return {document.header(), document.events().toLines(), document.displayEntries()};
 }
 
 // A document standing on event `current`, as event selection leaves it.
@@ -89,6 +77,13 @@ const DoneCase kDone[] = {
      [](EventEditor& e) { return e.putTypedTime(TimeOf::End, " 1:02:03.45 "); }, "End time",
      [](const ScriptDocument& d) {
        EXPECT_EQ(field(d, kMiddle, columns::kEndTime), "1:02:03.45");
+     }},
+    {"TimeFromTheWaveform", kMiddle,
+     [](EventEditor& e) { return e.putTime(TimeOf::Start, typedTimeOfCentiseconds(6543)); },
+     "Start time",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(field(d, kMiddle, columns::kStartTime), "0:01:05.43");
+       EXPECT_NE(d.displayEntry(kMiddle).find("0:01:05.43-0:00:12.34"), std::string::npos);
      }},
     {"Position", kMiddle, [](EventEditor& e) { return e.setPosition("\\a7   "); }, "Position",
      [](const ScriptDocument& d) { EXPECT_EQ(field(d, kMiddle, columns::kPosition), "\\a7   "); }},
@@ -164,6 +159,61 @@ const DoneCase kDone[] = {
      [](const ScriptDocument& d) {
        EXPECT_EQ(d.headerLine(kGeneralFontLine), generalFontLine(GeneralFont::Active));
      }},
+    {"WholeTimeFromTheWaveform", kMiddle,
+     [](EventEditor& e) { return e.putTime(TimeOf::Start, typedTimeOfCentiseconds(6150)); },
+     "Start time",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(field(d, kMiddle, columns::kStartTime), "0:01:01.50");
+     }},
+    {"FontBoxPick", kMiddle,
+     [](EventEditor& e) {
+       std::array<std::string, 4> codes;
+       std::array<bool, 4> unknown{};
+       FontBoxes boxes{FontBox{2, codes[0], unknown[0]}, FontBox{3, codes[1], unknown[1]},
+                       FontBox{1, codes[2], unknown[2]}, FontBox{4, codes[3], unknown[3]}};
+       EventEditor::takeColourCode(boxes);
+       return e.pickFontCodes(boxes, StepName::Size);
+     },
+     "Size",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(field(d, kMiddle, columns::kColor), codeOfChoice(Vocabulary::Color, 2));
+       EXPECT_EQ(field(d, kMiddle, columns::kSize), codeOfChoice(Vocabulary::Size, 3));
+     }},
+    {"SpeedEditOfAScroll", kScroll,
+     [](EventEditor& e) { return e.editSpeed(45, ParameterInput::Typed).outcome; }, "Speed",
+     [](const ScriptDocument& d) { EXPECT_EQ(field(d, kScroll, columns::kScrollSpeed), "45"); }},
+    {"BoxTopEdit", kScroll,
+     [](EventEditor& e) { return e.editBoxTop(20, 50, ParameterInput::Typed).outcome; }, "Box",
+     [](const ScriptDocument& d) { EXPECT_EQ(field(d, kScroll, columns::kScrollY1), "020"); }},
+    {"BoxBottomEdit", kScroll,
+     [](EventEditor& e) { return e.editBoxBottom(0, 300, ParameterInput::Typed).outcome; }, "Box",
+     [](const ScriptDocument& d) { EXPECT_EQ(field(d, kScroll, columns::kScrollY2), "300"); }},
+    // A recovery copy over the opened script: a header line and event 1
+    // changed, an event more at the end; then one with two events fewer.
+    {"RestoreChangedAndLongerScript", kMiddle,
+     [](EventEditor& e) {
+       Lines copy = scriptLines();
+       copy[kGeneralFontLine] = std::string(generalFontLine(GeneralFont::Active));
+       copy[kHeaderLineCount + 1] = eventLine("restored", EventType::Banner);
+       copy.push_back(eventLine("added"));
+       return e.restoreScript(copy);
+     },
+     "Restore changes",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(d.eventCount(), 6);
+       EXPECT_EQ(d.line(1), eventLine("restored", EventType::Banner));
+     }},
+    {"RestoreShorterScript", kMiddle,
+     [](EventEditor& e) {
+       Lines copy = scriptLines();
+       copy.erase(copy.begin() + kHeaderLineCount + 1, copy.begin() + kHeaderLineCount + 3);
+       return e.restoreScript(copy);
+     },
+     "Restore changes",
+     [](const ScriptDocument& d) {
+       EXPECT_EQ(d.eventCount(), 3);
+       EXPECT_EQ(d.line(1), eventLine("banner", EventType::Banner));
+     }},
 };
 
 class DoneTest : public testing::TestWithParam<DoneCase> {};
@@ -171,22 +221,34 @@ class DoneTest : public testing::TestWithParam<DoneCase> {};
 TEST_P(DoneTest, ChangesTheScriptAsOneStepThatUndoesExactly) {
   const DoneCase& row = GetParam();
   Editing editing(row.current);
-  const Snapshot before = snapshotOf(editing.document);
-
-  const Outcome outcome = row.operation(editing.editor);
-
-  EXPECT_EQ(outcome.kind, Outcome::Kind::Done);
-  row.check(editing.document);
-  EXPECT_EQ(editing.document.undoStack().count(), 1);
-  EXPECT_EQ(editing.document.undoText(), row.step);
-  const Snapshot after = snapshotOf(editing.document);
-  editing.document.undo();
-  EXPECT_EQ(snapshotOf(editing.document), before);
-  editing.document.redo();
-  EXPECT_EQ(snapshotOf(editing.document), after);
+  expectExactUndoRedo(editing.document, [&] {
+    const Outcome outcome = row.operation(editing.editor);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Done);
+    row.check(editing.document);
+    EXPECT_EQ(editing.document.undoText(), row.step);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, DoneTest, testing::ValuesIn(kDone), CaseName());
+
+// After the last event, the next one is made where it ends, in one step.
+TEST(NextEventTest, AfterTheLastIsANewEventFromItsEndAsOneStep) {
+  ScriptDocument document;
+  Lines lines = headerTemplate();
+  lines.push_back(testing_support::timedLine(100, 250));
+  lines.push_back(testing_support::timedLine(300, 725));
+  document.load(lines);
+  document.setDisplaySelection(1);
+  document.setEventSelection(1);
+  EventEditor editor(document);
+  expectExactUndoRedo(document, [&] {
+    EXPECT_EQ(editor.goToNextEvent().kind, Outcome::Kind::Done);
+    EXPECT_EQ(document.undoText(), "New event");
+  });
+  ASSERT_EQ(document.eventCount(), 3);
+  EXPECT_EQ(field(document, 2, columns::kStartTime), "0:00:07.25");
+  EXPECT_EQ(document.eventSelection(), 2);
+}
 
 // --- what each operation reports when it cannot act ---------------------------
 
@@ -271,6 +333,16 @@ const ReportCase kReports[] = {
     {"PastTheLastTime", Situation::RightClicked,
      [](EventEditor& e) { return e.putTypedTime(TimeOf::Start, "10:00:00.00"); }, Kind::Refused,
      Message::Form::StatusBar, "Times end at 9:59:59.99."},
+    {"TimeWithoutEvent", Situation::NoCurrentEvent,
+     [](EventEditor& e) { return e.putTime(TimeOf::End, typedTimeOfCentiseconds(100)); },
+     Kind::Failed, kError, kNoEvent},
+    {"TimeFromVideoPastTheLast", Situation::RightClicked,
+     [](EventEditor& e) {
+       return e.putTime(TimeOf::End, typedTimeOfCentiseconds(kLastCentisecond + 1));
+     },
+     Kind::Refused, Message::Form::StatusBar, "Times end at 9:59:59.99."},
+    {"NextEventWithoutEvent", Situation::NoCurrentEvent,
+     [](EventEditor& e) { return e.goToNextEvent(); }, Kind::Unchanged, kError, ""},
     {"CarryIntoTheTenthHour", Situation::RightClicked,
      [](EventEditor& e) {
        return e.putTimeDigits(TimeOf::Start, {9, 5, 9, 5, 10, 0, 0});

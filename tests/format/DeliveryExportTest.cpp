@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "CaseName.h"
 #include "Codes.h"
 #include "DialogueFields.h"
 #include "EventLine.h"
@@ -18,20 +17,17 @@
 #include "Frames.h"
 #include "Import.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::fileBytes;
 namespace fs = std::filesystem;
 
 const fs::path kData = CORVILEN_TEST_DATA;
 const fs::path kDelivery = kData / "export" / "delivery.ssa";
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 SplitScript deliveryScript() { return splitScript(readLines(kDelivery)); }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "CaseName.h"
 #include "CodePage.h"
 #include "EbuStl.h"
 #include "EventLine.h"
@@ -17,20 +16,17 @@
 #include "Frames.h"
 #include "Import.h"
 #include "Script.h"
+#include "TestSupport.h"
 #include "TimeCode.h"
 
 namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::fileBytes;
 namespace fs = std::filesystem;
 
 const fs::path kData = CORVILEN_TEST_DATA;
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 constexpr FrameRate k25{25, 1};
 constexpr FrameRate k30{30, 1};

@@ -6,26 +6,22 @@
 #include <fstream>
 #include <iterator>
 
-#include "CaseName.h"
 #include "CodePage.h"
 #include "EventLine.h"
 #include "Export.h"
 #include "Parameters.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::fileBytes;
 namespace fs = std::filesystem;
 
 const fs::path kData = CORVILEN_TEST_DATA;
 const fs::path kSourceRoot = fs::path(CORVILEN_TEST_DATA).parent_path().parent_path();
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // An event line of the native layout with the given effect field (21
 // characters are not required: the exporter reads fields by their commas),

@@ -3,14 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 
-#include "CaseName.h"
 #include "CodePage.h"
 #include "Codes.h"
 #include "EventLine.h"
@@ -20,20 +18,17 @@
 #include "Parameters.h"
 #include "Script.h"
 #include "SubtitleReaders.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::fileBytes;
 namespace fs = std::filesystem;
 
 const fs::path kData = CORVILEN_TEST_DATA;
 const fs::path kSourceRoot = fs::path(CORVILEN_TEST_DATA).parent_path().parent_path();
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 ImportResult importText(std::string bytes, ImportOptions options = {}) {
   return importSubtitles(std::move(bytes), options);
@@ -279,12 +274,11 @@ TEST(LeadingBlock, AMillionTagsReadInOnePass) {
   std::string tags;
   for (int i = 0; i < 1'000'000; ++i) tags += "\\i1";
   tags += "\\pos(1,2)\\fad(1,2)";
-  const auto started = std::chrono::steady_clock::now();
+  // How long it takes, beside smaller blocks, is LeadingBlockScan's figure
+  // (bench/TagScanBench.cpp).
   std::vector<std::string> names;
   collectTagsImportLeavesOut(tags, true, names);
-  const auto took = std::chrono::steady_clock::now() - started;
   EXPECT_EQ(names, (std::vector<std::string>{"pos", "fad"}));
-  EXPECT_LT(took, std::chrono::seconds(5));  // about 0.05 s; quadratic was minutes
 
   // The most tags an imported event holds.
   const std::string block = "{" + tags.substr(0, 240'000) + "}x";

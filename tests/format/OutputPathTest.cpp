@@ -16,25 +16,16 @@
 #include <sstream>
 #include <string>
 
-#include "CaseName.h"
 #include "OutputPath.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
 
+using testing_support::fileBytes;
+using testing_support::writeFile;
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string contentOf(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 // A character device of our own (the null device's numbers) when we may make
 // one. Without that right, /dev/null itself: a write that wrongly renamed over
@@ -199,7 +190,7 @@ TEST(WriteThroughLinks, ReplacesTheRegularFileALinkNamesAndKeepsTheLink) {
 
   writeLines(root / "link.ass", {"new"});
   EXPECT_TRUE(fs::is_symlink(root / "link.ass"));
-  EXPECT_EQ(contentOf(root / "target.ass"), "new\r\n");
+  EXPECT_EQ(fileBytes(root / "target.ass"), "new\r\n");
 }
 
 TEST(WriteThroughLinks, LeavesFifosDevicesAndFoldersAsTheyAre) {

@@ -13,24 +13,15 @@
 #include <sstream>
 #include <vector>
 
-#include "CaseName.h"
 #include "OwnFiles.h"
+#include "TestSupport.h"
 
 namespace corvilen {
 namespace {
 
+using testing_support::fileBytes;
+using testing_support::writeFile;
 namespace fs = std::filesystem;
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string contentOf(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  return bytes.str();
-}
 
 struct StrangerRow {
   const char* name;
@@ -65,7 +56,7 @@ TEST_P(Stranger, IsNeitherReadNorReplaced) {
   EXPECT_EQ(fs::symlink_status(path_).type(), type_);
   const fs::path target = path_.parent_path() / "target";
   if (fs::is_regular_file(target)) {
-    EXPECT_EQ(contentOf(target), "theirs");
+    EXPECT_EQ(fileBytes(target), "theirs");
   }
   // No temporary file is left behind.
   for (const auto& entry : fs::directory_iterator(path_.parent_path()))
@@ -112,7 +103,7 @@ TEST(OwnFiles, ARegularFileIsReadAndReplacedWhole) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   const auto inode = fs::hard_link_count(path);
   ASSERT_EQ(writeOwnFile(path, std::string(3000, 'x')), std::nullopt);
-  EXPECT_EQ(contentOf(path), std::string(3000, 'x'));
+  EXPECT_EQ(fileBytes(path), std::string(3000, 'x'));
   EXPECT_EQ(fs::hard_link_count(path), inode);
   // The permissions of the file it replaced.
   EXPECT_EQ(fs::status(path).permissions(),
@@ -137,7 +128,7 @@ TEST(OwnFiles, AFullDiskKeepsTheFileBefore) {
   const fs::path path = disk / "own.bin";
   writeFile(path, "before");
   const std::optional<std::string> failure = writeOwnFile(path, std::string(64 * 1024, 'x'));
-  const std::string kept = contentOf(path);
+  const std::string kept = fileBytes(path);
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(disk)) left.push_back(entry.path().filename());
   ::umount(disk.c_str());

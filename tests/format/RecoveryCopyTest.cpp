@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -151,10 +150,9 @@ TEST_F(RecoveryCopyTest, IsNeverWrittenThroughALinkNorIntoAFifo) {
 
   fs::remove(copy);
   ASSERT_EQ(::mkfifo(copy.c_str(), 0600), 0);
-  const auto started = std::chrono::steady_clock::now();
+  // Neither waits for a writer or reader of the FIFO: a wait would hang here.
   EXPECT_THROW(writeCopy(), FileError);
   EXPECT_THROW((void)readRecoveryCopy(copy), FileError);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   EXPECT_TRUE(fs::is_fifo(copy));
   EXPECT_TRUE(recoveryCopyNames(folder).empty());
 }

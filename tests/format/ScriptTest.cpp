@@ -10,9 +10,9 @@
 #include <random>
 #include <string>
 
-#include "CaseName.h"
 #include "EventLine.h"
 #include "Script.h"
+#include "TestSupport.h"
 
 #ifdef __linux__
 #include <sys/resource.h>
@@ -24,12 +24,8 @@ namespace corvilen {
 namespace {
 
 using testing_support::CaseName;
+using testing_support::fileBytes;
 namespace fs = std::filesystem;
-
-std::string fileBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void putBytes(const fs::path& path, std::string_view bytes) {
   std::ofstream(path, std::ios::binary)

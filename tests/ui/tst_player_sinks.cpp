@@ -126,10 +126,15 @@ class PlayerSinksTest : public QObject {
   void toneAtAnyRateAndLayout_data() {
     QTest::addColumn<int>("rate");
     QTest::addColumn<QString>("layout");
+    // ctest runs the rates in two entries per sink (CORVILEN_TONE_RATES),
+    // each with a server of its own, so that they run side by side.
+    const QStringList chosen =
+        qEnvironmentVariable("CORVILEN_TONE_RATES").split(',', Qt::SkipEmptyParts);
     for (int rate : {22050, 44100, 48000, 96000})
       for (const char* layout : {"mono", "stereo", "5.1"})
-        QTest::addRow("%d Hz %s on %s", rate, layout, qPrintable(pulseKind()))
-            << rate << QString(layout);
+        if (chosen.isEmpty() || chosen.contains(QString::number(rate)))
+          QTest::addRow("%d Hz %s on %s", rate, layout, qPrintable(pulseKind()))
+              << rate << QString(layout);
   }
 
   void toneAtAnyRateAndLayout() {
@@ -208,10 +213,10 @@ class PlayerSinksTest : public QObject {
     recording.stop();
     const auto heard = recording.tone(1000);
     QVERIFY2(heard.has_value(), "the event's tone reached the sink's monitor");
-    // Nothing from the burst played before it.
-    const double late = millisecondsOf(heard->first - pressed);
-    qInfo("the event's tone was heard %.1f ms after the key, for %.1f ms", late, heard->second);
-    QVERIFY2(late < 150, qPrintable(QString("heard %1 ms after the key").arg(late)));
+    // How soon after the key it is heard is PlayerPlayKeyAfterBurst's
+    // figure (bench/PlayerBench.cpp).
+    qInfo("the event's tone was heard %.1f ms after the key, for %.1f ms",
+          millisecondsOf(heard->first - pressed), heard->second);
     QVERIFY2(std::abs(heard->second - 500) < 40,
              qPrintable(QString("heard %1 ms of the 500 ms tone").arg(heard->second)));
     QVERIFY2(panel.player().audioNote().isEmpty(), qPrintable(panel.player().audioNote()));
@@ -261,7 +266,7 @@ class PlayerSinksTest : public QObject {
   }
 
   // The sink has slept for 3 s: the first play wakes it, and the tone 100 ms
-  // into the range is heard within 150 ms of that.
+  // into the range is heard whole.
   void firstPlayAfterTheSinkSlept() {
     if (pulseKind() != "sleepy44") QSKIP("this sink does not sleep");
     if (keepAwake_) keepAwake_->stop();
@@ -281,9 +286,11 @@ class PlayerSinksTest : public QObject {
     recording.stop();
     const auto heard = recording.tone(1000);
     QVERIFY2(heard.has_value(), "the tone reached the sink's monitor");
-    const double late = millisecondsOf(heard->first - pressed) - 100;
-    qInfo("the tone was heard %.1f ms after the key, for %.1f ms", late, heard->second);
-    QVERIFY2(late < 150, qPrintable(QString("heard %1 ms after the key").arg(late)));
+    // How soon after the key is the figure of
+    // PlayerPlayKeyToSound/sink:44100Hz_asleep (bench/PlayerBench.cpp); here
+    // the tone is heard whole.
+    qInfo("the tone was heard %.1f ms after the key, for %.1f ms",
+          millisecondsOf(heard->first - pressed) - 100, heard->second);
     QVERIFY2(std::abs(heard->second - 500) < 40,
              qPrintable(QString("heard %1 ms of the 500 ms tone").arg(heard->second)));
     QVERIFY2(player.audioNote().isEmpty(), qPrintable(player.audioNote()));

@@ -172,6 +172,50 @@ class TimeEditorsTest : public QObject {
     QVERIFY(window.dialogs->messages.empty());
   }
 
+  // A digit step, a typed time and a time chosen on the waveform take one
+  // path: one "Start time" step, the line and its entry written, and the
+  // digits showing what the line holds.
+  void everyWayOfSettingATimeShowsTheLine_data() {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("digit step") << 0 << "0:00:10.00";
+    QTest::newRow("typed") << 1 << "1:02:03.45";
+    QTest::newRow("waveform") << 2 << "0:01:05.43";
+  }
+
+  void everyWayOfSettingATimeShowsTheLine() {
+    QFETCH(int, way);
+    QFETCH(QString, expected);
+    QTemporaryDir folder;
+    TestWindow window;
+    TForm1& form = window.form;
+    openCopy(window, folder);
+    selectEvent(form, kSecondOnesNine);
+    const int steps = form.document().undoStack().count();
+
+    if (way == 0) {
+      clickArrow(form.UpDown5, true);
+    } else if (way == 1) {
+      form.typeStartTime();
+      QVERIFY(form.typedTimeField());
+      form.typedTimeField()->setText(expected);
+      QVERIFY(form.commitTypedTime());
+    } else {
+      form.setTimeFromAudio(true, 6543);
+    }
+
+    const std::string_view line = form.document().line(kSecondOnesNine);
+    QCOMPARE(timeOf(line, columns::kStartTime), expected);
+    QCOMPARE(shownDigits(form.startDigits), digitsOf(expected));
+    for (int i = 0; i < kTimeDigitCount; ++i)
+      QCOMPARE(form.startSpinners[i]->Position(), digitsOf(expected)[i].digitValue());
+    QVERIFY(QString::fromStdString(form.ListBox3->items().at(kSecondOnesNine))
+                .contains(expected + "-"));
+    QCOMPARE(form.document().undoStack().count(), steps + 1);
+    QCOMPARE(form.document().undoText(), QString("Start time"));
+    QVERIFY(window.dialogs->messages.empty());
+  }
+
   void applyWritesTheStep() {
     QTemporaryDir folder;
     TestWindow window;

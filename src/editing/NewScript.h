@@ -1,0 +1,22 @@
+// A new script file at the name the user chose in the save dialog: the one
+// way New script (and anything else that makes a script of its own) creates
+// the file, before the window opens it.
+#pragma once
+
+#include <QString>
+
+#include "EventLines.h"
+#include "Outcome.h"
+
+namespace corvilen {
+
+// The file is the chosen name with ".ssa" appended unless it already ends
+// so. Refused with "File already exists!" when the chosen name or that file
+// is there, and with "Could not save File!" and the reason when it cannot be
+// written; either way nothing is left behind. created holds the file's path.
+Outcome createScriptFile(const QString& chosenName, LineList header, LineList events,
+                         QString& created);
+// New script: the header template followed by the 0:00:05.00 template line.
+Outcome createNewScript(const QString& chosenName, QString& created);
+
+}  // namespace corvilen
