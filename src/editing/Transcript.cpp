@@ -23,12 +23,22 @@ constexpr int kSmoothing = 10;
 // Where each boundary between subtitles goes: into a pause (its index) or
 // inside speech (kInside), chosen for the least distance from where the
 // characters put it, a boundary inside speech costing a share of the
-// shorter subtitle beside it.
+// shorter subtitle beside it. A pause no boundary takes is silence inside a
+// subtitle, which costs this share of its length: so a long silence is not
+// passed over for a cut inside speech just because a short line beside the
+// boundary makes that cut cheap.
 constexpr int kInside = -1;
+constexpr double kSilenceInsideCost = 0.5;
 
 std::vector<int> choosePauses(const std::vector<double>& boundaries,
                               const std::vector<double>& insideCost,
-                              const std::vector<double>& pauses) {
+                              const std::vector<double>& pauses,
+                              const std::vector<double>& silences) {
+  // A boundary in pause j spares its silence's cost: the same choice as
+  // charging every pause left inside a subtitle.
+  const auto pauseCost = [&](std::size_t j, double b) {
+    return std::abs(pauses[j] - b) - kSilenceInsideCost * silences[j];
+  };
   const std::size_t nb = boundaries.size();
   const std::size_t np = pauses.size();
   std::vector<int> chosen(nb, kInside);
@@ -41,7 +51,7 @@ std::vector<int> choosePauses(const std::vector<double>& boundaries,
       while (next + 1 < np &&
              std::abs(pauses[next + 1] - boundaries[i]) <= std::abs(pauses[next] - boundaries[i]))
         ++next;
-      if (next < np && std::abs(pauses[next] - boundaries[i]) < insideCost[i]) {
+      if (next < np && pauseCost(next, boundaries[i]) < insideCost[i]) {
         chosen[i] = static_cast<int>(next);
         ++next;
         if (next >= np) break;
@@ -79,7 +89,7 @@ std::vector<int> choosePauses(const std::vector<double>& boundaries,
         }
       }
       const double viaInside = pauses[j] > before ? bestInside : kInfinite;
-      const double cost = std::abs(pauses[j] - b);
+      const double cost = pauseCost(j, b);
       if (bestPause <= viaInside) {
         nextAtPause[j] = bestPause + cost;
         pauseFrom[i * np + j] = bestPauseFrom;
@@ -232,7 +242,10 @@ std::vector<SpeechStretch> spreadTranscript(const std::vector<int>& lengths,
     insideCost.push_back(0.5 * std::min(share[i], share[i + 1]));
   }
   const std::vector<double> pauses(place.begin() + 1, place.end() - 1);
-  const std::vector<int> chosen = choosePauses(boundaries, insideCost, pauses);
+  std::vector<double> silences;
+  for (std::size_t j = 0; j + 1 < m; ++j)
+    silences.push_back(static_cast<double>(stretches[j + 1].startMs - stretches[j].endMs));
+  const std::vector<int> chosen = choosePauses(boundaries, insideCost, pauses, silences);
 
   // The media time of a point of speech time, and its stretch.
   const auto mediaTime = [&](double x, std::size_t* stretch) {

@@ -105,6 +105,15 @@ const SpreadCase kSpreads[] = {
      {},
      over(0, 5000),
      {{0, 2000}, {3000, 4000}}},
+    // A short line after a long one: the first boundary lies 280 ms of
+    // speech past the second-long silence, which a cut inside the short line
+    // would cost less than; the silence still parts them.
+    {"LongSilenceBeforeAShortLineKept",
+     {50, 8, 40},
+     {{0, 2400}, {3400, 3950}, {4400, 6700}},
+     {},
+     over(0, 7000),
+     {{0, 2400}, {3400, 3950}, {4400, 6700}}},
     {"BreathShorterThanGapMerged",
      {10, 10},
      {{0, 1000}, {1100, 2100}},
