@@ -102,6 +102,30 @@ struct SpeechDetector::State {
     }
   }
 
+  // 8 kHz samples from at on, as put() one by one would take them: those
+  // that follow the buffer are copied a decision's room at a time.
+  void putRun(std::int64_t at, const std::int32_t* values, int count) {
+    int k = 0;
+    while (k < count) {
+      if (!anchored || at + k != first + filled) {
+        put(at + k, values[k]);
+        ++k;
+        continue;
+      }
+      const int room = std::min(count - k, kDecisionSamples - filled);
+      std::int16_t* to = buffer.data() + filled;
+      for (int j = 0; j < room; ++j)
+        to[j] = static_cast<std::int16_t>(std::clamp(values[k + j], -32768, 32767));
+      filled += room;
+      k += room;
+      if (filled == kDecisionSamples) {
+        decide();
+        first += kDecisionSamples;
+        filled = 0;
+      }
+    }
+  }
+
   // One 8 kHz sample done, as a 16-bit sample.
   void put(std::int64_t at, std::int32_t value) {
     if (anchored && at != first + filled) anchored = false;  // a gap in the stream
@@ -149,23 +173,42 @@ void SpeechDetector::feed(const SampleBlock& block) {
   const std::int64_t rate = s.inputRate;
   const std::int64_t first = block.firstSample, last = first + block.count;
   const int count = block.count;
-  // Mixed to mono first: one pass a channel, which the compiler vectorises.
-  s.mono.assign(static_cast<std::size_t>(count), 0.0f);
-  float* __restrict mono = s.mono.data();
   const float scale = kScale / static_cast<float>(block.channels);
-  for (int c = 0; c < block.channels; ++c) {
-    const float* __restrict plane = block.planes[static_cast<std::size_t>(c)];
-    if (block.stride == 1) {
-      for (int i = 0; i < count; ++i) mono[i] += plane[i] * scale;
-    } else {
-      const int stride = block.stride;
-      for (int i = 0; i < count; ++i) mono[i] += plane[i * stride] * scale;
-    }
-  }
   s.scaled.resize(static_cast<std::size_t>(count));
   std::int32_t* __restrict scaled = s.scaled.data();
-  for (int i = 0; i < count; ++i)
-    scaled[i] = static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, mono[i])));
+  const auto toWhole = [](float value) {
+    return static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, value)));
+  };
+  if (block.stride == 1 && block.channels <= 2) {
+    // Mono and stereo planes, the usual case, mixed and scaled in one pass,
+    // adding the channels in the same order (so to the same floats) as the
+    // general case below.
+    const float* __restrict left = block.planes[0];
+    const float* __restrict right = block.channels == 2 ? block.planes[1] : nullptr;
+    if (right) {
+      for (int i = 0; i < count; ++i) {
+        float mixed = left[i] * scale;
+        mixed += right[i] * scale;
+        scaled[i] = toWhole(mixed);
+      }
+    } else {
+      for (int i = 0; i < count; ++i) scaled[i] = toWhole(left[i] * scale);
+    }
+  } else {
+    // Mixed to mono first: one pass a channel, which the compiler vectorises.
+    s.mono.assign(static_cast<std::size_t>(count), 0.0f);
+    float* __restrict mono = s.mono.data();
+    for (int c = 0; c < block.channels; ++c) {
+      const float* __restrict plane = block.planes[static_cast<std::size_t>(c)];
+      if (block.stride == 1) {
+        for (int i = 0; i < count; ++i) mono[i] += plane[i] * scale;
+      } else {
+        const int stride = block.stride;
+        for (int i = 0; i < count; ++i) mono[i] += plane[i * stride] * scale;
+      }
+    }
+    for (int i = 0; i < count; ++i) scaled[i] = toWhole(mono[i]);
+  }
   // Dividing is slow: the sizes of slots are few, their inverses kept.
   const auto average = [&s] {
     const auto inverse = s.summed < static_cast<int>(s.inverses.size())
@@ -198,10 +241,20 @@ void SpeechDetector::feed(const SampleBlock& block) {
       const auto* at = scaled + (from - first);
       const auto put = [&]<int N>() {
         constexpr double kInverse = 1.0 / (N * 256.0);
-        for (std::int64_t k = 0; k < whole; ++k, at += N) {
-          std::int64_t total = 0;
-          for (int i = 0; i < N; ++i) total += at[i];
-          s.put(slot++, static_cast<std::int32_t>(static_cast<double>(total) * kInverse));
+        // N samples of at most 2^23 each sum exactly in 32 bits.
+        static_assert(N * kScale < 2147483647.0f);
+        std::array<std::int32_t, 256> out;
+        for (std::int64_t k = 0; k < whole;) {
+          const int part = static_cast<int>(std::min<std::int64_t>(whole - k, out.size()));
+          for (int j = 0; j < part; ++j, at += N) {
+            std::int32_t total = 0;
+            for (int i = 0; i < N; ++i) total += at[i];
+            out[static_cast<std::size_t>(j)] =
+                static_cast<std::int32_t>(static_cast<double>(total) * kInverse);
+          }
+          s.putRun(slot, out.data(), part);
+          slot += part;
+          k += part;
         }
         return true;
       };
