@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "AudioPeaks.h"
 
@@ -57,11 +61,22 @@ std::int16_t levelOf(const std::int16_t* samples) {
   return static_cast<std::int16_t>(std::lround(std::max(-100.0, db) * 10));
 }
 
+// The detector runs on a thread of its own beside the decode, handed 30 ms
+// of 8 kHz samples at a time in batches; a few batches at most wait.
+constexpr std::size_t kBatchDecisions = 32;  // about a second
+constexpr std::size_t kQueuedBatches = 4;
+
+struct Decision {
+  bool restart = false;  // a seek: the detector starts afresh here
+  std::int64_t first = 0;
+  std::array<std::int16_t, kDecisionSamples> samples{};
+};
+using Batch = std::vector<Decision>;
+
 }  // namespace
 
 struct SpeechDetector::State {
   int inputRate = 0;
-  WebRtcVadInst* vad = nullptr;
   // The detector's 8 kHz samples are the means of the input samples that
   // fall in each (a box filter: it hears below 4 kHz, and its edges come
   // from the levels, so a finer filter would cost more than it tells).
@@ -75,17 +90,98 @@ struct SpeechDetector::State {
   std::vector<float> mono;
   std::vector<std::int32_t> scaled;
   std::array<double, 129> inverses{};
-  // Per frame of the track: 0 unknown, 1 no voice, 2 voice; and the level.
+  Batch batch;  // being filled
+
+  // Between the two threads.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Batch> queue;
+  bool judging = false;  // the detector's thread holds a batch
+  bool closing = false;
+  std::thread judge;
+
+  // The detector's thread's own: the detector and, per frame of the track,
+  // 0 unknown, 1 no voice, 2 voice, and the level. Read by the caller's
+  // thread only once the queue is empty.
+  WebRtcVadInst* vad = nullptr;
   std::vector<std::uint8_t> voice;
   std::vector<std::int16_t> level;
 
+  State() {
+    vad = WebRtcVad_Create();
+    judge = std::thread([this] { judgeAll(); });
+  }
+
   ~State() {
+    {
+      std::lock_guard lock(mutex);
+      closing = true;
+    }
+    changed.notify_all();
+    judge.join();
     if (vad) WebRtcVad_Free(vad);
   }
 
+  // The caller's thread: the batch in hand joins the queue, once there is room.
+  void handOver() {
+    if (batch.empty()) return;
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return queue.size() < kQueuedBatches; });
+    queue.push_back(std::move(batch));
+    lock.unlock();
+    changed.notify_all();
+    batch = Batch();
+    batch.reserve(kBatchDecisions);
+  }
+
+  // The caller's thread: everything handed over has been judged.
+  void drain() {
+    handOver();
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [this] { return queue.empty() && !judging; });
+  }
+
+  void add(Decision decision) {
+    if (batch.capacity() == 0) batch.reserve(kBatchDecisions);
+    batch.push_back(decision);
+    if (batch.size() >= kBatchDecisions) handOver();
+  }
+
   void decide() {
-    const bool voiced = vad && WebRtcVad_Process(vad, kRate, buffer.data(), kDecisionSamples) == 1;
-    const std::int64_t frame = first / kFrameSamples;
+    Decision decision;
+    decision.first = first;
+    decision.samples = buffer;
+    add(decision);
+  }
+
+  void judgeAll() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return closing || !queue.empty(); });
+      if (closing) return;
+      Batch next = std::move(queue.front());
+      queue.pop_front();
+      judging = true;
+      lock.unlock();
+      changed.notify_all();
+      for (const Decision& decision : next) judgeOne(decision);
+      lock.lock();
+      judging = false;
+      if (queue.empty()) changed.notify_all();
+    }
+  }
+
+  void judgeOne(const Decision& decision) {
+    if (decision.restart) {
+      if (vad && (WebRtcVad_Init(vad) != 0 || WebRtcVad_set_mode(vad, kVadMode) != 0)) {
+        WebRtcVad_Free(vad);
+        vad = nullptr;
+      }
+      return;
+    }
+    const std::int16_t* samples = decision.samples.data();
+    const bool voiced = vad && WebRtcVad_Process(vad, kRate, samples, kDecisionSamples) == 1;
+    const std::int64_t frame = decision.first / kFrameSamples;
     if (frame < 0 || frame + kFramesPerDecision >
                          AudioPeaks::kMaximumBuckets / (AudioPeaks::kBucketsPerSecond / 100))
       return;
@@ -98,7 +194,7 @@ struct SpeechDetector::State {
     }
     for (int f = 0; f < kFramesPerDecision; ++f) {
       voice[index + static_cast<std::size_t>(f)] = voiced ? 2 : 1;
-      level[index + static_cast<std::size_t>(f)] = levelOf(buffer.data() + f * kFrameSamples);
+      level[index + static_cast<std::size_t>(f)] = levelOf(samples + f * kFrameSamples);
     }
   }
 
@@ -149,7 +245,6 @@ SpeechDetector::SpeechDetector(int sampleRate) : state_(std::make_unique<State>(
   state_->inputRate = std::max(1, sampleRate);
   for (std::size_t n = 1; n < state_->inverses.size(); ++n)
     state_->inverses[n] = 1.0 / static_cast<double>(n);
-  state_->vad = WebRtcVad_Create();
   restart();
 }
 
@@ -161,10 +256,9 @@ void SpeechDetector::restart() {
   s.slot = -1;
   s.sum = 0;
   s.summed = 0;
-  if (s.vad && (WebRtcVad_Init(s.vad) != 0 || WebRtcVad_set_mode(s.vad, kVadMode) != 0)) {
-    WebRtcVad_Free(s.vad);
-    s.vad = nullptr;
-  }
+  Decision decision;
+  decision.restart = true;
+  s.add(decision);
 }
 
 void SpeechDetector::feed(const SampleBlock& block) {
@@ -292,6 +386,7 @@ void SpeechDetector::feed(const SampleBlock& block) {
 }
 
 std::vector<SpeechStretch> SpeechDetector::stretches() const {
+  state_->drain();
   const State& s = *state_;
   const std::size_t count = s.voice.size();
   std::vector<std::int16_t> known;

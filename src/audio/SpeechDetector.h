@@ -11,6 +11,10 @@
 // The track may arrive in pieces out of order (the view first): each piece
 // after a seek starts the detector afresh, and every frame is kept by its
 // place in the track.
+//
+// The mixing and resampling run in feed(), on the caller's thread; the
+// detector and the levels on a thread of its own, handed 30 ms at a time
+// through a short queue, so that they cost the decode no time.
 #pragma once
 
 #include <cstdint>
