@@ -15,8 +15,8 @@ void TForm1::buildCommands() {
   bar->setObjectName("MainMenu1");
   setMenuBar(bar);
 
-  const auto run = [this](void (TForm1::*handler)()) {
-    return [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
+  const auto run = [this](const std::function<void(TForm1&)>& handler) {
+    return [this, handler] { guarded([this, &handler] { handler(*this); }); };
   };
   QHash<QString, QMenu*> menus;
   // A command shown in two places lists its keys on both rows; the first row

@@ -4,12 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "MainWindow.h"
 #include "OutputPath.h"
-#include "Unit1.h"
 
 namespace corvilen {
 
-void openFromCommandLine(TForm1& form, const QString& file) {
+void openFromCommandLine(MainWindow& form, const QString& file) {
   const std::filesystem::path path(QFile::encodeName(file).toStdString());
   if (const std::optional<std::string> reason = inputRefusal(path, true)) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
