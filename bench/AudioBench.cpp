@@ -111,7 +111,32 @@ void FfmpegDecodeNull(benchmark::State& state) {
 }
 BENCHMARK(FfmpegDecodeNull)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Whole-track peaks, no cache: target 1.1 x ffmpeg at most.
+double peaksAloneSeconds = 0;
+double peaksAloneCpuSeconds = 0;
+
+// The peaks without speech detection: the yardstick for what the detector
+// adds to the one decode.
+void WholeTrackPeaksAlone(benchmark::State& state) {
+  const QString& file = longTrack();
+  for (auto _ : state) {
+    QElapsedTimer timer;
+    timer.start();
+    const double cpu = processCpuSeconds();
+    PeakBuilder builder(file, QString(), {}, 0, 0, PeakBuilder::Work::PeaksOnly);
+    builder.wait();
+    peaksAloneSeconds = timer.nsecsElapsed() / 1e9;
+    peaksAloneCpuSeconds = processCpuSeconds() - cpu;
+    state.SetIterationTime(peaksAloneSeconds);
+    if (builder.state() != PeakBuilder::State::Done) state.SkipWithError("peaks failed");
+  }
+  state.counters["cpuSeconds"] = peaksAloneCpuSeconds;
+  if (ffmpegSeconds > 0) state.counters["xFfmpeg"] = peaksAloneSeconds / ffmpegSeconds;
+}
+BENCHMARK(WholeTrackPeaksAlone)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Whole-track peaks with the speech found in the same decode, as the panel
+// reads a track, no cache: target 1.1 x ffmpeg at most for the peaks, and
+// 1.2 x the peaks alone with the speech.
 void WholeTrackPeaks(benchmark::State& state) {
   const QString& file = longTrack();
   std::size_t memory = 0;
@@ -132,6 +157,9 @@ void WholeTrackPeaks(benchmark::State& state) {
   state.counters["cpuSeconds"] = cpuSeconds;
   if (ffmpegSeconds > 0) state.counters["xFfmpeg"] = seconds / ffmpegSeconds;  // target 1.1 at most
   if (ffmpegCpuSeconds > 0) state.counters["xFfmpegCpu"] = cpuSeconds / ffmpegCpuSeconds;
+  if (peaksAloneSeconds > 0) state.counters["xPeaksAlone"] = seconds / peaksAloneSeconds;  // 1.2
+  if (peaksAloneCpuSeconds > 0)
+    state.counters["xPeaksAloneCpu"] = cpuSeconds / peaksAloneCpuSeconds;
 }
 BENCHMARK(WholeTrackPeaks)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 

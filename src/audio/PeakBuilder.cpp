@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "PeakCache.h"
+#include "SpeechDetector.h"
 #include "TrackDecoder.h"
 
 namespace corvilen::audio {
@@ -41,12 +42,13 @@ Peak peakOf(const SampleBlock& block, int from, int to) {
 }  // namespace
 
 PeakBuilder::PeakBuilder(const QString& mediaPath, const QString& cacheFolder, Notify notify,
-                         std::int64_t viewFromMs, std::int64_t viewToMs)
+                         std::int64_t viewFromMs, std::int64_t viewToMs, Work work)
     : path_(mediaPath),
       cacheFolder_(cacheFolder),
       notify_(std::move(notify)),
       viewFrom_(viewFromMs),
-      viewTo_(viewToMs) {
+      viewTo_(viewToMs),
+      work_(work) {
   worker_ = std::thread([this] { run(); });
 }
 
@@ -62,6 +64,11 @@ void PeakBuilder::wait() {
 void PeakBuilder::setView(std::int64_t fromMs, std::int64_t toMs) {
   viewFrom_ = fromMs;
   viewTo_ = toMs;
+}
+
+std::vector<SpeechStretch> PeakBuilder::speech() const {
+  std::lock_guard lock(errorMutex_);
+  return speech_;
 }
 
 QString PeakBuilder::errorText() const {
@@ -82,6 +89,10 @@ void PeakBuilder::run() {
     if (auto cached = readPeakCache(cacheFile, *key)) {
       peaks_->assign(std::move(cached->finest));
       peaks_->addGaps(cached->gaps);
+      {
+        std::lock_guard lock(errorMutex_);
+        speech_ = std::move(cached->speech);
+      }
       fromCache_ = true;
       progress_ = 1;
       finish(State::Done);
@@ -97,16 +108,24 @@ void PeakBuilder::run() {
     finish(decoder.hasNoAudio() ? State::NoAudio : State::Failed);
     return;
   }
-  build(decoder);
+  std::unique_ptr<SpeechDetector> speech;
+  if (work_ == Work::PeaksAndSpeech)
+    speech = std::make_unique<SpeechDetector>(decoder.sampleRate());
+  build(decoder, speech.get());
   if (stop_) return;
   peaks_->compact();
+  if (speech) {
+    std::lock_guard lock(errorMutex_);
+    speech_ = speech->stretches();
+  }
   progress_ = 1;
   // Only a whole track is kept; a failed write costs only the next wait.
-  if (!cacheFile.isEmpty()) writePeakCache(cacheFile, *key, {peaks_->finest(), peaks_->gaps()});
+  if (!cacheFile.isEmpty())
+    writePeakCache(cacheFile, *key, {peaks_->finest(), peaks_->gaps(), this->speech()});
   finish(State::Done);
 }
 
-void PeakBuilder::build(TrackDecoder& decoder) {
+void PeakBuilder::build(TrackDecoder& decoder, SpeechDetector* speech) {
   const std::int64_t rate = decoder.sampleRate();
   const std::int64_t statedMs = std::min<std::int64_t>(
       decoder.durationMs(), AudioPeaks::bucketMs(AudioPeaks::kMaximumBuckets));
@@ -150,6 +169,7 @@ void PeakBuilder::build(TrackDecoder& decoder) {
     if (seek) {
       decoder.seek(std::max<std::int64_t>(0, chunk * kChunkMs - kPrerollMs));
       justSought = true;
+      if (speech) speech->restart();
     }
   };
   const auto publishChunk = [&] {
@@ -192,10 +212,12 @@ void PeakBuilder::build(TrackDecoder& decoder) {
       if (first > sampleOf(chunkFirst) && chunkFirst > 0) {
         canSeek = false;
         decoder.seek(0);
+        if (speech) speech->restart();
         startChunk(0, false);
         continue;
       }
     }
+    if (speech) speech->feed(block);
     int i = 0;
     while (i < block.count) {
       const std::int64_t sample = first + i;

@@ -1,7 +1,8 @@
 // Computes a track's peaks on a worker thread: first from the cache, else by
 // decoding, the part in view first and then the rest in order, publishing
-// every ten seconds of audio as it is done. The window reads the peaks and
-// the progress at any time and is never kept waiting.
+// every ten seconds of audio as it is done. The stretches of speech are
+// found in the same decode and known once the whole track is. The window
+// reads the peaks and the progress at any time and is never kept waiting.
 #pragma once
 
 #include <QString>
@@ -13,12 +14,15 @@
 #include <thread>
 
 #include "AudioPeaks.h"
+#include "TimingMarks.h"
 
 namespace corvilen::audio {
 
 class PeakBuilder {
  public:
   enum class State { Working, Done, NoAudio, Failed };
+  // The peaks alone are for measuring what speech detection costs.
+  enum class Work { PeaksAndSpeech, PeaksOnly };
 
   // Runs on the worker thread after peaks were published or the state
   // changed; it must only hand the news over (post it to the window).
@@ -26,7 +30,8 @@ class PeakBuilder {
 
   // Starts at once. cacheFolder empty: no cache is read or written.
   PeakBuilder(const QString& mediaPath, const QString& cacheFolder, Notify notify = {},
-              std::int64_t viewFromMs = 0, std::int64_t viewToMs = 0);
+              std::int64_t viewFromMs = 0, std::int64_t viewToMs = 0,
+              Work work = Work::PeaksAndSpeech);
   ~PeakBuilder();  // stops the worker and waits for it
   PeakBuilder(const PeakBuilder&) = delete;
   PeakBuilder& operator=(const PeakBuilder&) = delete;
@@ -39,6 +44,8 @@ class PeakBuilder {
   State state() const { return state_.load(); }
   // 0 to 1.
   double progress() const { return progress_.load(); }
+  // Where someone speaks; empty until the state is Done.
+  std::vector<SpeechStretch> speech() const;
   // Whether the peaks came from the cache.
   bool fromCache() const { return fromCache_.load(); }
   // "No audio in <file>.", or why the audio cannot be read.
@@ -49,7 +56,7 @@ class PeakBuilder {
 
  private:
   void run();
-  void build(class TrackDecoder& decoder);
+  void build(class TrackDecoder& decoder, class SpeechDetector* speech);
   void finish(State state);
 
   QString path_;
@@ -64,6 +71,8 @@ class PeakBuilder {
   std::atomic<std::int64_t> viewTo_;
   mutable std::mutex errorMutex_;
   QString error_;
+  std::vector<SpeechStretch> speech_;  // under errorMutex_
+  Work work_;
   std::thread worker_;
 };
 

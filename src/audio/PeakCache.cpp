@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,11 @@ namespace {
 
 constexpr char kMagic[8] = {'C', 'O', 'R', 'V', 'P', 'E', 'A', 'K'};
 // Raised whenever the layout or the meaning of a peak changes.
-constexpr std::uint32_t kVersion = 2;
+constexpr std::uint32_t kVersion = 3;
 constexpr std::uint32_t kMaximumGaps = 1'000'000;
+// More than a stretch per 80 ms of ten hours is no speech this program found.
+constexpr std::uint32_t kMaximumStretches = 450'000;
+constexpr std::uint32_t kMaximumCuts = 4'000'000;
 constexpr std::uint32_t kMaximumPathBytes = 64 * 1024;
 
 // FNV-1a over 64-bit words: quick enough for a few megabytes, and any
@@ -86,7 +90,150 @@ class Reader {
   std::size_t at_ = 0;
 };
 
+constexpr char kCutsMagic[8] = {'C', 'O', 'R', 'V', 'C', 'U', 'T', 'S'};
+constexpr std::uint32_t kCutsVersion = 1;
+
+void writeKey(Writer& out, const MediaKey& key) {
+  out.number(key.size);
+  out.number(key.modifiedNs);
+  out.number(key.fingerprint);
+  const QByteArray pathBytes = key.path.toUtf8();
+  out.number(static_cast<std::uint32_t>(pathBytes.size()));
+  out.bytes(pathBytes.constData(), static_cast<std::size_t>(pathBytes.size()));
+}
+
+bool keyMatches(Reader& in, const MediaKey& key) {
+  std::int64_t size = 0, modified = 0;
+  std::uint64_t fingerprint = 0;
+  std::uint32_t pathBytes = 0;
+  if (!in.number(size) || !in.number(modified) || !in.number(fingerprint) || !in.number(pathBytes))
+    return false;
+  if (pathBytes > kMaximumPathBytes || pathBytes > in.remaining()) return false;
+  QByteArray storedPath(static_cast<qsizetype>(pathBytes), '\0');
+  if (!in.bytes(storedPath.data(), pathBytes)) return false;
+  return size == key.size && modified == key.modifiedNs && fingerprint == key.fingerprint &&
+         QString::fromUtf8(storedPath) == key.path;
+}
+
+// Whole, checked, and its checksum dropped; empty when not.
+std::optional<std::string> checkedBytes(const QString& path, std::uint64_t largest) {
+  OwnFileRead file = readOwnFile(QFile::encodeName(path).toStdString(), largest);
+  if (file.status != OwnFileRead::Status::Read || file.bytes.size() < 16) return std::nullopt;
+  std::uint64_t stored = 0;
+  Reader(std::string_view(file.bytes).substr(file.bytes.size() - 8)).number(stored);
+  if (checksum(file.bytes.data(), file.bytes.size() - 8) != stored) return std::nullopt;
+  file.bytes.resize(file.bytes.size() - 8);
+  return std::move(file.bytes);
+}
+
+bool writeChecked(const QString& path, Writer& out, QString* errorText) {
+  out.number(checksum(out.data().constData(), static_cast<std::size_t>(out.data().size())));
+  if (const auto failure = writeOwnFile(
+          QFile::encodeName(path).toStdString(),
+          std::string_view(out.data().constData(), static_cast<std::size_t>(out.data().size())))) {
+    if (errorText)
+      *errorText = QString("%1: %2").arg(path, QString::fromLocal8Bit(failure->c_str()));
+    return false;
+  }
+  return true;
+}
+
+void writeFrames(Writer& out, const std::vector<long long>& frames) {
+  out.number(static_cast<std::uint32_t>(frames.size()));
+  for (long long frame : frames) out.number(static_cast<std::int64_t>(frame));
+}
+
+// Ascending frames from 1 on, no more than the file can hold.
+bool readFrames(Reader& in, std::vector<long long>& frames) {
+  std::uint32_t count = 0;
+  if (!in.number(count) || count > kMaximumCuts || count * 8ULL > in.remaining()) return false;
+  frames.resize(count);
+  long long previous = 0;
+  for (long long& frame : frames) {
+    std::int64_t value = 0;
+    in.number(value);
+    if (value <= previous) return false;
+    frame = previous = value;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::vector<long long> CachedShotChanges::cuts() const {
+  std::vector<long long> kept;
+  std::set_difference(detected.begin(), detected.end(), removed.begin(), removed.end(),
+                      std::back_inserter(kept));
+  std::vector<long long> result;
+  std::set_union(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(result));
+  return result;
+}
+
+bool CachedShotChanges::add(long long frame) {
+  if (frame <= 0) return false;
+  const bool isDetected = std::binary_search(detected.begin(), detected.end(), frame);
+  if (isDetected) {
+    const auto it = std::lower_bound(removed.begin(), removed.end(), frame);
+    if (it == removed.end() || *it != frame) return false;
+    removed.erase(it);
+    return true;
+  }
+  const auto it = std::lower_bound(added.begin(), added.end(), frame);
+  if (it != added.end() && *it == frame) return false;
+  added.insert(it, frame);
+  return true;
+}
+
+bool CachedShotChanges::remove(long long frame) {
+  const auto inAdded = std::lower_bound(added.begin(), added.end(), frame);
+  if (inAdded != added.end() && *inAdded == frame) {
+    added.erase(inAdded);
+    return true;
+  }
+  if (!std::binary_search(detected.begin(), detected.end(), frame)) return false;
+  const auto it = std::lower_bound(removed.begin(), removed.end(), frame);
+  if (it != removed.end() && *it == frame) return false;
+  removed.insert(it, frame);
+  return true;
+}
+
+std::optional<CachedShotChanges> readShotChangeCache(const QString& path, const MediaKey& key) {
+  const auto bytes = checkedBytes(path, kMaximumCuts * 8ULL * 3 + kMaximumPathBytes + 4096);
+  if (!bytes) return std::nullopt;
+  Reader in(*bytes);
+  char magic[8];
+  std::uint32_t version = 0;
+  std::int32_t sensitivity = 0;
+  std::int64_t numerator = 0, denominator = 0;
+  if (!in.bytes(magic, 8) || std::memcmp(magic, kCutsMagic, 8) != 0) return std::nullopt;
+  if (!in.number(version) || version != kCutsVersion || !keyMatches(in, key)) return std::nullopt;
+  if (!in.number(sensitivity) || sensitivity < 0 || sensitivity > 100) return std::nullopt;
+  if (!in.number(numerator) || !in.number(denominator) || numerator <= 0 || denominator <= 0 ||
+      numerator > 1'000'000 || denominator > 1'000'000)
+    return std::nullopt;
+  CachedShotChanges changes;
+  changes.sensitivity = sensitivity;
+  changes.rate = {numerator, denominator};
+  if (!readFrames(in, changes.detected) || !readFrames(in, changes.added) ||
+      !readFrames(in, changes.removed) || in.remaining() != 0)
+    return std::nullopt;
+  return changes;
+}
+
+bool writeShotChangeCache(const QString& path, const MediaKey& key,
+                          const CachedShotChanges& changes, QString* errorText) {
+  Writer out;
+  out.bytes(kCutsMagic, 8);
+  out.number(kCutsVersion);
+  writeKey(out, key);
+  out.number(static_cast<std::int32_t>(changes.sensitivity));
+  out.number(static_cast<std::int64_t>(changes.rate.numerator));
+  out.number(static_cast<std::int64_t>(changes.rate.denominator));
+  writeFrames(out, changes.detected);
+  writeFrames(out, changes.added);
+  writeFrames(out, changes.removed);
+  return writeChecked(path, out, errorText);
+}
 
 std::optional<MediaKey> MediaKey::of(const QString& path) {
   const QFileInfo info(path);
@@ -134,6 +281,12 @@ QString defaultCacheFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/corvilen/peaks";
 }
 
+QString shotChangeCacheFileFor(const QString& folder, const MediaKey& key) {
+  QString file = cacheFileFor(folder, key);
+  file.chop(static_cast<qsizetype>(std::strlen("peaks")));
+  return file + "cuts";
+}
+
 QString cacheFileFor(const QString& folder, const MediaKey& key) {
   QCryptographicHash hash(QCryptographicHash::Sha256);
   hash.addData(key.path.toUtf8());
@@ -145,8 +298,8 @@ QString cacheFileFor(const QString& folder, const MediaKey& key) {
 
 std::optional<CachedPeaks> readPeakCache(const QString& path, const MediaKey& key) {
   // No valid cache file is larger than ten hours of peaks and a few gaps.
-  const std::uint64_t largest =
-      AudioPeaks::kMaximumBuckets * 2 + kMaximumGaps * 16ULL + kMaximumPathBytes + 4096;
+  const std::uint64_t largest = AudioPeaks::kMaximumBuckets * 2 + kMaximumGaps * 16ULL +
+                                kMaximumStretches * 16ULL + kMaximumPathBytes + 4096;
   OwnFileRead file = readOwnFile(QFile::encodeName(path).toStdString(), largest);
   if (file.status != OwnFileRead::Status::Read || file.bytes.size() < 16) return std::nullopt;
   const std::string_view data = file.bytes;
@@ -176,8 +329,8 @@ std::optional<CachedPeaks> readPeakCache(const QString& path, const MediaKey& ke
   if (!in.number(buckets) || buckets < 0 || buckets > AudioPeaks::kMaximumBuckets)
     return std::nullopt;
   if (!in.number(gapCount) || gapCount > kMaximumGaps) return std::nullopt;
-  // Exactly the gaps, the peaks and the checksum remain.
-  if (in.remaining() != gapCount * 16ULL + static_cast<std::uint64_t>(buckets) * 2 + 8)
+  // Exactly the gaps, the peaks, the speech and the checksum remain.
+  if (in.remaining() < gapCount * 16ULL + static_cast<std::uint64_t>(buckets) * 2 + 4 + 8)
     return std::nullopt;
   CachedPeaks cached;
   cached.gaps.resize(gapCount);
@@ -188,6 +341,19 @@ std::optional<CachedPeaks> readPeakCache(const QString& path, const MediaKey& ke
   cached.finest.resize(static_cast<std::size_t>(buckets));
   static_assert(sizeof(Peak) == 2);
   in.bytes(cached.finest.data(), static_cast<std::size_t>(buckets) * 2);
+  std::uint32_t stretchCount = 0;
+  in.number(stretchCount);
+  if (stretchCount > kMaximumStretches || in.remaining() != stretchCount * 16ULL + 8)
+    return std::nullopt;
+  cached.speech.resize(stretchCount);
+  long long previousEnd = 0;
+  for (corvilen::SpeechStretch& stretch : cached.speech) {
+    in.number(stretch.startMs);
+    in.number(stretch.endMs);
+    // Ascending and apart, as they were written.
+    if (stretch.startMs < previousEnd || stretch.endMs <= stretch.startMs) return std::nullopt;
+    previousEnd = stretch.endMs;
+  }
   return cached;
 }
 
@@ -210,6 +376,11 @@ bool writePeakCache(const QString& path, const MediaKey& key, const CachedPeaks&
     out.number(gap.toMs);
   }
   out.bytes(peaks.finest.data(), peaks.finest.size() * sizeof(Peak));
+  out.number(static_cast<std::uint32_t>(peaks.speech.size()));
+  for (const corvilen::SpeechStretch& stretch : peaks.speech) {
+    out.number(static_cast<std::int64_t>(stretch.startMs));
+    out.number(static_cast<std::int64_t>(stretch.endMs));
+  }
   out.number(checksum(out.data().constData(), static_cast<std::size_t>(out.data().size())));
 
   if (const auto failure = writeOwnFile(

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "AudioPeaks.h"
+#include "TimingMarks.h"
 
 namespace corvilen::audio {
 
@@ -34,12 +35,33 @@ struct MediaKey {
 struct CachedPeaks {
   std::vector<Peak> finest;
   std::vector<Gap> gaps;
+  // Found with the peaks, in one decode.
+  std::vector<SpeechStretch> speech;
+};
+
+// The shot changes found at a sensitivity, and the user's own changes to
+// that list, which outlive a new sensitivity.
+struct CachedShotChanges {
+  int sensitivity = 0;
+  FrameRate rate;
+  std::vector<long long> detected;  // ascending
+  std::vector<long long> added;     // ascending, none of them detected
+  std::vector<long long> removed;   // ascending, each of them detected
+  // What the user sees: detected less removed, with added.
+  std::vector<long long> cuts() const;
+  // A cut the user adds or removes at frame; false when there was nothing
+  // to do (already there, or not there).
+  bool add(long long frame);
+  bool remove(long long frame);
 };
 
 // $XDG_CACHE_HOME/corvilen/peaks (~/.cache/corvilen/peaks by default).
 QString defaultCacheFolder();
-// The cache file for a media file in folder.
+// The cache file for a media file in folder, and the shot changes' file
+// beside it (the same name ending ".cuts"): the video is read apart from the
+// audio and far more slowly.
 QString cacheFileFor(const QString& folder, const MediaKey& key);
+QString shotChangeCacheFileFor(const QString& folder, const MediaKey& key);
 
 // nullopt unless the file is whole, of this version and for exactly key.
 // Read without following a link or blocking (readOwnFile).
@@ -48,5 +70,10 @@ std::optional<CachedPeaks> readPeakCache(const QString& file, const MediaKey& ke
 // (writeOwnFile); false with the reason in errorText.
 bool writePeakCache(const QString& file, const MediaKey& key, const CachedPeaks& peaks,
                     QString* errorText = nullptr);
+
+// Checked and written as the peaks are.
+std::optional<CachedShotChanges> readShotChangeCache(const QString& file, const MediaKey& key);
+bool writeShotChangeCache(const QString& file, const MediaKey& key,
+                          const CachedShotChanges& changes, QString* errorText = nullptr);
 
 }  // namespace corvilen::audio

@@ -9,6 +9,7 @@
 #include "CliSupport.h"
 #include "Errors.h"
 #include "EventEditor.h"
+#include "MediaVerbs.h"
 #include "OutputPath.h"
 #include "Retiming.h"
 #include "Script.h"
@@ -209,7 +210,14 @@ QString subcommandsHelp() {
          kSyncUsage +
          "\n"
          "  " +
-         kFpsUsage + "\n";
+         kFpsUsage +
+         "\n"
+         "Shot changes (frame and time) and speech (start and end) of a video or sound file:\n"
+         "  " +
+         QString(cli::kCutsUsage) +
+         "\n"
+         "  " +
+         QString(cli::kSpeechUsage) + "\n";
 }
 
 std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -219,6 +227,8 @@ std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out,
   if (name == "shift") return runShift(arguments, err);
   if (name == "sync") return runSync(arguments, err);
   if (name == "fps") return runFps(arguments, err);
+  if (name == "cuts") return cli::runCutsVerb(arguments, out, err);
+  if (name == "speech") return cli::runSpeechVerb(arguments, out, err);
   return std::nullopt;
 }
 

@@ -36,7 +36,17 @@ Outcome EventEditor::restoreScript(LineList script) {
     for (std::size_t i = front; i < front + common; ++i)
       if (document_.line(static_cast<int>(i)) != copiedEvent(i))
         lines.emplace_back(static_cast<int>(i), std::string(copiedEvent(i)));
+    std::vector<int> changed;
+    for (const auto& [row, line] : lines) changed.push_back(row);
     if (!lines.empty()) document_.setLines(std::move(lines));
+    // A changed type shows in the entry's tag, as the type selector left it
+    // before the copy was taken; rebuilding the entry keeps the tag it had.
+    for (const int row : changed) {
+      const std::string entry = document_.displayEntry(row);
+      const std::string tag = detectTypeTag(document_.line(row), entry.substr(0, kTypeTagLength));
+      if (entry.compare(0, kTypeTagLength, tag) != 0)
+        document_.setDisplayEntry(row, retagEntry(entry, tag));
+    }
     // Removed from the end of the stretch, so that the rows before stay put.
     for (std::size_t i = openedMiddle; i > common; --i)
       document_.removeEvent(static_cast<int>(front + i - 1));

@@ -17,6 +17,10 @@ struct SpeechStretch {
   bool operator==(const SpeechStretch&) const = default;
 };
 
+// How readily a change of picture counts as a new shot, 0 to 100, when the
+// user chose nothing else.
+inline constexpr int kDefaultShotSensitivity = 50;
+
 struct TimingMarks {
   // The video's frame rate; 25 when there is no video.
   FrameRate rate;

@@ -46,6 +46,7 @@ AudioPanel::AudioPanel(QWidget* parent) : QWidget(parent) {
 
 AudioPanel::~AudioPanel() {
   // The workers stop before the widgets they post to go.
+  finder_.reset();
   spectrogram_.reset();
   builder_.reset();
 }
@@ -56,6 +57,12 @@ void AudioPanel::setMedia(const QString& path) {
   waveform_->setSpectrogram(nullptr);
   spectrogram_.reset();
   builder_.reset();
+  finder_.reset();
+  shots_.reset();
+  waveform_->setShotChanges({});
+  waveform_->setSpeech({});
+  audioNote_.clear();
+  shotNote_.clear();
   // News from the old workers that is still on its way is for them only.
   newsPosted_ = std::make_shared<std::atomic<bool>>(false);
   waveform_->setPeaks(nullptr);
@@ -85,6 +92,106 @@ void AudioPanel::setMedia(const QString& path) {
   waveform_->setPeaks(builder_->peaks());
   waveform_->setProgress(0);
   if (waveform_->spectrogramShown()) setSpectrogramShown(true);
+  startShotChanges();
+  emit shotChangesChanged();
+}
+
+void AudioPanel::startShotChanges() {
+  finder_.reset();
+  if (path_.isEmpty()) return;
+  auto posted = newsPosted_;
+  auto shotPosted = std::make_shared<std::atomic<bool>>(false);
+  finder_ = std::make_unique<audio::ShotChangeFinder>(path_, cacheFolder_, sensitivity_,
+                                                      [this, posted, shotPosted] {
+                                                        if (shotPosted->exchange(true)) return;
+                                                        QMetaObject::invokeMethod(
+                                                            this,
+                                                            [this, posted, shotPosted] {
+                                                              shotPosted->store(false);
+                                                              if (posted == newsPosted_) shotNews();
+                                                            },
+                                                            Qt::QueuedConnection);
+                                                      });
+}
+
+void AudioPanel::setShotSensitivity(int sensitivity) {
+  sensitivity = std::clamp(sensitivity, 0, 100);
+  if (sensitivity == sensitivity_) return;
+  sensitivity_ = sensitivity;
+  if (finder_) startShotChanges();
+}
+
+void AudioPanel::shotNews() {
+  if (!finder_) return;
+  if (!finder_->finished()) {
+    shotNote_ =
+        QString("Finding shot changes: %1%").arg(static_cast<int>(finder_->progress() * 100));
+    showNotes();
+    return;
+  }
+  const audio::FoundShotChanges found = finder_->result();
+  using Status = audio::ShotChangeResult::Status;
+  if (found.status == Status::Done) {
+    shots_ = found.changes;
+    const std::size_t count = shots_->cuts().size();
+    shotNote_ = QString("%1 shot change%2").arg(count).arg(count == 1 ? "" : "s");
+  } else {
+    shots_.reset();
+    // A sound file has no shots: nothing to say.
+    shotNote_ = found.status == Status::NoVideo ? QString() : found.errorText;
+  }
+  showShotChanges();
+  showNotes();
+}
+
+void AudioPanel::showShotChanges() {
+  std::vector<double> times;
+  if (shots_)
+    for (long long frame : shots_->cuts())
+      times.push_back(static_cast<double>(firstCentisecondOfFrame(frame, shots_->rate)));
+  waveform_->setShotChanges(std::move(times));
+  emit shotChangesChanged();
+}
+
+bool AudioPanel::addShotChange(long long frame, QString* why) {
+  if (!shots_) {
+    *why = "The shot changes are not known yet.";
+    return false;
+  }
+  if (!shots_->add(frame)) {
+    *why = QString("There is a shot change at frame %1 already.").arg(frame);
+    return false;
+  }
+  audio::saveShotChanges(path_, cacheFolder_, *shots_, why);
+  showShotChanges();
+  return true;
+}
+
+bool AudioPanel::removeShotChange(long long frame, QString* why) {
+  if (!shots_) {
+    *why = "The shot changes are not known yet.";
+    return false;
+  }
+  if (!shots_->remove(frame)) {
+    *why = QString("There is no shot change at frame %1.").arg(frame);
+    return false;
+  }
+  audio::saveShotChanges(path_, cacheFolder_, *shots_, why);
+  showShotChanges();
+  return true;
+}
+
+std::vector<SpeechStretch> AudioPanel::speech() const {
+  return builder_ && builder_->state() == audio::PeakBuilder::State::Done
+             ? builder_->speech()
+             : std::vector<SpeechStretch>{};
+}
+
+void AudioPanel::showNotes() {
+  QStringList parts;
+  if (!audioNote_.isEmpty()) parts << audioNote_;
+  if (!shotNote_.isEmpty()) parts << shotNote_;
+  notes_->setText(parts.join(" \u2014 "));
 }
 
 void AudioPanel::setSpectrogramShown(bool shown) {
@@ -113,7 +220,8 @@ void AudioPanel::workerNews() {
   if (state == State::NoAudio || state == State::Failed) {
     waveform_->setMessage(builder_->errorText());
     waveform_->setProgress(1);
-    notes_->setText(builder_->errorText());
+    audioNote_ = builder_->errorText();
+    showNotes();
     waveform_->setSpectrogram(nullptr);
     spectrogram_.reset();
     return;
@@ -135,7 +243,9 @@ void AudioPanel::workerNews() {
     note = QString("%1 \u2014 %2")
                .arg(QFileInfo(path_).fileName(),
                     audio::clockText(static_cast<std::int64_t>(peaks->durationMs())));
-  notes_->setText(note);
+  audioNote_ = note;
+  showNotes();
+  if (state == State::Done) waveform_->setSpeech(builder_->speech());
   syncScrollBar();
   waveform_->update();
 }

@@ -1,7 +1,8 @@
 // The audio timing panel: the waveform (or spectrogram) of the media's
 // audio, a scroll bar over the whole track, the frequency scale and a line of
-// notes. It owns the worker that computes the peaks and the spectrogram's,
-// and hands their news to the window's thread.
+// notes. It owns the workers that compute the peaks (with the speech), the
+// spectrogram and the shot changes, and hands their news to the window's
+// thread.
 #pragma once
 
 #include <QComboBox>
@@ -13,6 +14,7 @@
 
 #include "FrequencyTiles.h"
 #include "PeakBuilder.h"
+#include "ShotChangeFinder.h"
 #include "Waveform.h"
 
 namespace corvilen::preview {
@@ -37,9 +39,29 @@ class AudioPanel : public QWidget {
   QString media() const { return path_; }
   void setSpectrogramShown(bool shown);
 
+  // Shot changes are looked for in the media's video at this sensitivity
+  // (found again when it changes).
+  void setShotSensitivity(int sensitivity);
+  int shotSensitivity() const { return sensitivity_; }
+  // The list as the user edited it; nullopt until it is known.
+  const std::optional<audio::CachedShotChanges>& shotChanges() const { return shots_; }
+  // A cut added or removed by the user at frame, kept in the cache; false
+  // with the reason when nothing changed.
+  bool addShotChange(long long frame, QString* why);
+  bool removeShotChange(long long frame, QString* why);
+  std::vector<SpeechStretch> speech() const;
+
   QSize sizeHint() const override { return {640, 170}; }
 
+ signals:
+  // The shot changes became known, or the user changed them.
+  void shotChangesChanged();
+
  private:
+  void startShotChanges();
+  void shotNews();
+  void showShotChanges();
+  void showNotes();
   void workerNews();
   void viewChanged();
   void syncScrollBar();
@@ -52,6 +74,11 @@ class AudioPanel : public QWidget {
   QString cacheFolder_;
   std::unique_ptr<audio::PeakBuilder> builder_;
   std::unique_ptr<audio::Spectrogram> spectrogram_;
+  std::unique_ptr<audio::ShotChangeFinder> finder_;
+  std::optional<audio::CachedShotChanges> shots_;
+  int sensitivity_ = audio::kDefaultShotSensitivity;
+  QString audioNote_;
+  QString shotNote_;
   std::shared_ptr<std::atomic<bool>> newsPosted_ = std::make_shared<std::atomic<bool>>(false);
   bool syncing_ = false;
 };

@@ -25,8 +25,14 @@ void KeyFrameBar::setTimes(std::vector<long long> times) {
   update();
 }
 
+void KeyFrameBar::setShotChanges(std::vector<long long> times) {
+  shotChanges_ = std::move(times);
+  setToolTip(shotChanges_.empty() ? "Key frames" : "Key frames, and shot changes in orange");
+  update();
+}
+
 void KeyFrameBar::paintEvent(QPaintEvent*) {
-  if (times_.empty()) return;
+  if (times_.empty() && shotChanges_.empty()) return;
   // The ticks stand where the slider's handle centre stands at that time.
   QStyleOptionSlider option;
   option.initFrom(&slider_);
@@ -40,14 +46,19 @@ void KeyFrameBar::paintEvent(QPaintEvent*) {
   const double range = std::max(1, slider_.maximum() - slider_.minimum());
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
-  int last = -1;
-  for (long long time : times_) {
-    const int at =
-        offset + static_cast<int>(std::lround((time - slider_.minimum()) / range * span));
-    if (at == last) continue;  // many key frames in one pixel draw once
-    painter.drawLine(at, 0, at, height());
-    last = at;
-  }
+  const auto ticks = [&](const std::vector<long long>& times) {
+    int last = -1;
+    for (long long time : times) {
+      const int at =
+          offset + static_cast<int>(std::lround((time - slider_.minimum()) / range * span));
+      if (at == last) continue;  // many in one pixel draw once
+      painter.drawLine(at, 0, at, height());
+      last = at;
+    }
+  };
+  ticks(times_);
+  painter.setPen(QColor(255, 150, 0));
+  ticks(shotChanges_);
 }
 
 PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {

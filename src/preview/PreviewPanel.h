@@ -23,6 +23,10 @@ class KeyFrameBar : public QWidget {
   KeyFrameBar(const QSlider& slider, QWidget* parent = nullptr);
   void setTimes(std::vector<long long> times);
   const std::vector<long long>& times() const { return times_; }
+  // Shot changes, in milliseconds: drawn over the key frames in their own
+  // colour.
+  void setShotChanges(std::vector<long long> times);
+  const std::vector<long long>& shotChanges() const { return shotChanges_; }
   QSize sizeHint() const override { return {100, 5}; }
 
  protected:
@@ -31,6 +35,7 @@ class KeyFrameBar : public QWidget {
  private:
   const QSlider& slider_;
   std::vector<long long> times_;
+  std::vector<long long> shotChanges_;
 };
 
 class PreviewPanel : public QWidget {

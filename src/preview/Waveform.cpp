@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Snapping.h"
+
 namespace corvilen::preview {
 
 namespace {
@@ -22,6 +24,9 @@ const QColor kStartMarker(240, 70, 70);
 const QColor kEndMarker(80, 150, 255);
 const QColor kNeighbour(210, 210, 210, 110);
 const QColor kKeyFrame(230, 120, 230, 200);
+const QColor kShotChange(255, 176, 32);
+const QColor kSpeech(240, 210, 90, 38);
+const QColor kSpeechBar(240, 210, 90, 170);
 const QColor kGap(200, 60, 60, 70);
 const QColor kRuler(40, 46, 54);
 const QColor kText(225, 225, 225);
@@ -36,7 +41,8 @@ Waveform::Waveform(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setToolTip(
       "Left click: start \u2022 right click: end \u2022 drag a marker to move it \u2022 "
-      "Shift snaps to key frames and neighbours \u2022 wheel zooms, drag the ruler to scroll");
+      "Shift snaps to key frames, shot changes and neighbours \u2022 wheel zooms, drag the ruler "
+      "to scroll");
 }
 
 void Waveform::setPeaks(std::shared_ptr<const audio::AudioPeaks> peaks) {
@@ -89,6 +95,24 @@ void Waveform::setKeyFrames(std::vector<double> times) {
   std::sort(keyFrames_.begin(), keyFrames_.end());
   update();
 }
+
+void Waveform::setShotChanges(std::vector<double> times) {
+  shotChanges_ = std::move(times);
+  std::sort(shotChanges_.begin(), shotChanges_.end());
+  update();
+}
+
+void Waveform::setSpeech(const std::vector<SpeechStretch>& stretches) {
+  speechEdges_.clear();
+  speechEdges_.reserve(stretches.size() * 2);
+  for (const SpeechStretch& stretch : stretches) {
+    speechEdges_.push_back(static_cast<double>(stretch.startMs));
+    speechEdges_.push_back(static_cast<double>(stretch.endMs));
+  }
+  update();
+}
+
+void Waveform::setSpeechSnapMs(double ms) { speechSnapMs_ = std::max(0.0, ms); }
 
 void Waveform::setPlayhead(double ms) {
   if (ms == playhead_) return;
@@ -143,10 +167,12 @@ int Waveform::chosenAt(double x, bool snap) const {
       }
     };
     for (double time : neighbours_) consider(time, false);
-    // Only the key frames near the pointer are looked at.
+    // Key frames and shot changes both begin a picture.
     const double reach = (kSnapPixels + 1) * msPerPixel();
-    auto it = std::lower_bound(keyFrames_.begin(), keyFrames_.end(), timeAt(x) - reach);
-    for (; it != keyFrames_.end() && *it <= timeAt(x) + reach; ++it) consider(*it, true);
+    for (const auto* frames : {&keyFrames_, &shotChanges_})
+      if (const auto near = audio::nearestWithin(*frames, timeAt(x), reach)) consider(*near, true);
+  } else if (speechSnapMs_ > 0) {
+    if (const auto near = audio::nearestWithin(speechEdges_, ms, speechSnapMs_)) ms = *near;
   }
   ms = std::max(0.0, ms);
   // A key frame is shown from its own time on: a boundary snapped to it is
@@ -231,6 +257,23 @@ void Waveform::paintEvent(QPaintEvent*) {
   else
     drawWaveform(painter, area);
 
+  // Speech: shaded, with a bar along the foot that stays clear on the
+  // spectrogram.
+  {
+    // The first edge after the view's start; an end means the stretch began
+    // before it.
+    auto i = static_cast<std::size_t>(
+        std::upper_bound(speechEdges_.begin(), speechEdges_.end(), visibleStart_) -
+        speechEdges_.begin());
+    if (i % 2 == 1) --i;
+    for (; i + 1 < speechEdges_.size() && speechEdges_[i] <= visibleEndMs(); i += 2) {
+      const double x0 = std::max(-1.0, xAt(speechEdges_[i]));
+      const double x1 = std::min(width() + 1.0, xAt(speechEdges_[i + 1]));
+      painter.fillRect(QRectF(x0, area.top(), x1 - x0, area.height()), kSpeech);
+      painter.fillRect(QRectF(x0, area.bottom() - 3, x1 - x0, 4), kSpeechBar);
+    }
+  }
+
   // Decoding errors: the stretch stays empty, marked.
   if (peaks_) {
     for (const audio::Gap& gap : peaks_->gaps()) {
@@ -261,6 +304,19 @@ void Waveform::paintEvent(QPaintEvent*) {
   for (; key != keyFrames_.end() && *key <= visibleEndMs(); ++key) {
     const double x = std::round(xAt(*key));
     painter.drawLine(QLineF(x, area.top(), x, area.bottom()));
+  }
+  // Shot changes: wider than key frames, in their own colour, with a notch
+  // under the ruler.
+  painter.setPen(QPen(kShotChange, 2));
+  auto cut = std::lower_bound(shotChanges_.begin(), shotChanges_.end(), visibleStart_);
+  for (; cut != shotChanges_.end() && *cut <= visibleEndMs(); ++cut) {
+    const double x = std::round(xAt(*cut));
+    painter.drawLine(QLineF(x, area.top(), x, area.bottom()));
+    const QPointF notch[] = {
+        {x - 4, double(area.top())}, {x + 4, double(area.top())}, {x, area.top() + 5.0}};
+    painter.setBrush(kShotChange);
+    painter.drawPolygon(notch, 3);
+    painter.setBrush(Qt::NoBrush);
   }
   if (range) {
     painter.setPen(QPen(kStartMarker, 2));

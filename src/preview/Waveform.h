@@ -1,9 +1,11 @@
 // The audio around the current event: its waveform (or spectrogram), the
 // event's start and end as two markers over the shaded range, the
-// neighbouring events' boundaries, key frames and the playhead. A left click
-// chooses the start, a right click the end, a marker can be dragged, and
-// with Shift a boundary snaps to a key frame or a neighbour's boundary within
-// kSnapPixels. The widget only says what was chosen; the window writes it.
+// neighbouring events' boundaries, key frames, shot changes, the stretches
+// of speech shaded, and the playhead. A left click chooses the start, a
+// right click the end, a marker can be dragged; with Shift a boundary snaps
+// to a key frame, a shot change or a neighbour's boundary within
+// kSnapPixels, and without it to a speech start or end within the distance
+// set. The widget only says what was chosen; the window writes it.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +16,7 @@
 
 #include "AudioPeaks.h"
 #include "FrequencyTiles.h"
+#include "TimingMarks.h"
 
 namespace corvilen::preview {
 
@@ -52,12 +55,20 @@ class Waveform : public QWidget {
   void setEventRange(std::optional<std::pair<double, double>> range);
   void setNeighbourBoundaries(std::vector<double> times);
   void setKeyFrames(std::vector<double> times);
+  // The first moment of each new shot, ascending, in milliseconds.
+  void setShotChanges(std::vector<double> times);
+  void setSpeech(const std::vector<SpeechStretch>& stretches);
+  // A boundary chosen this near a speech start or end moves onto it; 0: never.
+  void setSpeechSnapMs(double ms);
   void setPlayhead(double ms);
 
   double visibleStartMs() const { return visibleStart_; }
   double visibleEndMs() const { return timeAt(width() - 1); }
   double playheadMs() const { return playhead_; }
   const std::vector<double>& keyFrames() const { return keyFrames_; }
+  const std::vector<double>& shotChanges() const { return shotChanges_; }
+  // Starts and ends of speech, alternating, ascending.
+  const std::vector<double>& speechEdges() const { return speechEdges_; }
   double msPerPixel() const;
   int zoomStep() const { return zoomStep_; }
   void setZoomStep(int step, std::optional<int> anchorX = std::nullopt);
@@ -101,6 +112,9 @@ class Waveform : public QWidget {
   std::optional<std::pair<double, double>> range_;
   std::vector<double> neighbours_;
   std::vector<double> keyFrames_;
+  std::vector<double> shotChanges_;
+  std::vector<double> speechEdges_;
+  double speechSnapMs_ = 0;
   double playhead_ = -1;
   double visibleStart_ = 0;
   int zoomStep_ = kDefaultZoomStep;

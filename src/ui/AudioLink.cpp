@@ -5,6 +5,7 @@
 #include "Player.h"
 #include "PreviewLink.h"
 #include "ScriptDocument.h"
+#include "TimingMarkSettings.h"
 
 namespace corvilen {
 
@@ -53,6 +54,10 @@ AudioLink::AudioLink(Host host)
     if (!dock_->isHidden() || form_.isHidden() || !host_.entry) return;
     if (host_.entry->isChecked()) setOpen(false);
   });
+  panel_->setShotSensitivity(shotSensitivitySetting());
+  waveform->setSpeechSnapMs(speechSnapSetting());
+  connect(panel_, &preview::AudioPanel::shotChangesChanged, this,
+          &AudioLink::showShotChangesOnSlider);
   auto settings = openSettings();
   panel_->scaleBox()->setCurrentIndex(settings->value(kScaleKey, false).toBool() ? 1 : 0);
   connect(panel_->scaleBox(), &QComboBox::currentIndexChanged, this,
@@ -125,6 +130,29 @@ void AudioLink::setMedia(const QString& path) {
   media_ = path;
   takeKeyFrames();
   if (!dock_->isHidden()) panel_->setMedia(path);
+}
+
+void AudioLink::showShotChangesOnSlider() {
+  std::vector<long long> times;
+  if (const auto& shots = panel_->shotChanges())
+    for (long long frame : shots->cuts())
+      times.push_back(firstCentisecondOfFrame(frame, shots->rate));
+  host_.preview.panel()->keyFrameBar()->setShotChanges(std::move(times));
+}
+
+long long AudioLink::frameShown() const {
+  const FrameRate rate = panel_->shotChanges() ? panel_->shotChanges()->rate : FrameRate{};
+  return frameOfMs(host_.preview.panel()->player().position(), rate);
+}
+
+void AudioLink::setShotSensitivity(int sensitivity) {
+  openSettings()->setValue(kShotSensitivityKey, sensitivity);
+  panel_->setShotSensitivity(sensitivity);
+}
+
+void AudioLink::setSpeechSnapMs(int ms) {
+  openSettings()->setValue(kSpeechSnapKey, ms);
+  panel_->waveform()->setSpeechSnapMs(ms);
 }
 
 bool AudioLink::wasOpen() { return openSettings()->value(kOpenKey, false).toBool(); }

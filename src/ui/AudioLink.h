@@ -1,7 +1,8 @@
 // Ties the audio timing panel to the main window: the dock it sits in, the
 // media the preview opened, the current event's times and its neighbours'
 // after every handler, and the settings it keeps (whether the panel and the
-// spectrogram were shown, and the frequency scale).
+// spectrogram were shown, and the frequency scale). The shot changes the
+// panel finds are drawn on the preview's slider too.
 #pragma once
 
 #include <QDockWidget>
@@ -43,12 +44,20 @@ class AudioLink : public QObject {
   // The media whose audio the panel shows.
   void setMedia(const QString& path);
 
+  // The frame the player shows, in the shot changes' frame rate.
+  long long frameShown() const;
+  // Kept in the settings and used at once.
+  void setShotSensitivity(int sensitivity);
+  void setSpeechSnapMs(int ms);
+
   static bool wasOpen();
   static bool spectrogramWasShown();
 
  private:
   // The player's key frames of the media shown, or none.
   void takeKeyFrames();
+  // The panel's shot changes on the slider.
+  void showShotChangesOnSlider();
 
   Host host_;
   QMainWindow& form_;

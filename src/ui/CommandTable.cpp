@@ -148,6 +148,16 @@ std::vector<CommandRow> buildTable() {
        .handler = &F::SetStartFromVideo1Click, .keys = {.fallback = "Ctrl+3"}, .locked = true, .action = &M::SetStartFromVideo1},
       {.objectName = "SetEndFromVideo1", .caption = "Set end to video position", .menu = "Video1",
        .handler = &F::SetEndFromVideo1Click, .keys = {.fallback = "Ctrl+4"}, .locked = true, .action = &M::SetEndFromVideo1},
+      // Shot changes and speech, shown on the audio panel and the slider.
+      {.kind = K::Separator, .objectName = "ShotChangeSeparator", .menu = "Video1"},
+      {.objectName = "AddShotChange1", .caption = "Add shot change here", .menu = "Video1",
+       .handler = &F::AddShotChange1Click, .keys = {.fallback = "F11"}, .action = &M::AddShotChange1},
+      {.objectName = "RemoveShotChange1", .caption = "Remove shot change here", .menu = "Video1",
+       .handler = &F::RemoveShotChange1Click, .keys = {.fallback = "Shift+F11"}, .action = &M::RemoveShotChange1},
+      {.objectName = "ShotSensitivity1", .caption = "Shot change sensitivity...", .menu = "Video1",
+       .handler = &F::ShotSensitivity1Click, .action = &M::ShotSensitivity1},
+      {.objectName = "SnapToSpeech1", .caption = "Snap to speech...", .menu = "Video1",
+       .handler = &F::SnapToSpeech1Click, .action = &M::SnapToSpeech1},
 
       {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &M::Help1},
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,

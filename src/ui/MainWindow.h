@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "Codes.h"
 #include "Dialogs.h"
 #include "EventEditor.h"
 #include "ScriptDocument.h"

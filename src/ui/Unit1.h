@@ -13,7 +13,8 @@
 //   TimeEditors.cpp, TypedTimes.cpp: the times; Attributes.cpp, EventType.cpp,
 //   SpeedAndBox.cpp: the attributes; TextEditor.cpp, TagCommands.cpp: the text;
 //   EventList.cpp; UndoCommands.cpp; PreviewCommands.cpp, PlayerCommands.cpp,
-//   AudioCommands.cpp: the media; TimingCommands.cpp: checks, batch timing.
+//   AudioCommands.cpp, ShotChangeCommands.cpp: the media; TimingCommands.cpp:
+//   checks, batch timing.
 #pragma once
 
 #include <chrono>
@@ -161,6 +162,13 @@ class TForm1 : public corvilen::MainWindow,
   void PlayStartOfEvent1Click();
   void PlayEndOfEvent1Click();
   void PlayAfterEnd1Click();
+  // Shot changes (the audio panel's list): add one at the frame shown, remove
+  // the one at or nearest it; how readily a change counts; how near a speech
+  // edge a chosen boundary moves onto it.
+  void AddShotChange1Click();
+  void RemoveShotChange1Click();
+  void ShotSensitivity1Click();
+  void SnapToSpeech1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -75,6 +75,11 @@ struct WindowMenus {
   QAction* PlayStartOfEvent1 = nullptr;
   QAction* PlayEndOfEvent1 = nullptr;
   QAction* PlayAfterEnd1 = nullptr;
+  // The audio panel's shot changes and speech.
+  QAction* AddShotChange1 = nullptr;
+  QAction* RemoveShotChange1 = nullptr;
+  QAction* ShotSensitivity1 = nullptr;
+  QAction* SnapToSpeech1 = nullptr;
 
   QMenu* PopupMenu1 = nullptr;  // context menu of ListBox3
   QAction* NewEvent1 = nullptr;

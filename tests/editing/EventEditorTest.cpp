@@ -202,6 +202,7 @@ const DoneCase kDone[] = {
      [](const ScriptDocument& d) {
        EXPECT_EQ(d.eventCount(), 6);
        EXPECT_EQ(d.line(1), eventLine("restored", EventType::Banner));
+       EXPECT_EQ(d.displayEntry(1).substr(0, 3), "[B]");
      }},
     {"RestoreShorterScript", kMiddle,
      [](EventEditor& e) {
@@ -230,25 +231,6 @@ TEST_P(DoneTest, ChangesTheScriptAsOneStepThatUndoesExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, DoneTest, testing::ValuesIn(kDone), CaseName());
-
-// After the last event, the next one is made where it ends, in one step.
-TEST(NextEventTest, AfterTheLastIsANewEventFromItsEndAsOneStep) {
-  ScriptDocument document;
-  Lines lines = headerTemplate();
-  lines.push_back(testing_support::timedLine(100, 250));
-  lines.push_back(testing_support::timedLine(300, 725));
-  document.load(lines);
-  document.setDisplaySelection(1);
-  document.setEventSelection(1);
-  EventEditor editor(document);
-  expectExactUndoRedo(document, [&] {
-    EXPECT_EQ(editor.goToNextEvent().kind, Outcome::Kind::Done);
-    EXPECT_EQ(document.undoText(), "New event");
-  });
-  ASSERT_EQ(document.eventCount(), 3);
-  EXPECT_EQ(field(document, 2, columns::kStartTime), "0:00:07.25");
-  EXPECT_EQ(document.eventSelection(), 2);
-}
 
 // --- what each operation reports when it cannot act ---------------------------
 

@@ -92,7 +92,7 @@ TEST(EventTimesAgreement, EveryReaderTakesTheColumnsTimes) {
   preview::PreviewScene scene;
   scene.setSource(&source);
   scene.reset();
-  int timed = 0, untimed = 0;
+  int timed = 0, untimed = 0, disagreeing = 0;
   for (int round = 0; round < 20000; ++round) {
     const std::string line = randomLine(random);
     SCOPED_TRACE("line: \"" + line + "\"");
@@ -100,6 +100,9 @@ TEST(EventTimesAgreement, EveryReaderTakesTheColumnsTimes) {
     const std::optional<int> end = eventEnd(line);
     const bool both = start && end;
     (both ? timed : untimed)++;
+    // How the comma fields read the line, for the count below.
+    const std::optional<DialogueTimes> commas = dialogueTimes(line);
+    if (commas.has_value() != both || (both && commas->start != *start * 10LL)) ++disagreeing;
 
     // The columns, as the time editors and the display entry show them.
     EXPECT_EQ(start.has_value(), isTimeCode(readField(line, columns::kStartTime)));
@@ -150,13 +153,14 @@ TEST(EventTimesAgreement, EveryReaderTakesTheColumnsTimes) {
       EXPECT_EQ(dialogueTime(fields.end()), *end * 10LL);
     }
   }
-  // The lines cover both sides.
+  // The lines cover both sides, and many are read otherwise by their commas.
   EXPECT_GT(timed, 500);
   EXPECT_GT(untimed, 500);
+  EXPECT_GT(disagreeing, 500);
 }
 
-// The cases the issue of two readers was about, spelled out: the preview
-// took the comma fields, the checks the columns.
+// Lines whose comma fields and columns disagree, spelled out: the preview
+// once read the comma fields, the checks the columns.
 struct MalformedCase {
   const char* name;
   std::string line;

@@ -145,7 +145,12 @@ class MainWindowTest : public QObject {
                                           "Back one second",
                                           "-",
                                           "Set start to video position",
-                                          "Set end to video position"};
+                                          "Set end to video position",
+                                          "-",
+                                          "Add shot change here",
+                                          "Remove shot change here",
+                                          "Shot change sensitivity...",
+                                          "Snap to speech..."};
     QTest::newRow("Help") << "Help1" << QStringList{"About..."};
     QTest::newRow("list popup") << "PopupMenu1"
                                 << QStringList{"New Event", "Insert event", "Delete event",

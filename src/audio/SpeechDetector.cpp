@@ -1,0 +1,288 @@
+#include "SpeechDetector.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "AudioPeaks.h"
+
+// WebRTC's voice activity detector, as libwebrtc-audio-processing exports
+// it. The package ships only the header of its whole processing chain,
+// whose detector takes 10 ms at a time and costs as much again in copying
+// and format work; these five functions are the detector alone (its
+// common_audio/vad/include/webrtc_vad.h), on frames of 30 ms.
+extern "C" {
+struct WebRtcVadInst;
+WebRtcVadInst* WebRtcVad_Create();
+void WebRtcVad_Free(WebRtcVadInst* handle);
+int WebRtcVad_Init(WebRtcVadInst* handle);
+int WebRtcVad_set_mode(WebRtcVadInst* handle, int mode);
+int WebRtcVad_Process(WebRtcVadInst* handle, int fs, const std::int16_t* audio_frame,
+                      std::size_t frame_length);
+}
+
+namespace corvilen::audio {
+
+namespace {
+
+// The detector works at 8 kHz whatever it is given: it is given that.
+constexpr int kRate = 8000;
+constexpr int kFrameSamples = kRate / 1000 * SpeechDetector::kFrameMs;
+// It decides on 30 ms at a time: three frames of levels.
+constexpr int kFramesPerDecision = 3;
+constexpr int kDecisionSamples = kFrameSamples * kFramesPerDecision;
+// Mode 1 of 0 (most speech kept) to 3 (most noise left out).
+constexpr int kVadMode = 1;
+// Samples as whole numbers of 24 bits, 8 more than the detector's 16.
+constexpr float kScale = 32767.0f * 256;
+// Levels in tenths of a dB; a frame never fed is unknown.
+constexpr std::int16_t kUnknownLevel = -32768;
+
+// The noise floor is the level below which a tenth of the track lies, but
+// no lower than this: digital silence would make any hiss speech.
+constexpr double kLowestFloorDb = -65;
+// A voiced frame counts when this far above the floor; its run is widened
+// over frames this far above it.
+constexpr double kSpeechAboveFloorDb = 12;
+constexpr double kEdgeAboveFloorDb = 6;
+constexpr int kEdgeFrames = 15;     // widened by up to 150 ms
+constexpr int kBridgedFrames = 25;  // pauses under 250 ms stay inside speech
+constexpr int kShortestFrames = 8;  // a stretch is at least 80 ms
+
+std::int16_t levelOf(const std::int16_t* samples) {
+  double sum = 0;
+  for (int i = 0; i < kFrameSamples; ++i) sum += double(samples[i]) * samples[i];
+  const double meanSquare = sum / kFrameSamples / (32768.0 * 32768.0);
+  const double db = meanSquare > 1e-10 ? 10 * std::log10(meanSquare) : -100;
+  return static_cast<std::int16_t>(std::lround(std::max(-100.0, db) * 10));
+}
+
+}  // namespace
+
+struct SpeechDetector::State {
+  int inputRate = 0;
+  WebRtcVadInst* vad = nullptr;
+  // The detector's 8 kHz samples are the means of the input samples that
+  // fall in each (a box filter: it hears below 4 kHz, and its edges come
+  // from the levels, so a finer filter would cost more than it tells).
+  std::int64_t slot = -1;  // the 8 kHz sample being summed
+  std::int64_t sum = 0;    // of samples scaled to 24 bits: whole numbers add fast
+  int summed = 0;
+  bool anchored = false;   // the buffer starts at a decision's first sample
+  std::int64_t first = 0;  // the buffer's first 8 kHz sample
+  int filled = 0;
+  std::array<std::int16_t, kDecisionSamples> buffer{};
+  std::vector<float> mono;
+  std::vector<std::int32_t> scaled;
+  std::array<double, 129> inverses{};
+  // Per frame of the track: 0 unknown, 1 no voice, 2 voice; and the level.
+  std::vector<std::uint8_t> voice;
+  std::vector<std::int16_t> level;
+
+  ~State() {
+    if (vad) WebRtcVad_Free(vad);
+  }
+
+  void decide() {
+    const bool voiced = vad && WebRtcVad_Process(vad, kRate, buffer.data(), kDecisionSamples) == 1;
+    const std::int64_t frame = first / kFrameSamples;
+    if (frame < 0 || frame + kFramesPerDecision >
+                         AudioPeaks::kMaximumBuckets / (AudioPeaks::kBucketsPerSecond / 100))
+      return;
+    const auto index = static_cast<std::size_t>(frame);
+    if (index + kFramesPerDecision > voice.size()) {
+      // Grown in large steps: a track is read in pieces of ten seconds.
+      const std::size_t size = std::max(index + kFramesPerDecision, voice.size() * 3 / 2);
+      voice.resize(size, 0);
+      level.resize(size, kUnknownLevel);
+    }
+    for (int f = 0; f < kFramesPerDecision; ++f) {
+      voice[index + static_cast<std::size_t>(f)] = voiced ? 2 : 1;
+      level[index + static_cast<std::size_t>(f)] = levelOf(buffer.data() + f * kFrameSamples);
+    }
+  }
+
+  // One 8 kHz sample done, as a 16-bit sample.
+  void put(std::int64_t at, std::int32_t value) {
+    if (anchored && at != first + filled) anchored = false;  // a gap in the stream
+    if (!anchored) {
+      if (at % kDecisionSamples != 0) return;
+      anchored = true;
+      first = at;
+      filled = 0;
+    }
+    buffer[static_cast<std::size_t>(filled++)] =
+        static_cast<std::int16_t>(std::clamp(value, -32768, 32767));
+    if (filled == kDecisionSamples) {
+      decide();
+      first += kDecisionSamples;
+      filled = 0;
+    }
+  }
+};
+
+SpeechDetector::SpeechDetector(int sampleRate) : state_(std::make_unique<State>()) {
+  state_->inputRate = std::max(1, sampleRate);
+  for (std::size_t n = 1; n < state_->inverses.size(); ++n)
+    state_->inverses[n] = 1.0 / static_cast<double>(n);
+  state_->vad = WebRtcVad_Create();
+  restart();
+}
+
+SpeechDetector::~SpeechDetector() = default;
+
+void SpeechDetector::restart() {
+  State& s = *state_;
+  s.anchored = false;
+  s.slot = -1;
+  s.sum = 0;
+  s.summed = 0;
+  if (s.vad && (WebRtcVad_Init(s.vad) != 0 || WebRtcVad_set_mode(s.vad, kVadMode) != 0)) {
+    WebRtcVad_Free(s.vad);
+    s.vad = nullptr;
+  }
+}
+
+void SpeechDetector::feed(const SampleBlock& block) {
+  State& s = *state_;
+  if (block.count <= 0 || block.channels <= 0 || block.firstSample < 0) return;
+  const std::int64_t rate = s.inputRate;
+  const std::int64_t first = block.firstSample, last = first + block.count;
+  const int count = block.count;
+  // Mixed to mono first: one pass a channel, which the compiler vectorises.
+  s.mono.assign(static_cast<std::size_t>(count), 0.0f);
+  float* __restrict mono = s.mono.data();
+  const float scale = kScale / static_cast<float>(block.channels);
+  for (int c = 0; c < block.channels; ++c) {
+    const float* __restrict plane = block.planes[static_cast<std::size_t>(c)];
+    if (block.stride == 1) {
+      for (int i = 0; i < count; ++i) mono[i] += plane[i] * scale;
+    } else {
+      const int stride = block.stride;
+      for (int i = 0; i < count; ++i) mono[i] += plane[i * stride] * scale;
+    }
+  }
+  s.scaled.resize(static_cast<std::size_t>(count));
+  std::int32_t* __restrict scaled = s.scaled.data();
+  for (int i = 0; i < count; ++i)
+    scaled[i] = static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, mono[i])));
+  // Dividing is slow: the sizes of slots are few, their inverses kept.
+  const auto average = [&s] {
+    const auto inverse = s.summed < static_cast<int>(s.inverses.size())
+                             ? s.inverses[static_cast<std::size_t>(s.summed)]
+                             : 1.0 / s.summed;
+    return static_cast<std::int32_t>(static_cast<double>(s.sum) * inverse / 256);
+  };
+  // The first input sample of a slot.
+  const auto slotStart = [rate](std::int64_t slot) { return (slot * rate + kRate - 1) / kRate; };
+  std::int64_t slot = first * kRate / rate;
+  if (slot != s.slot) {
+    // The slot in hand ended where this block starts: it is whole.
+    if (s.summed > 0 && slot == s.slot + 1 && slotStart(slot) == first) s.put(s.slot, average());
+    s.slot = slot;
+    s.sum = 0;
+    s.summed = 0;
+  }
+  // The next slot's first sample, stepped on without dividing:
+  // next x kRate + remainder = (slot + 1) x rate + kRate - 1.
+  const std::int64_t step = rate / kRate, stepRemainder = rate % kRate;
+  std::int64_t next = slotStart(slot + 1);
+  std::int64_t remainder = (slot + 1) * rate + kRate - 1 - next * kRate;
+  std::int64_t from = std::max(first, slotStart(slot));
+  std::int32_t lastValue = 0;
+  while (from < last) {
+    // At 16, 32, 48 or 96 kHz whole slots are a fixed number of samples:
+    // summed and scaled without a loop over each one's length.
+    if (stepRemainder == 0 && s.summed == 0 && from == next - step) {
+      const std::int64_t whole = (last - from) / step;
+      const auto* at = scaled + (from - first);
+      const auto put = [&]<int N>() {
+        constexpr double kInverse = 1.0 / (N * 256.0);
+        for (std::int64_t k = 0; k < whole; ++k, at += N) {
+          std::int64_t total = 0;
+          for (int i = 0; i < N; ++i) total += at[i];
+          s.put(slot++, static_cast<std::int32_t>(static_cast<double>(total) * kInverse));
+        }
+        return true;
+      };
+      const bool fixed = (step == 6 && put.template operator()<6>()) ||
+                         (step == 2 && put.template operator()<2>()) ||
+                         (step == 4 && put.template operator()<4>()) ||
+                         (step == 12 && put.template operator()<12>());
+      if (fixed) {
+        from += whole * step;
+        next = from + step;
+        s.slot = slot;
+        if (from >= last) break;
+      }
+    }
+    const std::int64_t to = std::min(last, next);
+    std::int64_t part = 0;
+    for (auto i = from - first; i < to - first; ++i) part += scaled[i];
+    s.sum += part;
+    s.summed += static_cast<int>(to - from);
+    if (to < next) break;  // the block ends inside the slot
+    // Below 8 kHz a slot may hold no input sample: it repeats the last.
+    lastValue = s.summed > 0 ? average() : lastValue;
+    s.put(slot, lastValue);
+    s.slot = ++slot;
+    s.sum = 0;
+    s.summed = 0;
+    from = next;
+    next += step;
+    remainder += stepRemainder;
+    if (remainder >= kRate) {
+      remainder -= kRate;
+      ++next;
+    }
+  }
+}
+
+std::vector<SpeechStretch> SpeechDetector::stretches() const {
+  const State& s = *state_;
+  const std::size_t count = s.voice.size();
+  std::vector<std::int16_t> known;
+  known.reserve(count);
+  for (std::size_t i = 0; i < count; ++i)
+    if (s.voice[i] != 0) known.push_back(s.level[i]);
+  if (known.empty()) return {};
+  const auto tenth = known.begin() + static_cast<std::ptrdiff_t>(known.size() / 10);
+  std::nth_element(known.begin(), tenth, known.end());
+  const double floor = std::max(kLowestFloorDb, *tenth / 10.0);
+  const auto strong = static_cast<std::int16_t>((floor + kSpeechAboveFloorDb) * 10);
+  const auto weak = static_cast<std::int16_t>((floor + kEdgeAboveFloorDb) * 10);
+
+  const auto above = [&](std::size_t i, std::int16_t limit) {
+    return s.voice[i] != 0 && s.level[i] >= limit;
+  };
+  // Runs of voiced, clearly audible frames, widened over their quiet edges.
+  std::vector<std::pair<std::int64_t, std::int64_t>> runs;  // frames [first, last]
+  for (std::size_t i = 0; i < count;) {
+    if (!(s.voice[i] == 2 && above(i, strong))) {
+      ++i;
+      continue;
+    }
+    std::size_t last = i;
+    while (last + 1 < count && s.voice[last + 1] == 2 && above(last + 1, strong)) ++last;
+    std::size_t first = i;
+    for (int widened = 0; widened < kEdgeFrames && first > 0 && above(first - 1, weak); ++widened)
+      --first;
+    std::size_t end = last;
+    for (int widened = 0; widened < kEdgeFrames && end + 1 < count && above(end + 1, weak);
+         ++widened)
+      ++end;
+    const auto from = static_cast<std::int64_t>(first), to = static_cast<std::int64_t>(end);
+    if (!runs.empty() && from - runs.back().second - 1 < kBridgedFrames)
+      runs.back().second = std::max(runs.back().second, to);
+    else
+      runs.push_back({from, to});
+    i = end + 1;
+  }
+  std::vector<SpeechStretch> result;
+  for (const auto& [first, last] : runs)
+    if (last - first + 1 >= kShortestFrames)
+      result.push_back({first * kFrameMs, (last + 1) * kFrameMs});
+  return result;
+}
+
+}  // namespace corvilen::audio
