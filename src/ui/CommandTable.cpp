@@ -121,9 +121,9 @@ std::vector<CommandRow> buildTable() {
       // The player: playing, stepping, and times taken from the picture. No key
       // here is one the text box needs for typing.
       {.kind = K::TopMenu, .objectName = "Video1", .caption = "Video", .mnemonic = 'd', .menuMember = &M::Video1},
-      {.objectName = "PlayPause1", .caption = "Play / pause", .menu = "Video1", .handler = &F::PlayPause1Click,
+      {.objectName = "PlayPause1", .caption = "Play / pause", .menu = "Video1", .handler = [](F& f) { f.player().PlayPause1Click(); },
        .keys = {.fallback = "Ctrl+P; Media Play"}, .action = &M::PlayPause1},
-      {.objectName = "PlayEvent1", .caption = "Play event", .menu = "Video1", .handler = &F::PlayEvent1Click,
+      {.objectName = "PlayEvent1", .caption = "Play event", .menu = "Video1", .handler = [](F& f) { f.player().PlayEvent1Click(); },
        .keys = {.fallback = "Ctrl+Shift+P"}, .action = &M::PlayEvent1},
       // Listening around the current event (the audio panel's): half a second
       // before its start, its first and last half second, half a second after.
@@ -135,19 +135,19 @@ std::vector<CommandRow> buildTable() {
        .handler = &F::PlayEndOfEvent1Click, .keys = {.fallback = "F9"}, .action = &M::PlayEndOfEvent1},
       {.objectName = "PlayAfterEnd1", .caption = "Play after end", .menu = "Video1",
        .handler = &F::PlayAfterEnd1Click, .keys = {.fallback = "F10"}, .action = &M::PlayAfterEnd1},
-      {.objectName = "FrameForward1", .caption = "Next frame", .menu = "Video1", .handler = &F::FrameForward1Click,
+      {.objectName = "FrameForward1", .caption = "Next frame", .menu = "Video1", .handler = [](F& f) { f.player().FrameForward1Click(); },
        .keys = {.fallback = "Alt+Right"}, .action = &M::FrameForward1},
-      {.objectName = "FrameBack1", .caption = "Previous frame", .menu = "Video1", .handler = &F::FrameBack1Click,
+      {.objectName = "FrameBack1", .caption = "Previous frame", .menu = "Video1", .handler = [](F& f) { f.player().FrameBack1Click(); },
        .keys = {.fallback = "Alt+Left"}, .action = &M::FrameBack1},
-      {.objectName = "SeekForward1", .caption = "Forward one second", .menu = "Video1", .handler = &F::SeekForward1Click,
+      {.objectName = "SeekForward1", .caption = "Forward one second", .menu = "Video1", .handler = [](F& f) { f.player().SeekForward1Click(); },
        .keys = {.fallback = "Alt+Shift+Right"}, .action = &M::SeekForward1},
-      {.objectName = "SeekBack1", .caption = "Back one second", .menu = "Video1", .handler = &F::SeekBack1Click,
+      {.objectName = "SeekBack1", .caption = "Back one second", .menu = "Video1", .handler = [](F& f) { f.player().SeekBack1Click(); },
        .keys = {.fallback = "Alt+Shift+Left"}, .action = &M::SeekBack1},
       {.kind = K::Separator, .objectName = "FromVideoSeparator", .menu = "Video1"},
       {.objectName = "SetStartFromVideo1", .caption = "Set start to video position", .menu = "Video1",
-       .handler = &F::SetStartFromVideo1Click, .keys = {.fallback = "Ctrl+3"}, .locked = true, .action = &M::SetStartFromVideo1},
+       .handler = [](F& f) { f.player().SetStartFromVideo1Click(); }, .keys = {.fallback = "Ctrl+3"}, .locked = true, .action = &M::SetStartFromVideo1},
       {.objectName = "SetEndFromVideo1", .caption = "Set end to video position", .menu = "Video1",
-       .handler = &F::SetEndFromVideo1Click, .keys = {.fallback = "Ctrl+4"}, .locked = true, .action = &M::SetEndFromVideo1},
+       .handler = [](F& f) { f.player().SetEndFromVideo1Click(); }, .keys = {.fallback = "Ctrl+4"}, .locked = true, .action = &M::SetEndFromVideo1},
       // Shot changes and speech, shown on the audio panel and the slider.
       {.kind = K::Separator, .objectName = "ShotChangeSeparator", .menu = "Video1"},
       {.objectName = "AddShotChange1", .caption = "Add shot change here", .menu = "Video1",

@@ -6,6 +6,7 @@
 
 #include "CommandMenus.h"
 #include "CommandTable.h"
+#include "PreviewLink.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -127,4 +128,9 @@ void TForm1::updateCommandStates() {
     const bool entryEnabled = binding.entry == nullptr || binding.entry->isEnabled();
     binding.key->setEnabled(entryEnabled && !(binding.locked && locked));
   }
+}
+
+bool TForm1::playerCommandAllowed(const QAction* entry) const {
+  if (entry != SetStartFromVideo1 && entry != SetEndFromVideo1) return true;
+  return previewLink_ && previewLink_->panel()->player().hasVideo();
 }

@@ -2,8 +2,9 @@
 // the main block, tests and benchmarks reach is its face, MainWindow.h, which
 // also owns the document and the links. The controls (WindowControls.h), the
 // menus (WindowMenus.h) and the state beside the document (WindowState.h) are
-// private parts of it; find and replace (FindCommands) and spelling
-// (SpellingCommands) are parts it owns. The files defining its members:
+// private parts of it; find and replace (FindCommands), spelling
+// (SpellingCommands) and the player's commands (PlayerCommands) are parts it
+// owns. The files defining its members:
 //   Unit1.cpp: guarded handlers, messages, the lock set, the about window;
 //   WindowSetUp.cpp: construction, bindings; WindowLayout.cpp: the controls;
 //   Commands.cpp: menus and keys from CommandTable.cpp; LockState.cpp: start,
@@ -12,9 +13,8 @@
 //   Recovery.cpp; ImportCommands.cpp; ExportCommand.cpp; EventSelection.cpp;
 //   TimeEditors.cpp, TypedTimes.cpp: the times; Attributes.cpp, EventType.cpp,
 //   SpeedAndBox.cpp: the attributes; TextEditor.cpp, TagCommands.cpp: the text;
-//   EventList.cpp; UndoCommands.cpp; PreviewCommands.cpp, PlayerCommands.cpp,
-//   AudioCommands.cpp, ShotChangeCommands.cpp: the media; TimingCommands.cpp:
-//   checks, batch timing.
+//   EventList.cpp; UndoCommands.cpp; PreviewCommands.cpp, AudioCommands.cpp,
+//   ShotChangeCommands.cpp: the media; TimingCommands.cpp: checks, batch timing.
 #pragma once
 
 #include <chrono>
@@ -29,6 +29,7 @@
 #include "FindCommands.h"
 #include "Listening.h"
 #include "MainWindow.h"
+#include "PlayerCommands.h"
 #include "SpellingCommands.h"
 #include "TagExamples.h"
 #include "TypedTime.h"
@@ -144,16 +145,7 @@ class TForm1 : public corvilen::MainWindow,
     spelling_->chooseSpellingLanguage(language);
   }
   void showTextMenu(const QPoint& position) override { spelling_->showTextMenu(position); }
-  void PlayPause1Click();
-  void PlayEvent1Click();
-  void FrameForward1Click();
-  void FrameBack1Click();
-  void SeekForward1Click();
-  void SeekBack1Click();
-  void SetStartFromVideo1Click();
-  void SetEndFromVideo1Click();
-  void updatePlayerCommands();
-  bool playerCommandAllowed(const QAction* entry) const;
+  corvilen::PlayerCommands& player() { return *player_; }
   void Audio1Click();
   void Spectrogram1Click();
   void NextEvent1Click();
@@ -195,6 +187,7 @@ class TForm1 : public corvilen::MainWindow,
   bool report(const corvilen::Outcome& outcome);
   void updateCommandStates();
   bool coveredByLock(const QAction* entry) const;
+  bool playerCommandAllowed(const QAction* entry) const;  // a video is open for it
   void updateUndoActions();
   void fillRecentMenu();
   void fillCodePageMenu();
@@ -245,4 +238,5 @@ class TForm1 : public corvilen::MainWindow,
   // Find, replace and spelling.
   std::unique_ptr<corvilen::FindCommands> finding_;
   std::unique_ptr<corvilen::SpellingCommands> spelling_;
+  std::unique_ptr<corvilen::PlayerCommands> player_;
 };

@@ -29,6 +29,12 @@ TForm1::TForm1(QWidget* parent) : MainWindow(parent) {
   fillCodePageMenu();
   bindEvents();
   createPreviewCommands();
+  player_ = std::make_unique<PlayerCommands>(PlayerCommands::Host{
+      .previewEntry = *Preview1,
+      .preview = [this]() -> PreviewLink& { return preview(); },
+      .locked = [this] { return LockFlag != 0; },
+      .putTime = [this](bool startTime,
+                        const TypedTime& typed) { return putTime(startTime, typed); }});
   createCheckCommands();
   finding_ = std::make_unique<FindCommands>(FindCommands::Host{
       .window = *this,
