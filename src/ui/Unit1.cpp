@@ -26,6 +26,7 @@ TForm1::~TForm1() {
   // The document and the recovery keeper belong to the base and outlive this
   // part; what they report while they go must not reach it.
   disconnect(&document_, nullptr, this, nullptr);
+  disconnect(&document_.undoStack(), nullptr, this, nullptr);
   if (recovery_) disconnect(recovery_.get(), nullptr, this, nullptr);
   // Entries still report changes while they are taken down; the bindings that
   // would follow them go first.
