@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <memory>
-#include <random>
 
 #include "BenchSupport.h"
 #include "Checks.h"
@@ -36,25 +35,12 @@ Lines timedEvents(int count, int length) {
   return events;
 }
 
-// The script subtitlers bring in from other programs: random times (events
-// out of time order, overlapping, too short, too long, short gaps), all
-// three event types, texts from one word to long lines, so that most events
-// have a finding.
+// The mixed script of the figures (MixedScript.cpp): out of time order,
+// findings on most events, all three types, long texts and long events.
 Lines mixedEvents(int count) {
-  const bench::EventMix mix;
-  std::mt19937 random(29);
-  const auto below = [&](int bound) { return static_cast<int>(random() % bound); };
   Lines events;
   events.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const int start = below(kLastCentisecond - 5000);
-    const int length = below(4) == 0 ? below(60) : 100 + below(900);
-    std::string line = replaceField(mix.line(i), columns::kStartTime, timeCodeOf(start));
-    line = replaceField(line, columns::kEndTime, timeCodeOf(start + length));
-    if (below(3) == 0)
-      line = replaceText(line, std::string(static_cast<std::size_t>(20 + below(200)), 'w'));
-    events.push_back(std::move(line));
-  }
+  for (int i = 0; i < count; ++i) events.push_back(bench::mixedEventLine(i));
   return events;
 }
 

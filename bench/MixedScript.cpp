@@ -100,7 +100,9 @@ std::string mixedEventLine(int index) {
   std::string line = templateLine(TemplateEnd::FiveSeconds);
   line = replaceField(line, columns::kStartTime, timeCodeOf(start));
   line = replaceField(line, columns::kEndTime,
-                      timeCodeOf(std::clamp(start + length, 0, kLastCentisecond)));
+                      // Ten seconds short of the time code's end, so that a
+                      // shift of all events forward stays in range.
+                      timeCodeOf(std::clamp(start + length, 0, kLastCentisecond - 1000)));
   const int type = index % 7;
   if (type == 3) {
     line =

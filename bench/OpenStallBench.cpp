@@ -4,7 +4,7 @@
 // window could not paint or take input. Measured while the Open runs (the
 // handler, title not yet shown) and, apart, from the moment the handler
 // returns (the title shows) until the window has been idle for a second,
-// with the checks panel shown.
+// with the checks panel shown, and the preview closed or shown.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -16,6 +16,7 @@
 #include "BenchSupport.h"
 #include "ChecksLink.h"
 #include "FormParts.h"
+#include "PreviewLink.h"
 
 using namespace corvilen;
 
@@ -76,6 +77,7 @@ void LongestStallAroundOpen(benchmark::State& state) {
     const auto form = bench::shownWindow();
     // With the checks panel shown, whose list holds every finding.
     if (!Checks1(*form)->isChecked()) Checks1(*form)->trigger();
+    form->preview().setOpen(state.range(1) != 0);
     QCoreApplication::processEvents();
     state.ResumeTiming();
     StallWatch watch;
@@ -103,11 +105,8 @@ void LongestStallAroundOpen(benchmark::State& state) {
   state.counters["stall_after_title_ms"] = afterTitle;
 }
 BENCHMARK(LongestStallAroundOpen)
-    ->ArgName("events")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Arg(1000000)
+    ->ArgNames({"events", "preview"})
+    ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

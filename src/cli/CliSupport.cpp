@@ -4,14 +4,11 @@
 #include <algorithm>
 
 #include "Errors.h"
+#include "FilePath.h"
 #include "OutputPath.h"
 #include "ScriptFile.h"
 
 namespace corvilen::cli {
-
-std::filesystem::path filePath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 QString oneLine(const QString& text) {
   QString line;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "FilePath.h"
 #include "Script.h"
 
 namespace corvilen::cli {
@@ -15,9 +16,6 @@ namespace corvilen::cli {
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
-
-// A command-line argument as the path the system reads.
-std::filesystem::path filePath(const QString& path);
 
 // A message of the system as one line: line breaks (paragraphs included)
 // become one space, any other control character "?", so that no argument can

@@ -26,7 +26,6 @@
 namespace corvilen {
 
 using cli::fail;
-using cli::filePath;
 using cli::oneLine;
 using cli::reasonNaming;
 using cli::shownName;
@@ -307,7 +306,8 @@ int runImport(const QString& input, const QString& output, const ImportOptions& 
     err << "corvilen: the script's code page is "
         << QString::fromUtf8(codePageName(result.codePage)) << Qt::endl;
   try {
-    writeScript(filePath(output), result.header, result.events);
+    if (!writeNewScript(filePath(output), result.header, result.events))
+      return fail(err, output + " already exists; import writes only a new script");
   } catch (const FileError& error) {
     return fail(err, QString::fromLocal8Bit(error.what()));
   }

@@ -19,6 +19,7 @@
 #include "SpellingCheckCommand.h"
 #include "SpellingFindings.h"
 #include "TimeCode.h"
+#include "TimingVerbs.h"
 #include "VerbArguments.h"
 
 namespace corvilen {
@@ -26,7 +27,6 @@ namespace {
 
 using cli::badUsage;
 using cli::fail;
-using cli::filePath;
 using cli::kDone;
 using cli::kFailed;
 using cli::readScript;
@@ -217,7 +217,7 @@ QString subcommandsHelp() {
          QString(cli::kCutsUsage) +
          "\n"
          "  " +
-         QString(cli::kSpeechUsage) + "\n";
+         QString(cli::kSpeechUsage) + "\n" + cli::timingVerbsHelp();
 }
 
 std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
@@ -229,6 +229,8 @@ std::optional<int> runSubcommand(const QStringList& arguments, QTextStream& out,
   if (name == "fps") return runFps(arguments, err);
   if (name == "cuts") return cli::runCutsVerb(arguments, out, err);
   if (name == "speech") return cli::runSpeechVerb(arguments, out, err);
+  if (name == "postprocess") return cli::runPostprocess(arguments, out, err);
+  if (name == "time-transcript") return cli::runTimeTranscript(arguments, out, err);
   return std::nullopt;
 }
 

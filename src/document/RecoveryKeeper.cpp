@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "FilePath.h"
 #include "RecoveryCopy.h"
 #include "RecoveryFolder.h"
 #include "ScriptDocument.h"
@@ -23,10 +24,6 @@ namespace {
 // The keeper whose copy an exit() from deep inside Qt (the window system's
 // connection lost) still writes; one window per program.
 std::atomic<RecoveryKeeper*> atExitKeeper{nullptr};
-
-std::filesystem::path fileSystemPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 QString lockPathOf(const QString& folder, const std::string& fileName) {
   return folder + "/" + QString::fromStdString(fileName) + ".lock";
@@ -143,7 +140,7 @@ void RecoveryKeeper::relock() {
   if (fileName_.empty()) return;
   // A folder that cannot be made only costs the lock; the copy's own write
   // says what went wrong when it comes to that.
-  const int folder = openRecoveryFolder(fileSystemPath(folder_), true);
+  const int folder = openRecoveryFolder(filePath(folder_), true);
   if (folder < 0) return;
   ::close(folder);
   lock_ = std::make_unique<QLockFile>(lockPathOf(folder_, fileName_));
@@ -274,7 +271,7 @@ void RecoveryKeeper::writeAtExit() {
   }
   const Snapshot snapshot = keeper->take();
   try {
-    writeRecoveryCopy(fileSystemPath(keeper->folder_), snapshot.fileName,
+    writeRecoveryCopy(filePath(keeper->folder_), snapshot.fileName,
                       {snapshot.scriptPath, snapshot.savedMs, 0}, snapshot.header, snapshot.events);
   } catch (const FileError&) {
     // Nothing is left to tell.

@@ -133,6 +133,12 @@ QString stepText(StepName name) {
       return "Correct spelling";
     case StepName::Restore:
       return "Restore changes";
+    case StepName::PostProcessTiming:
+      return "Post-process timing";
+    case StepName::TimeTranscript:
+      return "Time a transcript";
+    case StepName::SnapToCut:
+      return "Snap to cut";
   }
   return {};
 }

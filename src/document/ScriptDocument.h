@@ -50,6 +50,10 @@ enum class StepName {
   CorrectSpelling,
   // The changes of a recovery copy, put over the file they were made to.
   Restore,
+  // Timing to the picture and the speech.
+  PostProcessTiming,
+  TimeTranscript,
+  SnapToCut,
 };
 QString stepText(StepName name);
 

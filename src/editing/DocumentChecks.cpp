@@ -72,6 +72,11 @@ void DocumentChecks::setLimits(const CheckProfile& profile, double framesPerSeco
   checkAll();
 }
 
+void DocumentChecks::setCuts(std::vector<long long> cuts) {
+  context_.cuts = std::move(cuts);
+  checkAll();
+}
+
 void DocumentChecks::checkAll() {
   // A background check still running is overtaken.
   ++generation_;

@@ -27,6 +27,10 @@ class DocumentChecks : public QObject {
   const ScriptChecker& checker() const { return checker_; }
   // The profile and frame rate the checks use; checks the whole script.
   void setLimits(const CheckProfile& profile, double framesPerSecond);
+  // The shot changes (first frames of new shots at that rate, ascending)
+  // the crosses-cut check looks at; checks the whole script.
+  void setCuts(std::vector<long long> cuts);
+  const CheckContext& context() const { return context_; }
   // Checks the whole script again.
   void checkAll();
   // Checks again the lines changed since the last flush, or the whole

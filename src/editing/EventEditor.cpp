@@ -40,10 +40,9 @@ QString plural(qsizetype count, const char* one, const char* many) {
   return QString("%1 %2").arg(count).arg(count == 1 ? one : many);
 }
 
-// The line with its text field made of the editor text in the code page:
-// each line break becomes "\N", one for one, so that a text ending in "\N"
-// keeps it. Made in one string (Replace all makes one per event); nullopt
-// when the page cannot store a character of the text.
+}  // namespace
+
+// Made in one string (Replace all makes one per event).
 std::optional<std::string> lineWithEditorText(std::string_view line, const QString& text,
                                               CodePage page) {
   std::string result(line.substr(0, std::min<std::size_t>(columns::kFixedPartLength, line.size())));
@@ -58,6 +57,8 @@ std::optional<std::string> lineWithEditorText(std::string_view line, const QStri
   }
   return result;
 }
+
+namespace {
 
 // The editor text with each piece of word cut out and the replacement where
 // the first piece stood; the override blocks between pieces stay.

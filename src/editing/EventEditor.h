@@ -270,6 +270,12 @@ class EventEditor {
   ScriptDocument& document_;
 };
 
+// The line with its text field made of the editor text in the code page:
+// each line break becomes "\N", one for one, so that a text ending in "\N"
+// keeps it; nullopt when the page cannot store a character of the text.
+std::optional<std::string> lineWithEditorText(std::string_view line, const QString& text,
+                                              CodePage page);
+
 // Runs body(outcome); an error it throws ends it as Failed, with the error's
 // text as the standard error box shows it.
 Outcome attempt(const std::function<void(Outcome&)>& body);

@@ -1,23 +1,23 @@
 #include "NewScript.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 
 #include "Errors.h"
+#include "FilePath.h"
 #include "Script.h"
 
 namespace corvilen {
 
 Outcome createScriptFile(const QString& chosenName, LineList header, LineList events,
-                         QString& created) {
+                         QString& created, FileFingerprint* written) {
   const QString fileName = QString::fromStdString(newScriptFileName(chosenName.toStdString()));
   created = fileName;
-  // A script is never written over anything already there.
-  if (QFileInfo::exists(chosenName) || QFileInfo::exists(fileName))
-    return Outcome::refused("File already exists!", "Error!");
+  const Outcome exists = Outcome::refused("File already exists!", "Error!");
+  // A script is never written over anything already there, a link that
+  // leads nowhere included.
+  if (QFileInfo::exists(chosenName)) return exists;
   try {
-    writeScript(std::filesystem::path(QFile::encodeName(fileName).toStdString()), header, events);
+    if (!writeNewScript(filePath(fileName), header, events, nullptr, written)) return exists;
   } catch (const FileError& error) {
     return Outcome::refused("Could not save File!\n\n" + QString::fromLocal8Bit(error.what()),
                             "Error!");

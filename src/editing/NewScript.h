@@ -10,12 +10,17 @@
 
 namespace corvilen {
 
+struct FileFingerprint;
+
 // The file is the chosen name with ".ssa" appended unless it already ends
 // so. Refused with "File already exists!" when the chosen name or that file
 // is there, and with "Could not save File!" and the reason when it cannot be
-// written; either way nothing is left behind. created holds the file's path.
+// written; either way nothing is left behind. created holds the file's path,
+// and written, when given, what the file now is (so that the lines can
+// become the open script without reading the file back). New script and
+// import both create their file here.
 Outcome createScriptFile(const QString& chosenName, LineList header, LineList events,
-                         QString& created);
+                         QString& created, FileFingerprint* written = nullptr);
 // New script: the header template followed by the 0:00:05.00 template line.
 Outcome createNewScript(const QString& chosenName, QString& created);
 

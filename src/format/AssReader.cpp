@@ -348,7 +348,7 @@ double AssCanvas::scale() const { return scaleOfCanvas(playResX_, playResY_); }
 
 double assCanvasScale(std::string_view utf8) {
   AssCanvas canvas;
-  forEachTextLine(utf8, [&](std::string_view line) { canvas.line(line); });
+  forEachLine(utf8, [&](std::string_view line) { canvas.line(line); });
   return canvas.scale();
 }
 

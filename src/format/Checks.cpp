@@ -9,14 +9,15 @@
 
 #include "EventLine.h"
 #include "EventTimes.h"
+#include "Frames.h"
 #include "TimeCode.h"
 
 namespace corvilen {
 namespace {
 
 constexpr std::string_view kKindNames[kCheckKindCount] = {
-    "ends-before-start", "overlap",     "too-short", "too-long",
-    "reading-speed",     "line-length", "gap",       "unplayable",
+    "ends-before-start", "overlap", "too-short",  "too-long",    "reading-speed",
+    "line-length",       "gap",     "unplayable", "crosses-cut",
 };
 
 // "0.83" for 83 centiseconds.
@@ -197,8 +198,10 @@ void sortByEvent(std::vector<Finding>& findings) {
 
 const std::vector<CheckProfile>& builtInProfiles() {
   static const std::vector<CheckProfile> profiles = {
-      {"Default", 83, 700, 20, 42, 8, 0},
-      {"Broadcast", 100, 700, 17, 42, 8, 2},
+      {"Default", 83, 700, 20, 42, 8, 0, 0, 0, 12, 6},
+      // Netflix-style timing: a two-frame gap, gaps under half a second
+      // closed, starts and ends within 12 frames of a shot change put on it.
+      {"Broadcast", 100, 700, 17, 42, 8, 2, 0, 0, 12, 12},
   };
   return profiles;
 }
@@ -216,9 +219,38 @@ std::vector<int> visibleLineLengths(std::string_view text) {
   return lines;
 }
 
+// Crossing a shot change is one of the event's own kinds: it needs only its
+// times and the cuts.
+CheckKinds cutKinds(std::optional<int> start, std::optional<int> end, const CheckContext& context) {
+  if (!start || !end || context.cuts.empty()) return 0;
+  return crossedCut(*start, *end, context) ? bitOf(CheckKind::CrossesCut) : 0;
+}
+
 CheckKinds ownKindsOf(std::string_view line, const CheckContext& context) {
   return ownKinds(eventStart(line), eventEnd(line), visibleCounts(textFieldOf(line)),
-                  assEventWarns(line, context.exportContext), context.profile);
+                  assEventWarns(line, context.exportContext), context.profile) |
+         cutKinds(eventStart(line), eventEnd(line), context);
+}
+
+int minGapFrames(const CheckProfile& profile, double framesPerSecond) {
+  if (profile.gapFrames > 0) return profile.gapFrames;
+  if (!(framesPerSecond > 0)) framesPerSecond = kDefaultFrameRate;
+  return static_cast<int>(std::lround(profile.minGap * framesPerSecond / 100.0));
+}
+
+std::optional<CutCrossing> crossedCut(int start, int end, const CheckContext& context) {
+  const long long limit = context.profile.snapFrames;
+  if (limit <= 0 || context.cuts.empty() || end <= start) return std::nullopt;
+  const FrameRate rate = frameRateOfNumber(context.framesPerSecond).value_or(FrameRate{25, 1});
+  const long long first = frameOfMs(start * 10LL, rate);
+  const long long last = frameOfMs(end * 10LL, rate);  // the frame after the last shown
+  // Every cut the event shows both sides of: first < cut < last.
+  for (auto cut = std::upper_bound(context.cuts.begin(), context.cuts.end(), first);
+       cut != context.cuts.end() && *cut < last; ++cut) {
+    const CutCrossing crossing{*cut, *cut - first, last - *cut};
+    if (crossing.before < limit || crossing.after < limit) return crossing;
+  }
+  return std::nullopt;
 }
 
 std::vector<Finding> checkScript(const Lines& header, LineList events, const CheckProfile& profile,
@@ -290,7 +322,8 @@ ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32
   const std::optional<int> start = eventStart(line);
   const std::optional<int> end = eventEnd(line);
   const CheckKinds own = ownKinds(start, end, visibleCounts(textFieldOf(line)),
-                                  assEventWarns(line, context_.exportContext), context_.profile);
+                                  assEventWarns(line, context_.exportContext), context_.profile) |
+                         cutKinds(start, end, context_);
   ++lastChecked_;
   if (endRead) *endRead = end.value_or(kNoTime);
   return rowOf(start && end ? static_cast<Row>(*start) : kNoStart, own);
@@ -649,6 +682,18 @@ std::vector<Finding> ScriptChecker::findingsOf(LineList events, int event) const
           sentence += warning;
         }
         break;
+      case CheckKind::CrossesCut: {
+        const std::optional<CutCrossing> crossing = crossedCut(start, end, context_);
+        if (!crossing) continue;
+        const FrameRate rate =
+            frameRateOfNumber(context_.framesPerSecond).value_or(FrameRate{25, 1});
+        const long long cutTime = firstCentisecondOfFrame(crossing->cut, rate) / 10;
+        sentence = "shows " + std::to_string(crossing->before) +
+                   " frames before the shot change at " + timeCodeOf(static_cast<int>(cutTime)) +
+                   " and " + std::to_string(crossing->after) + " after it, under " +
+                   std::to_string(profile.snapFrames) + " on one side";
+        break;
+      }
     }
     findings.push_back(
         {event + 1, std::string(checkKindName(kind)), std::move(sentence), severityOf(kind)});

@@ -24,8 +24,9 @@ enum class CheckKind : std::uint8_t {
   LineLength,
   Gap,         // too little time before the next event, when they do not overlap
   Unplayable,  // what the export warns about for the event
+  CrossesCut,  // shows on both sides of a shot change, on one of them only briefly
 };
-inline constexpr int kCheckKindCount = 8;
+inline constexpr int kCheckKindCount = 9;
 using CheckKinds = std::uint16_t;  // one bit per CheckKind
 inline constexpr CheckKinds bitOf(CheckKind kind) {
   return static_cast<CheckKinds>(1u << static_cast<unsigned>(kind));
@@ -62,6 +63,13 @@ struct CheckProfile {
   int maxLineLength = 42;  // visible characters in one line of the text
   double minGap = 8;       // centiseconds, used when gapFrames is 0
   int gapFrames = 0;       // a gap of this many frames at the video's rate
+  // Timing to the picture and the speech (the post-processor, crosses-cut).
+  int leadInMs = 0;         // a start moved this much earlier
+  int leadOutMs = 0;        // an end moved this much later
+  int closeGapFrames = 12;  // a gap shorter than this is closed to the minimum gap
+  // A start or end this many frames or fewer from a shot change goes onto it;
+  // an event showing fewer frames than this on one side of a cut crosses it.
+  int snapFrames = 6;
 
   bool operator==(const CheckProfile&) const = default;
 };
@@ -70,13 +78,28 @@ const std::vector<CheckProfile>& builtInProfiles();
 // The gap limit in centiseconds at a frame rate.
 double gapLimit(const CheckProfile& profile, double framesPerSecond);
 inline constexpr double kDefaultFrameRate = 25;
+// The minimum gap in whole frames at a rate (its frames, or its time rounded
+// to frames).
+int minGapFrames(const CheckProfile& profile, double framesPerSecond);
 
 // What the rules of one event need besides its line.
 struct CheckContext {
   CheckProfile profile = builtInProfiles().front();
   double framesPerSecond = kDefaultFrameRate;
   ExportContext exportContext;
+  // The first frame of each new shot at framesPerSecond, ascending; none
+  // without a video or before they are found.
+  std::vector<long long> cuts = {};
 };
+
+// The shot change an event with these times (centiseconds) crosses, showing
+// fewer than the profile's snapFrames on one side of it; nullopt when none.
+struct CutCrossing {
+  long long cut = 0;     // the first frame of the new shot
+  long long before = 0;  // frames shown before it
+  long long after = 0;   // frames shown from it on
+};
+std::optional<CutCrossing> crossedCut(int start, int end, const CheckContext& context);
 
 // The visible characters of a text field: override blocks and line breaks
 // ("\N") are not counted, spaces are ("\h" counts as one). Per line of the

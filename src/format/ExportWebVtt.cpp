@@ -2,8 +2,10 @@
 //  - cues numbered from 1, times HH:MM:SS.mmm, in the order of their start,
 //    as WebVTT requires;
 //  - "\N" line breaks, bold, italic and underline as <b>, <i> and <u>;
-//  - colours other than the players' white as <c.c-rrggbb> classes, each
-//    defined once in a STYLE block before the first cue;
+//  - WebVTT's default colour classes (lime, cyan, red, yellow, magenta,
+//    blue, black) as themselves, <c.yellow>; white, the players' own, as
+//    nothing; any other colour as a <c.c-rrggbb> class, each defined once in
+//    a STYLE block before the first cue;
 //  - the nine positions as cue settings: top "line:0", middle
 //    "line:50%,center", bottom none; left "position:10%,line-left
 //    align:left", right "position:90%,line-right align:right", centre none.
@@ -11,7 +13,8 @@
 //  - scroll texts and banners are warned about and shown as still texts;
 //    other effects and tags are dropped with a warning.
 // FFmpeg 5.1 (Debian 12's, and so mpv on it) stops reading at a STYLE block,
-// so the block is written only when a colour needs it, with a warning.
+// so the block is written only when a colour no default class holds needs
+// it, with a warning.
 #include <algorithm>
 #include <set>
 #include <string>
@@ -27,7 +30,28 @@ namespace {
 
 void appendTime(std::string& out, long long ms) { appendClockTime(out, ms, '.'); }
 
+// The default colour classes every WebVTT player knows, with their colours
+// (BGR, as SSA writes them); white is the default and gets no class.
+struct DefaultClass {
+  std::uint32_t bgr;
+  std::string_view name;
+};
+constexpr DefaultClass kDefaultClasses[] = {
+    {0x00FF00, "lime"},    {0xFFFF00, "cyan"}, {0x0000FF, "red"},  {0x00FFFF, "yellow"},
+    {0xFF00FF, "magenta"}, {0xFF0000, "blue"}, {0x000000, "black"}};
+
+std::string_view defaultClassOf(std::uint32_t bgr) {
+  for (const DefaultClass& known : kDefaultClasses)
+    if (known.bgr == bgr) return known.name;
+  return {};
+}
+
+// A colour of a default class is that class; any other is c-rrggbb.
 void appendClassName(std::string& out, std::uint32_t bgr) {
+  if (const std::string_view known = defaultClassOf(bgr); !known.empty()) {
+    out += known;
+    return;
+  }
   out += "c-";
   out += htmlColour(bgr).substr(1);
 }
@@ -157,7 +181,8 @@ ExportResult exportWebVtt(const Lines& header, LineList events, CodePage page) {
       Markup markup(line);
       for (; run < text.runs.size() && text.runs[run].line == textLine; ++run) {
         const StyledText::Run& piece = text.runs[run];
-        if (piece.look.colour != kDefaultTextColour) colours.insert(piece.look.colour);
+        if (piece.look.colour != kDefaultTextColour && defaultClassOf(piece.look.colour).empty())
+          colours.insert(piece.look.colour);
         markup.run(piece.look,
                    std::string_view(text.text).substr(piece.begin, piece.end - piece.begin));
       }

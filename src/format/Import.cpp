@@ -779,64 +779,58 @@ constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 // which says why.
 class FileInPieces {
  public:
-  explicit FileInPieces(const std::filesystem::path& path)
-      : descriptor_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-    struct stat status {};
-    ok_ = descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode) &&
-          static_cast<std::uint64_t>(status.st_size) <= kMaxScriptBytes;
-    if (ok_) size_ = static_cast<std::uint64_t>(status.st_size);
+  explicit FileInPieces(const std::filesystem::path& path) {
+    try {
+      file_ = std::make_unique<RegularFile>(path);
+    } catch (const FileError&) {
+      return;
+    }
+    ok_ = file_->size() <= kMaxScriptBytes;
   }
-  ~FileInPieces() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  FileInPieces(const FileInPieces&) = delete;
-  FileInPieces& operator=(const FileInPieces&) = delete;
 
   bool ok() const { return ok_; }
-  std::uint64_t size() const { return size_; }
+  std::uint64_t size() const { return file_->size(); }
 
   // Calls visit(part) for each part, from the file's start, until visit
   // returns false; the last part is what follows the last line end. Returns
   // the bytes read, or nullopt.
   template <typename Visit>
   std::optional<std::uint64_t> forEachPart(Visit&& visit, ByteProgress* progress) {
-    if (::lseek(descriptor_, 0, SEEK_SET) != 0) return std::nullopt;
     constexpr std::size_t kPiece = 1 << 20;
     std::string carry;
     std::uint64_t total = 0;
-    for (;;) {
-      const std::size_t filled = carry.size();
-      carry.resize(filled + kPiece);
-      const ssize_t got = ::read(descriptor_, carry.data() + filled, kPiece);
-      if (got < 0) {
-        carry.resize(filled);
-        if (errno == EINTR) continue;
-        return std::nullopt;
+    try {
+      file_->rewind();
+      for (;;) {
+        const std::size_t filled = carry.size();
+        carry.resize(filled + kPiece);
+        const std::size_t got = file_->readSome(carry.data() + filled, kPiece);
+        carry.resize(filled + got);
+        if (got == 0) break;
+        total += got;
+        if (progress) progress->done += got;
+        throwIfCancelled(progress);
+        if (total > kMaxScriptBytes) return std::nullopt;
+        std::size_t cut = carry.rfind('\n');
+        if (cut == std::string::npos) {
+          // Lines that end in CR alone; a CR at the very end may be the
+          // first half of a CR LF.
+          cut = carry.size() > 1 ? carry.rfind('\r', carry.size() - 2) : std::string::npos;
+        }
+        if (cut == std::string::npos) continue;
+        if (!visit(std::string_view(carry).substr(0, cut + 1))) return total;
+        carry.erase(0, cut + 1);
       }
-      carry.resize(filled + static_cast<std::size_t>(got));
-      if (got == 0) break;
-      total += static_cast<std::uint64_t>(got);
-      if (progress) progress->done += static_cast<std::uint64_t>(got);
-      throwIfCancelled(progress);
-      if (total > kMaxScriptBytes) return std::nullopt;
-      std::size_t cut = carry.rfind('\n');
-      if (cut == std::string::npos) {
-        // Lines that end in CR alone; a CR at the very end may be the first
-        // half of a CR LF.
-        cut = carry.size() > 1 ? carry.rfind('\r', carry.size() - 2) : std::string::npos;
-      }
-      if (cut == std::string::npos) continue;
-      if (!visit(std::string_view(carry).substr(0, cut + 1))) return total;
-      carry.erase(0, cut + 1);
+    } catch (const FileError&) {
+      return std::nullopt;
     }
     if (!carry.empty()) visit(std::string_view(carry));
     return total;
   }
 
  private:
-  int descriptor_;
+  std::unique_ptr<RegularFile> file_;
   bool ok_ = false;
-  std::uint64_t size_ = 0;
 };
 
 // NUL bytes and the other C0 controls but tab, line ends and form feed, as
@@ -904,21 +898,19 @@ void countControls(std::string_view text, std::size_t& nuls, std::size_t& contro
 // the bytes as it goes (ASS reads its canvas in a pass before). So the
 // import holds little more than the lines it makes. nullopt leaves the file
 // to be read whole: another encoding, a mark, a file that is odd in any way
-// (binary, too large, the format not told by its first megabyte) or that
-// changed between the passes. What it returns is what importSubtitles gives
-// for the file's bytes.
-std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& path,
-                                                   const ImportOptions& options,
-                                                   ByteProgress* progress) {
-  FileInPieces file(path);
-  if (!file.ok()) return std::nullopt;
-  bool first = true;
-  auto textOf = [&first](std::string_view part) {
-    if (first && part.starts_with(kUtf8Mark)) part.remove_prefix(kUtf8Mark.size());
-    first = false;
-    return part;
-  };
+// (binary, too large, the format not told by its first megabyte).
 
+// The part of a file's piece that is text: the first piece without its mark.
+std::string_view textOfPart(std::string_view part, bool& first) {
+  if (first && part.starts_with(kUtf8Mark)) part.remove_prefix(kUtf8Mark.size());
+  first = false;
+  return part;
+}
+
+// What the first piece of a file in UTF-8 tells of it; nullopt when it is
+// to be read whole.
+std::optional<TextFacts> utf8FactsOfHead(FileInPieces& file) {
+  if (!file.ok()) return std::nullopt;
   std::string head;
   file.forEachPart(
       [&](std::string_view part) {
@@ -929,7 +921,8 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
   if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) return std::nullopt;
   if (looksLikeEbuStl(head)) return std::nullopt;
   const bool whole = head.size() == file.size();
-  const std::string_view text = textOf(head);
+  bool first = true;
+  const std::string_view text = textOfPart(head, first);
   if (text.empty() || !isValidUtf8(text)) return std::nullopt;
   TextFacts facts;
   facts.encoding = "UTF-8";
@@ -945,17 +938,24 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
     facts.format = *format;
   }
   if (facts.format == SubtitleFormat::MicroDvd) facts.declaredRate = declaredFrameRate(text);
-  head = std::string();
+  return facts;
+}
 
+// The cues of a file whose head gave facts, read in pieces; nullopt when
+// the rest of it is not what the head promised (bytes that are not UTF-8, a
+// binary file) or it changed between the passes. What it returns is what
+// importSubtitles gives for the file's bytes.
+std::optional<ImportResult> importUtf8Pieces(FileInPieces& file, TextFacts facts,
+                                             const ImportOptions& options, ByteProgress* progress) {
+  bool first = true;
   const int passes = facts.format == SubtitleFormat::Ass ? 2 : 1;
   if (progress) progress->total = static_cast<std::uint64_t>(passes) * file.size();
   std::optional<std::uint64_t> canvasBytes;
   if (facts.format == SubtitleFormat::Ass) {
     AssCanvas canvas;
-    first = true;
     canvasBytes = file.forEachPart(
         [&](std::string_view part) {
-          forEachTextLine(textOf(part), [&](std::string_view line) { canvas.line(line); });
+          forEachLine(textOfPart(part, first), [&](std::string_view line) { canvas.line(line); });
           return true;
         },
         progress);
@@ -971,13 +971,13 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
       std::size_t textSize = 0, nuls = 0, controls = 0;
       const std::optional<std::uint64_t> read = file.forEachPart(
           [&](std::string_view part) {
-            part = textOf(part);
+            part = textOfPart(part, first);
             if (!isUtf8CountingControls(part, nuls, controls)) {
               valid = false;
               return false;
             }
             textSize += part.size();
-            forEachTextLine(part, [&](std::string_view line) { reader.line(line); });
+            reader.text(part);
             return true;
           },
           progress);
@@ -991,13 +991,26 @@ std::optional<ImportResult> importUtf8FileInPieces(const std::filesystem::path& 
   }
 }
 
+// What tells that a file was written: its size, its time of modification
+// and which file the path names.
+std::optional<struct stat> fileStamp(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status;
+}
+
+bool sameStamp(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 }  // namespace
 
 std::optional<SubtitleFormat> detectSubtitleFormat(std::string_view utf8) {
   std::optional<SubtitleFormat> found;
   bool first = true;
   int looked = 0;
-  forEachTextLine(utf8, [&](std::string_view raw) {
+  forEachLine(utf8, [&](std::string_view raw) {
     const std::string_view line = trimmedText(raw);
     if (found || line.empty() || looked > 200) return;
     ++looked;
@@ -1093,41 +1106,71 @@ ImportResult importSubtitles(std::string bytes, const ImportOptions& options) {
   return importCues(facts, options, [&](SubtitleReader& reader) { readAll(reader, decoded.utf8); });
 }
 
-namespace {
+struct SubtitleFile::Opened {
+  explicit Opened(std::filesystem::path where)
+      : path(std::move(where)), stamp(fileStamp(path)), pieces(path) {}
 
-// What tells that a file was written: its size, its time of modification
-// and which file the path names.
-std::optional<struct stat> fileStamp(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return status;
+  std::filesystem::path path;
+  // A file that another program writes meanwhile would give a script of
+  // neither its old nor its new text.
+  std::optional<struct stat> stamp;
+  FileInPieces pieces;
+  std::optional<TextFacts> utf8;     // read in pieces
+  std::optional<std::string> bytes;  // read whole, once asked for
+
+  const std::string& wholeBytes() {
+    if (!bytes) bytes = readRegularFile(path);
+    return *bytes;
+  }
+  ImportResult unchanged(ImportResult result) const {
+    const std::optional<struct stat> now = fileStamp(path);
+    if (stamp && (!now || !sameStamp(*stamp, *now)))
+      throw ImportError("the file changed while it was read; nothing was imported");
+    return result;
+  }
+};
+
+SubtitleFile::SubtitleFile(const std::filesystem::path& path)
+    : opened_(std::make_unique<Opened>(path)) {
+  opened_->utf8 = utf8FactsOfHead(opened_->pieces);
 }
 
-bool sameStamp(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+SubtitleFile::~SubtitleFile() = default;
+SubtitleFile::SubtitleFile(SubtitleFile&&) noexcept = default;
+SubtitleFile& SubtitleFile::operator=(SubtitleFile&&) noexcept = default;
+
+std::uint64_t SubtitleFile::size() const {
+  return opened_->stamp ? static_cast<std::uint64_t>(opened_->stamp->st_size) : 0;
 }
 
-}  // namespace
+SubtitleProbe SubtitleFile::probe(std::string_view encoding) {
+  if (opened_->utf8 && encoding.empty())
+    return {opened_->utf8->format, opened_->utf8->declaredRate, opened_->utf8->encoding, false};
+  return probeSubtitles(opened_->wholeBytes(), encoding);
+}
+
+ImportResult SubtitleFile::import(const ImportOptions& options, ByteProgress* progress) {
+  Opened& file = *opened_;
+  if (file.utf8 && options.encoding.empty()) {
+    if (std::optional<ImportResult> result =
+            importUtf8Pieces(file.pieces, *file.utf8, options, progress))
+      return file.unchanged(std::move(*result));
+  }
+  std::string bytes;
+  if (file.bytes) {
+    // Read already, for the questions before the import.
+    bytes = *file.bytes;
+    if (progress) progress->total = progress->done = bytes.size();
+  } else {
+    bytes = readRegularFile(file.path, progress);
+  }
+  throwIfCancelled(progress);
+  return file.unchanged(importSubtitles(std::move(bytes), options));
+}
 
 ImportResult importSubtitleFile(const std::filesystem::path& path, const ImportOptions& options,
                                 ByteProgress* progress) {
-  // A file that another program writes meanwhile would give a script of
-  // neither its old nor its new text.
-  const std::optional<struct stat> before = fileStamp(path);
-  auto unchanged = [&](ImportResult result) {
-    const std::optional<struct stat> after = fileStamp(path);
-    if (before && (!after || !sameStamp(*before, *after)))
-      throw ImportError("the file changed while it was read; nothing was imported");
-    return result;
-  };
-  if (options.encoding.empty()) {
-    if (std::optional<ImportResult> result = importUtf8FileInPieces(path, options, progress))
-      return unchanged(std::move(*result));
-  }
-  std::string bytes = readRegularFile(path, progress);
-  throwIfCancelled(progress);
-  return unchanged(importSubtitles(std::move(bytes), options));
+  return SubtitleFile(path).import(options, progress);
 }
 
 std::string describeCharacters(const std::u32string& characters) {

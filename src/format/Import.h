@@ -29,7 +29,9 @@
 //    made.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -102,7 +104,40 @@ SubtitleProbe probeSubtitles(std::string bytes, std::string_view encoding = {});
 // Throws ImportError for an empty or binary file, an unknown encoding, a
 // native script, a file in no format import reads, and one without cues.
 ImportResult importSubtitles(std::string bytes, const ImportOptions& options);
-// The same for a file, under Open's checks and limits (throws FileError).
+
+// A subtitle file opened for import: the one way the window, a drop and the
+// command line read one. A file in UTF-8 (the usual case) is read in 1 MiB
+// pieces, never whole: its first piece tells what probe() says, and the
+// import reads it in one pass (ASS in two). Any other file is read whole,
+// once, when probe() or import() first needs it, and its bytes are kept for
+// what follows. What the file was when it was opened is kept too: a file that
+// changes before the import has read it ("the file changed while it was
+// read; nothing was imported") gives no result, even when it changed while
+// the window asked its questions.
+class SubtitleFile {
+ public:
+  // Throws ImportError when the first piece already tells that the file
+  // cannot be imported (a native script).
+  explicit SubtitleFile(const std::filesystem::path& path);
+  ~SubtitleFile();
+  SubtitleFile(SubtitleFile&&) noexcept;
+  SubtitleFile& operator=(SubtitleFile&&) noexcept;
+
+  // The file's size when it was opened.
+  std::uint64_t size() const;
+  // As probeSubtitles for the file's bytes (in encoding, when given); throws
+  // ImportError and FileError.
+  SubtitleProbe probe(std::string_view encoding = {});
+  // The import, under Open's checks and limits; throws ImportError,
+  // ImportCancelled and FileError.
+  ImportResult import(const ImportOptions& options, ByteProgress* progress = nullptr);
+
+ private:
+  struct Opened;
+  std::unique_ptr<Opened> opened_;
+};
+
+// SubtitleFile(path).import(options, progress).
 ImportResult importSubtitleFile(const std::filesystem::path& path, const ImportOptions& options,
                                 ByteProgress* progress = nullptr);
 

@@ -1,4 +1,5 @@
-// The one way a script's bytes split into lines, shared by the readers:
+// The one way bytes split into lines, shared by the script's readers and the
+// subtitle readers of import:
 // CR LF, lone LF and lone CR each end a line, and a line end at the very end
 // adds no empty line.
 #pragma once

@@ -135,7 +135,7 @@ std::optional<double> declaredFrameRate(std::string_view utf8) {
   std::optional<double> rate;
   bool decided = false;
   // The first cue, after any lines that are no cue.
-  forEachTextLine(utf8, [&](std::string_view line) {
+  forEachLine(utf8, [&](std::string_view line) {
     if (decided) return;
     if (const std::optional<Frames> frames = framesOf(line)) {
       decided = true;

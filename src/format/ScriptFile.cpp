@@ -223,6 +223,45 @@ std::optional<std::size_t> lineOfEmbeddedNul(std::string_view bytes) {
   return line;
 }
 
+RegularFile::RegularFile(const std::filesystem::path& path) : path_(path) {
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever.
+  descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor_ < 0) fail(std::strerror(errno));
+  if (::fstat(descriptor_, &status_) != 0) {
+    const int error = errno;
+    ::close(descriptor_);
+    descriptor_ = -1;
+    fail(std::strerror(error));
+  }
+  if (!S_ISREG(status_.st_mode)) {
+    ::close(descriptor_);
+    descriptor_ = -1;
+    fail(kindOf(status_.st_mode) + ", not a regular file");
+  }
+}
+
+RegularFile::~RegularFile() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::uint64_t RegularFile::size() const { return static_cast<std::uint64_t>(status_.st_size); }
+
+std::size_t RegularFile::readSome(char* into, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::read(descriptor_, into, count);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) fail(std::strerror(errno));
+  }
+}
+
+void RegularFile::rewind() {
+  if (::lseek(descriptor_, 0, SEEK_SET) != 0) fail(std::strerror(errno));
+}
+
+void RegularFile::fail(const std::string& why) const {
+  throw FileError("Cannot read " + path_.string() + ": " + why);
+}
+
 namespace {
 
 // Reads a regular file whole into bytes (a std::string or a FileBuffer),
@@ -230,28 +269,15 @@ namespace {
 template <typename Bytes>
 Bytes readWhole(const std::filesystem::path& path, ByteProgress* progress,
                 std::uint64_t progressScale, FileFingerprint* fingerprint = nullptr) {
-  const auto cannotRead = [&](const std::string& why) -> FileError {
-    return FileError("Cannot read " + path.string() + ": " + why);
-  };
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer for ever; the
-  // type is checked on the open descriptor, so nothing can swap the file in
-  // between.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) throw cannotRead(std::strerror(errno));
-  struct Closer {
-    int descriptor;
-    ~Closer() { ::close(descriptor); }
-  } closer{descriptor};
-  struct stat status {};
-  if (::fstat(descriptor, &status) != 0) throw cannotRead(std::strerror(errno));
-  if (!S_ISREG(status.st_mode)) throw cannotRead(kindOf(status.st_mode) + ", not a regular file");
+  RegularFile file(path);
+  const struct stat& status = file.status();
   std::optional<ContentHash> hash;
   if (fingerprint) hash.emplace();
   const auto tooLarge = [&] {
-    return cannotRead("the file is larger than the " + std::to_string(kMaxScriptBytes >> 20) +
-                      " MiB a script may have");
+    file.fail("the file is larger than the " + std::to_string(kMaxScriptBytes >> 20) +
+              " MiB a script may have");
   };
-  if (static_cast<std::uint64_t>(status.st_size) > kMaxScriptBytes) throw tooLarge();
+  if (file.size() > kMaxScriptBytes) tooLarge();
 
   // Read into memory until the end, whatever size the file claimed: a file
   // that shrinks or grows meanwhile gives what was there, never a fault.
@@ -267,17 +293,13 @@ Bytes readWhole(const std::filesystem::path& path, ByteProgress* progress,
   std::size_t filled = 0;
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() + kReadChunk);
-    const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw cannotRead(std::strerror(errno));
-    }
+    const std::size_t got = file.readSome(bytes.data() + filled, bytes.size() - filled);
     if (got == 0) break;
     // Hashed while the piece just read is still in the cache.
-    if (hash) hash->add(bytes.data() + filled, static_cast<std::size_t>(got));
-    filled += static_cast<std::size_t>(got);
+    if (hash) hash->add(bytes.data() + filled, got);
+    filled += got;
     if (progress) progress->done = filled;
-    if (filled > kMaxScriptBytes) throw tooLarge();
+    if (filled > kMaxScriptBytes) tooLarge();
   }
   bytes.resize(filled);
   if (fingerprint) {
@@ -441,6 +463,31 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes) {
                static_cast<qint64>(bytes.size());
       },
       [](QSaveFile&) { return std::string(); });
+}
+
+bool writeNewScript(const std::filesystem::path& path, LineList header, LineList events,
+                    ByteProgress* progress, FileFingerprint* fingerprint) {
+  struct stat standing {};
+  if (::lstat(path.c_str(), &standing) == 0) return false;
+  writeScript(path, header, events, progress, fingerprint);
+  return true;
+}
+
+EventLines scriptLinesOf(LineList header, LineList events) {
+  std::size_t size = 0;
+  for (const LineList* lines : {&header, &events})
+    for (const std::string_view line : *lines) size += line.size() + 2;
+  auto buffer = std::make_shared<FileBuffer>(size);
+  buffer->resize(size);
+  char* out = buffer->data();
+  for (const LineList* lines : {&header, &events})
+    for (const std::string_view line : *lines) {
+      if (!line.empty()) std::memcpy(out, line.data(), line.size());
+      out += line.size();
+      *out++ = '\r';
+      *out++ = '\n';
+    }
+  return EventLines(std::move(buffer), header.size() + events.size());
 }
 
 bool fileHolds(const std::filesystem::path& path, LineList header, LineList events,

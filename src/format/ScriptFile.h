@@ -2,6 +2,8 @@
 // atomically, and reading a written file back. 8-bit lines, CR LF after each.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +78,34 @@ Lines readLines(const std::filesystem::path& path, ByteProgress* progress = null
 // fingerprint, also what the file was (its bytes hashed as they are read).
 EventLines readScriptLines(const std::filesystem::path& path, ByteProgress* progress = nullptr,
                            FileFingerprint* fingerprint = nullptr);
+// A regular file opened for reading: the one way the format's readers open
+// a file that may be large. Opening never blocks (a FIFO waits for no
+// writer), the type is checked on the open descriptor, so nothing can swap
+// the file in between, and a device is never read. Throws FileError ("Cannot
+// read PATH: why").
+class RegularFile {
+ public:
+  explicit RegularFile(const std::filesystem::path& path);
+  ~RegularFile();
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  // The size and the rest of the status when it was opened.
+  std::uint64_t size() const;
+  const struct stat& status() const { return status_; }
+  // Reads up to count bytes where the last read ended (retrying an
+  // interrupted read); 0 at the end. Throws FileError.
+  std::size_t readSome(char* into, std::size_t count);
+  // Reads from the start again.
+  void rewind();
+  [[noreturn]] void fail(const std::string& why) const;
+
+ private:
+  std::filesystem::path path_;
+  int descriptor_ = -1;
+  struct stat status_ {};
+};
+
 // The bytes of a regular file, under the same checks and limits as
 // readLines; progress->total is progressScale times the file's size, so that
 // a caller can report further work on top of the read.
@@ -92,6 +122,18 @@ void writeBytes(const std::filesystem::path& path, std::string_view bytes);
 // written).
 void writeScript(const std::filesystem::path& path, LineList header, LineList events,
                  ByteProgress* progress = nullptr, FileFingerprint* fingerprint = nullptr);
+
+// Makes a new script file at path from its header block and events, as
+// New script and import do: false, and nothing written, when anything already
+// stands at path (a symbolic link included); otherwise the file is written
+// as writeScript writes it (throws FileError likewise).
+bool writeNewScript(const std::filesystem::path& path, LineList header, LineList events,
+                    ByteProgress* progress = nullptr, FileFingerprint* fingerprint = nullptr);
+
+// The lines of a script as Open reads them from the file writeScript makes
+// of header and events: one buffer, each line a slice of it. What was just
+// written becomes the open document through it, without reading the file.
+EventLines scriptLinesOf(LineList header, LineList events);
 
 // True when reading the file would give exactly the header block followed by
 // the events. Throws FileError when it cannot be read.

@@ -80,8 +80,12 @@ bool equalNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+void SubtitleReader::text(std::string_view piece) {
+  forEachLine(piece, [this](std::string_view each) { line(each); });
+}
+
 void readAll(SubtitleReader& reader, std::string_view utf8) {
-  forEachTextLine(utf8, [&](std::string_view line) { reader.line(line); });
+  reader.text(utf8);
   reader.finish();
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LineSplit.h"
+
 namespace corvilen {
 
 // What went wrong or was changed, one line per kind of thing, with how often
@@ -70,6 +72,9 @@ class SubtitleReader {
   explicit SubtitleReader(CueSink sink) : sink_(std::move(sink)) {}
   virtual ~SubtitleReader() = default;
   virtual void line(std::string_view line) = 0;
+  // A piece of the text that ends at a line end (or the text's end): handed
+  // on line by line, unless the reader takes pieces whole.
+  virtual void text(std::string_view piece);
   // The text has ended: the last cue goes out.
   virtual void finish() {}
   ImportReport& report() { return report_; }
@@ -140,29 +145,6 @@ constexpr int hexDigitValue(char c) {
   return isAsciiDigit(c)                                ? c - '0'
          : asciiLower(c) >= 'a' && asciiLower(c) <= 'f' ? asciiLower(c) - 'a' + 10
                                                         : -1;
-}
-
-// Calls visit(line) for each line; CR LF, LF and CR end a line.
-template <typename Visit>
-void forEachTextLine(std::string_view text, Visit&& visit) {
-  const char* const data = text.data();
-  const std::size_t size = text.size();
-  std::size_t at = 0;
-  std::size_t newline = 0;  // the next LF at or after at, or size
-  bool newlineKnown = false;
-  while (at < size) {
-    if (!newlineKnown || newline < at) {
-      const void* found = std::memchr(data + at, '\n', size - at);
-      newline = found ? static_cast<std::size_t>(static_cast<const char*>(found) - data) : size;
-      newlineKnown = true;
-    }
-    const void* cr = std::memchr(data + at, '\r', newline - at);
-    const std::size_t stop =
-        cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - data) : newline;
-    visit(text.substr(at, stop - at));
-    at = stop + 1;
-    if (cr && at < size && data[at] == '\n') ++at;
-  }
 }
 
 // "H:MM:SS.ff", "HH:MM:SS,mmm", "MM:SS.mmm" and the like; 1-3 fraction

@@ -148,6 +148,17 @@ class TtmlReader final : public SubtitleReader {
     buffer_[used_++] = '\n';
   }
 
+  // XML reads line ends itself: a piece goes to Expat as it is, without
+  // being cut into lines and joined again.
+  void text(std::string_view piece) override {
+    if (buffer_) feed(false);
+    while (!piece.empty()) {
+      const std::size_t size = std::min(piece.size(), kPiece);
+      checked(XML_Parse(parser_, piece.data(), static_cast<int>(size), XML_FALSE), false);
+      piece.remove_prefix(size);
+    }
+  }
+
   void finish() override { feed(true); }
 
  private:
@@ -179,6 +190,10 @@ class TtmlReader final : public SubtitleReader {
                                       : XML_Parse(parser_, nullptr, 0, last);
     buffer_ = nullptr;
     used_ = 0;
+    checked(status, last);
+  }
+
+  void checked(XML_Status status, bool last) {
     if (failure_) std::rethrow_exception(failure_);
     if (status == XML_STATUS_OK) {
       if (last && !sawRoot_) throw ImportError("it holds no TTML document");
@@ -585,14 +600,21 @@ class TtmlReader final : public SubtitleReader {
     for (std::size_t at = 0; at < size; ++at) {
       const char c = characters[at];
       if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '{' && c != '}') {
-        // A run of ordinary characters goes in at once.
+        // A run of ordinary characters goes in at once, the single spaces
+        // between words with it (both ways of reading white space keep them).
+        const auto ordinary = [](char next) {
+          return next != ' ' && next != '\t' && next != '\n' && next != '\r' && next != '{' &&
+                 next != '}';
+        };
         std::size_t stop = at + 1;
         while (stop < size) {
-          const char next = characters[stop];
-          if (next == ' ' || next == '\t' || next == '\n' || next == '\r' || next == '{' ||
-              next == '}')
+          if (ordinary(characters[stop])) {
+            ++stop;
+          } else if (characters[stop] == ' ' && stop + 1 < size && ordinary(characters[stop + 1])) {
+            stop += 2;
+          } else {
             break;
-          ++stop;
+          }
         }
         flushLook();
         text_.append(characters.substr(at, stop - at));

@@ -88,7 +88,10 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   keyFrames_ = new KeyFrameBar(*slider_, this);
   timeLabel_ = new QLabel(QString::fromStdString(timeCode(0)), this);
   timeLabel_->setObjectName("PreviewTime");
-  timeLabel_->setMinimumWidth(timeLabel_->fontMetrics().horizontalAdvance("0:00:00.00 "));
+  // Of a fixed size, so that a new time repaints the label alone instead of
+  // laying the panel out again.
+  timeLabel_->setFixedSize(timeLabel_->fontMetrics().horizontalAdvance("0:00:00.00 "),
+                           timeLabel_->sizeHint().height());
   mute_ = new QToolButton(this);
   mute_->setObjectName("VolumeMute");
   mute_->setCheckable(true);
@@ -179,6 +182,10 @@ void PreviewPanel::setSource(const ScriptSource* source) {
 
 void PreviewPanel::scriptReplaced() {
   scene_.reset();
+  scriptRead();
+}
+
+void PreviewPanel::scriptRead() {
   shownEvent_ = -1;
   // Another play area may change the picture's shape.
   player_.setFrameSize(frame_->frameRect().size());

@@ -66,6 +66,8 @@ class PreviewPanel : public QWidget {
   void setSource(const ScriptSource* source);
   // The whole script was replaced (opened, applied, new).
   void scriptReplaced();
+  // The same once the scene has read the new script itself (in slices).
+  void scriptRead();
   // Some edit happened: follow the current event and draw again.
   void scriptEdited();
 

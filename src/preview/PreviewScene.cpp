@@ -28,7 +28,13 @@ void PreviewScene::setSource(const ScriptSource* source) {
 }
 
 void PreviewScene::reset() {
+  startReading();
+  readMoreTimes(std::chrono::microseconds::max());
+}
+
+void PreviewScene::startReading() {
   times_.clear();
+  timesRead_ = 0;
   header_.reset();
   forgetMoment();
   latestEndKnown_ = false;
@@ -36,11 +42,31 @@ void PreviewScene::reset() {
   if (!source_) return;
   // The play area is known at once, before any picture is drawn.
   header();
-  if (kept_) readAllTimes();
+  if (kept_) times_.resize(static_cast<std::size_t>(count_));
+}
+
+bool PreviewScene::readMoreTimes(std::chrono::microseconds budget) {
+  if (!reading()) return true;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point until =
+      budget == std::chrono::microseconds::max() ? Clock::time_point::max() : Clock::now() + budget;
+  // The clock is read once per few thousand events (a fraction of a
+  // millisecond of reading).
+  constexpr int kBetweenLooks = 4096;
+  while (timesRead_ < count_) {
+    const int last = std::min(count_, timesRead_ + kBetweenLooks);
+    for (; timesRead_ < last; ++timesRead_) times_[timesRead_] = lineTimes(timesRead_);
+    if (timesRead_ < count_ && Clock::now() >= until) return false;
+  }
+  // What was asked while reading saw only part of the times.
+  forgetMoment();
+  latestEndKnown_ = false;
+  return true;
 }
 
 void PreviewScene::clear() {
   times_.clear();
+  timesRead_ = 0;
   header_.reset();
   forgetMoment();
   latestEndKnown_ = false;
@@ -62,6 +88,7 @@ void PreviewScene::setTimesKept(bool kept) {
     readAllTimes();
   } else {
     times_.clear();
+    timesRead_ = 0;
     times_.shrink_to_fit();
     shown_.shrink_to_fit();
   }
@@ -69,9 +96,11 @@ void PreviewScene::setTimesKept(bool kept) {
 
 void PreviewScene::readAllTimes() {
   times_.clear();
+  timesRead_ = 0;
   if (!source_) return;
   times_.resize(count_);
   for (int index = 0; index < count_; ++index) readTimes(index);
+  timesRead_ = count_;
 }
 
 PreviewScene::KeptTimes PreviewScene::lineTimes(int index) const {
@@ -95,7 +124,7 @@ void PreviewScene::readTimes(int index) {
 }
 
 long long PreviewScene::latestEnd() {
-  if (!kept_) return -1;
+  if (!kept_ || reading()) return -1;
   if (!latestEndKnown_) {
     latestEnd_ = -1;
     for (const KeptTimes& times : times_) latestEnd_ = std::max<long long>(latestEnd_, times.end);
@@ -109,6 +138,12 @@ void PreviewScene::eventsChanged(int first, int last) {
   first = std::max(0, first);
   last = std::min(last, eventCount() - 1);
   if (first > last) return;
+  // Events not read yet are read with their new lines.
+  if (reading()) {
+    for (int index = first; index <= std::min(last, timesRead_ - 1); ++index)
+      times_[index] = lineTimes(index);
+    return;
+  }
   const bool oneByOne = last - first < kRowsPlacedOneByOne;
   if (!oneByOne) forgetMoment();
   for (int index = first; index <= last; ++index) {
@@ -136,8 +171,10 @@ void PreviewScene::shiftMoment(int first, int delta) {
 
 void PreviewScene::eventsInserted(int first, int count) {
   if (!source_ || first < 0 || first > eventCount() || count <= 0) return reset();
+  if (reading()) return startReading();
   count_ += count;
   if (!kept_) return;
+  timesRead_ = count_;
   times_.insert(times_.begin() + first, count, KeptTimes{});
   for (int index = first; index < first + count; ++index) readTimes(index);
   if (count >= kRowsPlacedOneByOne) return forgetMoment();
@@ -150,8 +187,10 @@ void PreviewScene::eventsInserted(int first, int count) {
 
 void PreviewScene::eventsRemoved(int first, int count) {
   if (!source_ || first < 0 || count <= 0 || first + count > eventCount()) return reset();
+  if (reading()) return startReading();
   count_ -= count;
   if (!kept_) return;
+  timesRead_ = count_;
   for (int index = first; index < first + count && latestEndKnown_; ++index)
     if (times_[index].end == latestEnd_) latestEndKnown_ = false;
   times_.erase(times_.begin() + first, times_.begin() + first + count);
@@ -166,12 +205,18 @@ void PreviewScene::eventsRemoved(int first, int count) {
 
 EventTimes PreviewScene::times(int index) const {
   if (index < 0 || index >= eventCount()) return {};
-  const KeptTimes kept = kept_ ? times_[index] : lineTimes(index);
+  const KeptTimes kept = kept_ && index < timesRead_ ? times_[index] : lineTimes(index);
   return {kept.start, kept.end};
 }
 
 const std::vector<int>& PreviewScene::eventsAt(long long milliseconds) {
   if (kept_ && milliseconds == shownAt_) return shown_;
+  // Nothing is drawn until every time is read.
+  if (reading()) {
+    shown_.clear();
+    shownAt_ = kNoMoment;
+    return shown_;
+  }
   // A plain pass over two numbers per event: at 100,000 events it costs a
   // fraction of a millisecond, and it cannot go stale the way a sorted
   // index would after each time edit. While the times are kept the result

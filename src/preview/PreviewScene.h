@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,14 @@ class PreviewScene {
   // Holds nothing and draws nothing until reset(): the owner takes a new
   // script on a later turn.
   void clear();
+  // reset() in slices, so that reading a huge script's times never holds the
+  // window's thread for long: startReading() takes the script and draws
+  // nothing yet; each readMoreTimes reads on for about the time given and
+  // says whether every event's times are read (the scene is then as after
+  // reset()). An insertion or removal meanwhile starts the reading again.
+  void startReading();
+  bool readMoreTimes(std::chrono::microseconds budget);
+  bool reading() const { return kept_ && timesRead_ < count_; }
   void eventsChanged(int first, int last);
   void eventsInserted(int first, int count);
   void eventsRemoved(int first, int count);
@@ -108,6 +117,7 @@ class PreviewScene {
   int count_ = 0;  // the source's events as last reported
   bool kept_ = true;
   std::vector<KeptTimes> times_;  // one per event while kept_, else empty
+  int timesRead_ = 0;             // times_ holds the times of the events before
   long long latestEnd_ = -1;
   bool latestEndKnown_ = false;
   // The events on screen at shownAt_ (in script order; only while kept_),

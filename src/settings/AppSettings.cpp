@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
+#include "FilePath.h"
 #include "OwnFiles.h"
 #include "TextDecoding.h"
 
@@ -16,10 +17,6 @@ namespace {
 // Ten recent scripts, the window's place and a few hundred remembered
 // scripts' videos, code pages and spelling choices take some kilobytes.
 constexpr std::uint64_t kMaxSettingsBytes = 16 << 20;
-
-std::filesystem::path filePath(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
 
 // The sentence about a damaged file that was moved aside, until said.
 QString& pendingNotice() {

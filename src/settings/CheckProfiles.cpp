@@ -14,7 +14,10 @@ bool sensible(const CheckProfile& p) {
   return !p.name.empty() && p.minDuration >= 0 && p.minDuration <= 100000 && p.maxDuration > 0 &&
          p.maxDuration <= kLastCentisecond && p.maxCharsPerSecond > 0 &&
          p.maxCharsPerSecond <= 1000 && p.maxLineLength > 0 && p.maxLineLength <= 10000 &&
-         p.minGap >= 0 && p.minGap <= 100000 && p.gapFrames >= 0 && p.gapFrames <= 1000;
+         p.minGap >= 0 && p.minGap <= 100000 && p.gapFrames >= 0 && p.gapFrames <= 1000 &&
+         p.leadInMs >= 0 && p.leadInMs <= 10000 && p.leadOutMs >= 0 && p.leadOutMs <= 10000 &&
+         p.closeGapFrames >= 0 && p.closeGapFrames <= 1000 && p.snapFrames >= 0 &&
+         p.snapFrames <= 1000;
 }
 
 }  // namespace
@@ -32,6 +35,18 @@ std::vector<CheckProfile> loadCheckProfiles(QSettings& settings) {
     p.maxLineLength = settings.value("maxLineLength", p.maxLineLength).toInt();
     p.minGap = settings.value("minGap", p.minGap).toDouble();
     p.gapFrames = settings.value("gapFrames", p.gapFrames).toInt();
+    // Profiles saved before these existed take the built-in one's values.
+    if (const CheckProfile* known =
+            profileNamed(builtInProfiles(), QString::fromStdString(p.name))) {
+      p.leadInMs = known->leadInMs;
+      p.leadOutMs = known->leadOutMs;
+      p.closeGapFrames = known->closeGapFrames;
+      p.snapFrames = known->snapFrames;
+    }
+    p.leadInMs = settings.value("leadInMs", p.leadInMs).toInt();
+    p.leadOutMs = settings.value("leadOutMs", p.leadOutMs).toInt();
+    p.closeGapFrames = settings.value("closeGapFrames", p.closeGapFrames).toInt();
+    p.snapFrames = settings.value("snapFrames", p.snapFrames).toInt();
     if (!sensible(p)) continue;
     auto same = std::find_if(profiles.begin(), profiles.end(), [&](const CheckProfile& known) {
       return QString::fromStdString(known.name)
@@ -59,6 +74,10 @@ void saveCheckProfiles(QSettings& settings, const std::vector<CheckProfile>& pro
     settings.setValue("maxLineLength", p.maxLineLength);
     settings.setValue("minGap", p.minGap);
     settings.setValue("gapFrames", p.gapFrames);
+    settings.setValue("leadInMs", p.leadInMs);
+    settings.setValue("leadOutMs", p.leadOutMs);
+    settings.setValue("closeGapFrames", p.closeGapFrames);
+    settings.setValue("snapFrames", p.snapFrames);
   }
   settings.endArray();
 }

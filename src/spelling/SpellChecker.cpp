@@ -9,6 +9,7 @@
 #include <hunspell.hxx>
 #include <map>
 
+#include "FilePath.h"
 #include "OwnFiles.h"
 
 namespace corvilen {
@@ -18,10 +19,6 @@ namespace {
 // A user dictionary of a million words of sixteen letters; anything larger
 // is no dictionary this program wrote.
 constexpr std::uint64_t kMaxUserDictionaryBytes = 16 << 20;
-
-std::filesystem::path filePath(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
 
 // The encoding named in an affix file's SET line; UTF-8 or ISO8859-1 are the
 // ones read here, and a file without SET is ISO8859-1 by hunspell's rule.

@@ -6,6 +6,7 @@
 
 #include "AssExport.h"
 #include "AudioLink.h"
+#include "ChecksLink.h"
 #include "PreviewLink.h"
 #include "TimeCode.h"
 #include "TypedTime.h"
@@ -25,6 +26,16 @@ void TForm1::createAudioCommands() {
                                     guarded([&] { setTimeFromAudio(startTime, centiseconds); });
                                   }});
   connect(this, &TForm1::handlerFinished, audioLink_, &AudioLink::windowHandled);
+  // The shot changes the panel found (and the user edited) are the ones the
+  // crosses-cut check and the timing commands use.
+  connect(audioLink_->panel(), &preview::AudioPanel::shotChangesChanged, this, [this] {
+    TimingMarks marks;
+    if (const auto& shots = audioLink_->panel()->shotChanges()) {
+      marks.rate = shots->rate;
+      marks.cuts = shots->cuts();
+    }
+    checksLink_->setTimingMarks(std::move(marks));
+  });
   connect(previewLink_, &PreviewLink::mediaChanged, audioLink_, &AudioLink::setMedia);
   if (AudioLink::spectrogramWasShown()) audioLink_->setSpectrogramShown(true);
   if (AudioLink::wasOpen()) audioLink_->setOpen(true);

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -61,8 +62,12 @@ QIcon ChecksLink::markOf(Severity severity) {
 // --- FindingsModel ------------------------------------------------------------
 
 FindingsModel::FindingsModel(const ScriptChecker& checker, const ScriptDocument& document,
-                             QObject* parent)
-    : QAbstractListModel(parent), checker_(checker), document_(document) {}
+                             const ReviewMarks& review, QObject* parent)
+    : QAbstractListModel(parent), checker_(checker), document_(document), review_(review) {}
+
+QString FindingsModel::reviewLine(int event) {
+  return QString("event %1: review: timed from a transcript; check its times").arg(event + 1);
+}
 
 int FindingsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -72,6 +77,11 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   const Row& row = rows_[index.row()];
   if (row.event >= checker_.eventCount()) return {};
+  if (row.review) {
+    if (role == Qt::DecorationRole) return ChecksLink::markOf(Severity::Warning);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return reviewLine(row.event);
+    return {};
+  }
   if (role == Qt::DecorationRole) return ChecksLink::markOf(severityOf(row.kind));
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
   const std::string_view kind = checkKindName(row.kind);
@@ -83,13 +93,18 @@ QVariant FindingsModel::data(const QModelIndex& index, int role) const {
 void FindingsModel::rebuild() {
   beginResetModel();
   rows_.clear();
-  rows_.reserve(static_cast<std::size_t>(checker_.findingCount()));
+  rows_.reserve(static_cast<std::size_t>(checker_.findingCount() + review_.count()));
+  const std::vector<int> marked = review_.events();
+  auto nextMarked = marked.begin();
   for (int event = 0; event < checker_.eventCount(); ++event) {
     const CheckKinds kinds = checker_.kindsOf(event);
-    if (kinds == 0) continue;
+    const bool review = nextMarked != marked.end() && *nextMarked == event;
+    if (review) ++nextMarked;
+    if (kinds == 0 && !review) continue;
     for (int k = 0; k < kCheckKindCount; ++k)
       if (kinds & bitOf(static_cast<CheckKind>(k)))
         rows_.push_back({event, static_cast<CheckKind>(k)});
+    if (review) rows_.push_back({event, CheckKind::Overlap, true});
   }
   endResetModel();
 }
@@ -101,6 +116,7 @@ ChecksLink::ChecksLink(Host host)
   QMainWindow& form = form_;
   ScriptDocument& document = host_.document;
   checks_ = new DocumentChecks(document, this);
+  review_ = new ReviewMarks(document, this);
   connect(checks_, &DocumentChecks::rowsWaiting, this, &ChecksLink::scheduleFlush);
   connect(checks_, &DocumentChecks::updated, this, &ChecksLink::afterUpdate);
   connect(checks_, &DocumentChecks::checkedAll, this, &ChecksLink::afterFullCheck);
@@ -130,7 +146,12 @@ ChecksLink::ChecksLink(Host host)
   profileBox_ = new QComboBox(panel);
   profileBox_->setObjectName("ChecksProfile");
   profileBox_->setToolTip("The limits the checks use; edit them in View, Settings...");
+  snap_ = new QPushButton("Snap", panel);
+  snap_->setObjectName("ChecksSnap");
+  snap_->setToolTip("Puts the chosen crosses-cut finding's event on the shot change");
+  snap_->setEnabled(false);
   top->addWidget(summary_, 1);
+  top->addWidget(snap_);
   top->addWidget(new QLabel("Profile:", panel));
   top->addWidget(profileBox_);
   layout->addLayout(top);
@@ -139,7 +160,7 @@ ChecksLink::ChecksLink(Host host)
   list_ = new UniformRowView(panel);
   list_->setObjectName("ChecksList");
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  findings_ = new FindingsModel(checks_->checker(), document, this);
+  findings_ = new FindingsModel(checks_->checker(), document, *review_, this);
   list_->setModel(findings_);
   layout->addWidget(list_);
   dock_->setWidget(panel);
@@ -149,6 +170,16 @@ ChecksLink::ChecksLink(Host host)
   connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
     if (!index.isValid()) return;
     host_.selectEvent(findings_->eventOf(index.row()));
+  });
+  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          &ChecksLink::followChosenFinding);
+  connect(findings_, &QAbstractItemModel::modelReset, this, &ChecksLink::followChosenFinding);
+  connect(snap_, &QPushButton::clicked, this, [this] {
+    const QModelIndex index = list_->currentIndex();
+    if (!index.isValid() || findings_->isReview(index.row()) ||
+        findings_->kindOf(index.row()) != CheckKind::CrossesCut)
+      return;
+    emit snapRequested(findings_->eventOf(index.row()));
   });
   connect(profileBox_, &QComboBox::activated, this, [this] {
     chooseProfile(*openSettings(), profileBox_->currentText());
@@ -165,6 +196,19 @@ ChecksLink::ChecksLink(Host host)
     }
   });
 
+  connect(review_, &ReviewMarks::marksChanged, this, [this] {
+    const int count = checks_->checker().eventCount();
+    DisplayListModel& rows = host_.rows;
+    if (count > 0)
+      emit rows.dataChanged(rows.index(0), rows.index(count - 1),
+                            {Qt::DecorationRole, Qt::ToolTipRole});
+    findingsStale_ = true;
+    if (dock_->isVisible()) {
+      findings_->rebuild();
+      findingsStale_ = false;
+    }
+    showSummary();
+  });
   host_.rows.setRowNotes([this](int row, int role) { return rowNote(row, role); });
   useChosenProfile();
 }
@@ -181,6 +225,18 @@ void ChecksLink::useChosenProfile() {
   for (const CheckProfile& p : profiles) profileBox_->addItem(QString::fromStdString(p.name));
   profileBox_->setCurrentText(QString::fromStdString(profile.name));
   checks_->setLimits(profile, framesPerSecond);
+}
+
+void ChecksLink::setTimingMarks(TimingMarks marks) {
+  marks_ = std::move(marks);
+  checks_->setCuts(marks_.cuts);
+}
+
+void ChecksLink::followChosenFinding() {
+  const QModelIndex index = list_->currentIndex();
+  snap_->setEnabled(index.isValid() && index.row() < findings_->rowCount() &&
+                    !findings_->isReview(index.row()) &&
+                    findings_->kindOf(index.row()) == CheckKind::CrossesCut);
 }
 
 void ChecksLink::afterFullCheck() {
@@ -243,8 +299,10 @@ void ChecksLink::showSummary() {
   }
   const int all = checker().findingCount();
   const int errors = checker().errorCount();
+  const int review = review_->count();
+  const QString toReview = review == 0 ? QString() : QString("; %1 to review").arg(review);
   if (all == 0) {
-    summary_->setText("No findings");
+    summary_->setText("No findings" + toReview);
     return;
   }
   const int warnings = all - errors;
@@ -254,22 +312,26 @@ void ChecksLink::showSummary() {
                         .arg(errors)
                         .arg(errors == 1 ? "error" : "errors")
                         .arg(warnings)
-                        .arg(warnings == 1 ? "warning" : "warnings"));
+                        .arg(warnings == 1 ? "warning" : "warnings") +
+                    toReview);
 }
 
 QVariant ChecksLink::rowNote(int row, int role) const {
   const ScriptChecker& checker = checks_->checker();
   if (checks_->wholeCheckDue() || row < 0 || row >= checker.eventCount()) return {};
   const CheckKinds kinds = checker.kindsOf(row);
+  const bool review = review_->marked(row);
   if (role == Qt::DecorationRole) {
     static const QIcon none = paintedMark([](QPainter&) {});
     const std::optional<CheckKind> worst = worstOf(kinds);
+    if (!worst && review) return markOf(Severity::Warning);
     return worst ? markOf(severityOf(*worst)) : none;
   }
-  if (role == Qt::ToolTipRole && kinds != 0) {
+  if (role == Qt::ToolTipRole && (kinds != 0 || review)) {
     QStringList lines;
     for (const Finding& finding : checker.findingsOf(host_.document.events(), row))
       lines << QString::fromUtf8(findingLine(finding));
+    if (review) lines << FindingsModel::reviewLine(row);
     return lines.join('\n');
   }
   return {};

@@ -15,9 +15,12 @@
 
 #include "Checks.h"
 #include "DocumentChecks.h"
+#include "ReviewMarks.h"
+#include "TimingMarks.h"
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 
 namespace corvilen {
 
@@ -26,26 +29,32 @@ class PreviewLink;
 class ScriptDocument;
 class UniformRowView;
 
-// Every finding of the script, one row each: "event N: kind: sentence".
+// Every finding of the script, one row each: "event N: kind: sentence"; the
+// events marked for review among them, as "event N: review: ...".
 class FindingsModel : public QAbstractListModel {
   Q_OBJECT
  public:
   FindingsModel(const ScriptChecker& checker, const ScriptDocument& document,
-                QObject* parent = nullptr);
+                const ReviewMarks& review, QObject* parent = nullptr);
+  static QString reviewLine(int event);
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   // Lists the findings afresh.
   void rebuild();
   // The 0-based event of a row.
   int eventOf(int row) const { return rows_[row].event; }
+  CheckKind kindOf(int row) const { return rows_[row].kind; }
+  bool isReview(int row) const { return rows_[row].review; }
 
  private:
   struct Row {
     int event;
     CheckKind kind;
+    bool review = false;
   };
   const ScriptChecker& checker_;
   const ScriptDocument& document_;
+  const ReviewMarks& review_;
   std::vector<Row> rows_;
 };
 
@@ -89,11 +98,25 @@ class ChecksLink : public QObject {
 
   static QIcon markOf(Severity severity);
 
+  // The shot changes and speech the window knows for its media; the
+  // crosses-cut check and the timing commands use them.
+  void setTimingMarks(TimingMarks marks);
+  const TimingMarks& timingMarks() const { return marks_; }
+  const CheckContext& context() const { return checks_->context(); }
+  // The events timed from a transcript, listed in the panel until changed.
+  ReviewMarks& reviewMarks() { return *review_; }
+
+ signals:
+  // "Snap" was pressed on a crosses-cut finding of the event.
+  void snapRequested(int event);
+
  private:
   void afterFullCheck();
   void afterUpdate(const std::vector<int>& changedEvents);
   void scheduleFlush();
   void showSummary();
+  // "Snap" follows the finding chosen in the list.
+  void followChosenFinding();
 
   Host host_;
   QMainWindow& form_;
@@ -105,6 +128,9 @@ class ChecksLink : public QObject {
   UniformRowView* list_ = nullptr;
   FindingsModel* findings_ = nullptr;
   bool findingsStale_ = true;
+  QPushButton* snap_ = nullptr;
+  ReviewMarks* review_ = nullptr;
+  TimingMarks marks_;
 };
 
 }  // namespace corvilen

@@ -159,6 +159,13 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "SnapToSpeech1", .caption = "Snap to speech...", .menu = "Video1",
        .handler = &F::SnapToSpeech1Click, .action = &M::SnapToSpeech1},
 
+      // Timing many events to the picture and the speech.
+      {.kind = K::TopMenu, .objectName = "Timing1", .caption = "Timing", .mnemonic = 'T', .menuMember = &M::Timing1},
+      {.objectName = "PostProcess1", .caption = "Post-process timing...", .menu = "Timing1",
+       .handler = &F::PostProcess1Click, .locked = true, .action = &M::PostProcess1},
+      {.objectName = "TimeTranscript1", .caption = "Time a transcript...", .menu = "Timing1",
+       .handler = &F::TimeTranscript1Click, .locked = true, .action = &M::TimeTranscript1},
+
       {.kind = K::TopMenu, .objectName = "Help1", .caption = "Help", .mnemonic = 'H', .menuMember = &M::Help1},
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,
        .keys = {.standard = QKeySequence::HelpContents, .fallback = "F1"}, .action = &M::About1},

@@ -67,9 +67,20 @@ void TForm1::ListBox3Click() {
 
   loadTimeDigits();
 
-  for (TRadioButton* button : positionButtons) button->uncheck();
-  if (const std::optional<int> position = choiceInLine(Vocabulary::Position, currentLine()))
-    positionButtons[static_cast<std::size_t>(*position)]->setChecked(true);
+  {
+    // The button already checked for the new event is left as it is (no
+    // repaint); its handler runs as it would after the mark came back.
+    const std::optional<int> position = choiceInLine(Vocabulary::Position, currentLine());
+    TRadioButton* const chosen =
+        position ? positionButtons[static_cast<std::size_t>(*position)] : nullptr;
+    const bool stays = chosen && chosen->isChecked();
+    for (TRadioButton* button : positionButtons)
+      if (button != chosen || !stays) button->uncheck();
+    if (stays)
+      guarded([this] { RadioButton1Click(); });
+    else if (chosen)
+      chosen->setChecked(true);
+  }
 
   selectChoice(*ComboBox1, Vocabulary::Color, currentLine());
   selectChoice(*ComboBox2, Vocabulary::Size, currentLine());

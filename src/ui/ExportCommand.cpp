@@ -9,6 +9,7 @@
 
 #include "Export.h"
 #include "FileFingerprint.h"
+#include "FilePath.h"
 #include "OutputPath.h"
 #include "PreviewLink.h"
 #include "PreviewPanel.h"
@@ -31,10 +32,6 @@ PlayerFormat formatOfFilter(const QString& filter) {
   if (filter == kTtmlFilter) return PlayerFormat::Ttml;
   if (filter == kStlFilter) return PlayerFormat::Stl;
   return PlayerFormat::Ass;
-}
-
-std::filesystem::path filePath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 // A typed extension (".srt", ".vtt", ...) decides the format, whichever filter is shown;

@@ -1,5 +1,5 @@
 // File, "Import subtitles...": subtitles of other programs become a new
-// script, saved where the user says and opened as New script opens its own;
+// script, saved where the user says and shown as the open script;
 // files of other programs dropped on the window take the same way. A file
 // whose encoding had to be guessed asks for it, the guess first. And
 // File, "Code page": how the script's bytes are shown, chosen per script.
@@ -10,7 +10,10 @@
 #include <QStatusBar>
 
 #include "CodePage.h"
+#include "FileFingerprint.h"
+#include "FilePath.h"
 #include "Import.h"
+#include "NewScript.h"
 #include "ScriptCodePages.h"
 #include "TextDecoding.h"
 #include "Unit1.h"
@@ -23,10 +26,6 @@ const QString kImportFilter =
     "Subtitles (*.srt *.ass *.ssa *.vtt *.sub *.ttml *.dfxp *.xml *.stl);;SRT (*.srt);;"
     "ASS (*.ass);;SSA (*.ssa);;WebVTT (*.vtt);;MicroDVD (*.sub);;TTML (*.ttml *.dfxp *.xml);;"
     "EBU STL (*.stl);;All (*.*)";
-
-std::filesystem::path filePath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 // The encoding of a file whose encoding was guessed: the guess first, then
 // the common ones; the user may type any other name iconv knows.
@@ -58,24 +57,20 @@ void TForm1::importSubtitlesFrom(const QString& path) {
     dialogs().warning(this, QString("Cannot import \"%1\": %2.").arg(shown, reason),
                       "Import subtitles");
   };
-  std::string bytes;
-  try {
-    bytes = readRegularFile(filePath(path));
-  } catch (const FileError& error) {
-    dialogs().error(this, QString::fromLocal8Bit(error.what()));
-    return;
-  }
   ImportOptions options;
   ImportResult result;
   try {
-    SubtitleProbe probe = probeSubtitles(bytes);
+    // The file is opened once: what it holds, the questions about it and
+    // the import all read from it.
+    SubtitleFile file(filePath(path));
+    SubtitleProbe probe = file.probe();
     // Without a byte-order mark and beyond UTF-8 the encoding is a guess:
     // the user confirms it or names another.
     if (probe.encodingGuessed) {
       const std::optional<std::string> encoding = askEncoding(dialogs(), this, probe.encoding);
       if (!encoding) return;
       options.encoding = *encoding;
-      if (options.encoding != probe.encoding) probe = probeSubtitles(bytes, options.encoding);
+      if (options.encoding != probe.encoding) probe = file.probe(options.encoding);
     }
     if (probe.format == SubtitleFormat::MicroDvd) {
       const std::optional<double> rate =
@@ -100,19 +95,12 @@ void TForm1::importSubtitlesFrom(const QString& path) {
       }
       options.framesPerSecond = rate->toDouble();
     }
-    // The import reads the file again, in pieces where it can, so that a
-    // large file is not held twice.
-    const auto fileBytes = static_cast<std::uint64_t>(bytes.size());
-    bytes = std::string();
     // A large file is read on a worker thread, the status bar showing how
     // far it has come, and the window goes on painting.
     const auto import = [&] {
       inBackground(
-          "Importing " + QFileInfo(path).fileName(), fileBytes,
-          [&](ByteProgress& progress) {
-            result = importSubtitleFile(filePath(path), options, &progress);
-          },
-          true);
+          "Importing " + QFileInfo(path).fileName(), file.size(),
+          [&](ByteProgress& progress) { result = file.import(options, &progress); }, true);
     };
     import();
     if (!result.complete()) {
@@ -135,33 +123,30 @@ void TForm1::importSubtitlesFrom(const QString& path) {
     return;
   }
 
-  // Where the new script goes, as New script asks it.
+  // Where the new script goes, as New script asks it; the script is written
+  // once and becomes the document as it was written: it is not read back.
   const QString chosenName =
       dialogs().saveFileName(this, SaveDialog1Filter, QFileInfo(path).absolutePath());
   if (chosenName.isEmpty()) return;
-  const QString fileName = QString::fromStdString(newScriptFileName(chosenName.toStdString()));
-  if (QFileInfo::exists(chosenName) || QFileInfo::exists(fileName)) {
-    dialogs().warning(this, "File already exists!", "Error!");
+  QString fileName;
+  FileFingerprint written;
+  if (!report(createScriptFile(chosenName, result.header, result.events, fileName, &written)))
     return;
-  }
-  try {
-    writeScript(filePath(fileName), result.header, result.events);
-  } catch (const FileError& error) {
-    dialogs().warning(this, "Could not save File!\n\n" + QString::fromLocal8Bit(error.what()),
-                      "Error!");
-    return;
-  }
   rememberCodePage(fileName, result.codePage);
+  const std::size_t imported = result.events.size();
+  EventLines lines = scriptLinesOf(result.header, result.events);
+  result.header = Lines();
+  result.events = Lines();
 
   StaticText4->setText(fileName);
-  LockFlag = 1;
+  LockFlag = 0;
   ButtonSperreClick();
-  openFile(fileName);
+  showOpenedScript(fileName, std::move(lines), written);
 
   const qsizetype warnings = static_cast<qsizetype>(result.warnings.size());
   QString message =
       QString("Imported %1 subtitles from %2 (%3, %4) in %5")
-          .arg(result.events.size())
+          .arg(imported)
           .arg(QFileInfo(path).fileName(), QString::fromUtf8(formatName(result.format)),
                QString::fromStdString(result.encoding),
                QString::fromUtf8(codePageName(result.codePage)));
@@ -177,7 +162,7 @@ void TForm1::importSubtitlesFrom(const QString& path) {
 
 bool TForm1::isImportableSubtitles(const QString& path) {
   try {
-    probeSubtitles(readRegularFile(filePath(path)));
+    SubtitleFile(filePath(path)).probe();
     return true;
   } catch (const std::exception&) {
     return false;

@@ -1,17 +1,16 @@
 #include "OpenFromCommandLine.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
+#include "FilePath.h"
 #include "MainWindow.h"
 #include "OutputPath.h"
 
 namespace corvilen {
 
 void openFromCommandLine(MainWindow& form, const QString& file) {
-  const std::filesystem::path path(QFile::encodeName(file).toStdString());
-  if (const std::optional<std::string> reason = inputRefusal(path, true)) {
+  if (const std::optional<std::string> reason = inputRefusal(filePath(file), true)) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     form.dialogs().warning(
         &form, QString("Cannot open \"%1\": %2.").arg(shown, QString::fromLocal8Bit(*reason)),

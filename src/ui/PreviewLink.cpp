@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 
 #include "AppSettings.h"
@@ -59,19 +60,25 @@ PreviewLink::PreviewLink(Host host)
                 // The renderer reads the header once; a new one starts afresh.
                 // Until then the scene draws nothing and follows no change.
                 resetPending_ = true;
+                reading_ = false;
                 panel_->scene().clear();
                 return;
               case Change::Lines:
+                // Times already read are read again; the rest come as they are.
+                if (reading_) panel_->scene().eventsChanged(first, last);
                 markChanged(first, last);
                 return;
               case Change::Inserted:
-                if (!resetPending_) panel_->scene().eventsInserted(first, last - first + 1);
+                // While it reads, the scene starts its reading again.
+                if (!resetPending_ || reading_)
+                  panel_->scene().eventsInserted(first, last - first + 1);
                 // Rows marked before move down with the insertion.
                 if (changedFirst_ >= 0) changedLast_ += last - first + 1;
                 markChanged(first, last);
                 return;
               case Change::Removed:
-                if (!resetPending_) panel_->scene().eventsRemoved(first, last - first + 1);
+                if (!resetPending_ || reading_)
+                  panel_->scene().eventsRemoved(first, last - first + 1);
                 // Rows marked before move up; the range still covers them.
                 if (changedFirst_ >= 0) changedFirst_ = std::min(changedFirst_, first);
                 return;
@@ -111,8 +118,8 @@ void PreviewLink::windowHandled() {
   preview::PreviewScene& scene = panel_->scene();
   if (resetPending_ || scene.eventCount() != eventCount()) {
     // A new script shows first: the preview reads it (a pass over every
-    // event's times) on the next turn, as the checks' whole check does, so
-    // opening a script waits for no picture.
+    // event's times) from the next turn on, in slices, as the checks' whole
+    // check waits, so opening a script waits for no picture.
     resetPending_ = true;
     if (!replaceScheduled_) {
       replaceScheduled_ = true;
@@ -134,9 +141,23 @@ void PreviewLink::windowHandled() {
 void PreviewLink::replaceScript() {
   replaceScheduled_ = false;
   if (!resetPending_) return;
+  preview::PreviewScene& scene = panel_->scene();
+  if (!reading_) {
+    reading_ = true;
+    scene.startReading();
+  }
+  // A turn reads for at most this long, so that the window answers between
+  // slices of a huge script (a million events take a few dozen turns).
+  constexpr std::chrono::milliseconds kReadingSlice{10};
+  if (!scene.readMoreTimes(kReadingSlice)) {
+    replaceScheduled_ = true;
+    QTimer::singleShot(0, this, &PreviewLink::replaceScript);
+    return;
+  }
+  reading_ = false;
   resetPending_ = false;
   changedFirst_ = changedLast_ = -1;
-  panel_->scriptReplaced();
+  panel_->scriptRead();
 }
 
 void PreviewLink::scriptSwitched(const QString& path) {

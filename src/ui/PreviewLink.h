@@ -88,6 +88,8 @@ class PreviewLink : public QObject, public preview::ScriptSource {
   preview::PreviewPanel* panel_ = nullptr;
   bool resetPending_ = true;
   bool replaceScheduled_ = false;
+  // The scene is reading the new script's times, a slice per turn.
+  bool reading_ = false;
   int changedFirst_ = -1;
   int changedLast_ = -1;
   QString scriptPath_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "FilePath.h"
 #include "RecoveryCopy.h"
 #include "RecoveryFolder.h"
 #include "RecoveryKeeper.h"
@@ -16,10 +17,6 @@
 using namespace corvilen;
 
 namespace {
-
-std::filesystem::path fileSystemPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
 
 QString shownTime(std::int64_t savedMs) {
   return QLocale().toString(QDateTime::fromMSecsSinceEpoch(savedMs), QLocale::ShortFormat);
@@ -50,7 +47,7 @@ static QString keptAside(const QString& folder, const std::string& name, const Q
                          const QString& why) {
   QString where;
   try {
-    where = QString::fromStdString(keepDamagedCopyAside(fileSystemPath(folder), name).string());
+    where = QString::fromStdString(keepDamagedCopyAside(filePath(folder), name).string());
   } catch (const FileError& error) {
     return QString(
                "The recovery copy of %1 is damaged (%2) and was not loaded; it stays where it "
@@ -71,7 +68,7 @@ void TForm1::offerRecoveryCopy() {
   if (RecoveryKeeper::copyInUseElsewhere(recovery_->folder(), name)) return;
   std::optional<RecoveredScript> recovered;
   try {
-    recovered = readRecoveryCopy(fileSystemPath(copyPath));
+    recovered = readRecoveryCopy(filePath(copyPath));
   } catch (const DamagedRecoveryError& error) {
     dialogs().warning(
         this, keptAside(recovery_->folder(), name, script, QString::fromLocal8Bit(error.what())),
@@ -91,7 +88,7 @@ void TForm1::offerRecoveryCopy() {
                                         : document_.events()[i - headerSize]);
   }
   if (same) {
-    removeRecoveryCopy(fileSystemPath(recovery_->folder()), name);
+    removeRecoveryCopy(filePath(recovery_->folder()), name);
     return;
   }
   if (!restoreWithoutAsking_) {
@@ -101,7 +98,7 @@ void TForm1::offerRecoveryCopy() {
                                        .arg(shownTime(recovered->header.savedMs)));
     if (choice == RestoreChoice::Later) return;
     if (choice == RestoreChoice::Discard) {
-      removeRecoveryCopy(fileSystemPath(recovery_->folder()), name);
+      removeRecoveryCopy(filePath(recovery_->folder()), name);
       return;
     }
   }
@@ -123,11 +120,11 @@ void TForm1::offerRecoveredCopies() {
     std::vector<Found> found;
     std::vector<RecoveredCopyRow> rows;
     QStringList damaged;
-    for (const std::string& name : recoveryCopyNames(fileSystemPath(folder))) {
+    for (const std::string& name : recoveryCopyNames(filePath(folder))) {
       if (RecoveryKeeper::copyInUseElsewhere(folder, name)) continue;
       const QString copyPath = folder + "/" + QString::fromStdString(name);
       try {
-        const RecoveredScript copy = readRecoveryCopy(fileSystemPath(copyPath));
+        const RecoveredScript copy = readRecoveryCopy(filePath(copyPath));
         const QString script = scriptPathOf(copy.header);
         RecoveredCopyRow row{script, shownTime(copy.header.savedMs), 0, QFileInfo(script).isFile()};
         EventLines events = copy.lines;
@@ -135,7 +132,7 @@ void TForm1::offerRecoveredCopies() {
         row.changedEvents = static_cast<int>(events.size());
         if (row.scriptExists) {
           try {
-            EventLines fileEvents = readScriptLines(fileSystemPath(script));
+            EventLines fileEvents = readScriptLines(filePath(script));
             fileEvents.eraseFront(std::min(fileEvents.size(), kHeaderLineCount));
             row.changedEvents = static_cast<int>(changedEventCount(fileEvents, events));
           } catch (const FileError&) {
@@ -174,8 +171,8 @@ void TForm1::offerRecoveredCopies() {
                                                         QFileInfo(chosen.script).absolutePath());
           if (target.isEmpty()) break;
           try {
-            const RecoveredScript copy = readRecoveryCopy(
-                fileSystemPath(folder + "/" + QString::fromStdString(chosen.name)));
+            const RecoveredScript copy =
+                readRecoveryCopy(filePath(folder + "/" + QString::fromStdString(chosen.name)));
             EventLines events = copy.lines;
             const Lines header = [&] {
               Lines lines;
@@ -184,12 +181,12 @@ void TForm1::offerRecoveredCopies() {
               return lines;
             }();
             events.eraseFront(header.size());
-            writeScript(fileSystemPath(target), header, events);
+            writeScript(filePath(target), header, events);
           } catch (const FileError& error) {
             dialogs().error(this, QString::fromLocal8Bit(error.what()));
             break;
           }
-          removeRecoveryCopy(fileSystemPath(folder), chosen.name);
+          removeRecoveryCopy(filePath(folder), chosen.name);
           statusBar()->showMessage(QString("The recovered script was saved as %1.").arg(target));
           forget();
           break;
@@ -201,7 +198,7 @@ void TForm1::offerRecoveredCopies() {
                                      .arg(chosen.script),
                                  "Caution!", "Discard"))
             break;
-          removeRecoveryCopy(fileSystemPath(folder), chosen.name);
+          removeRecoveryCopy(filePath(folder), chosen.name);
           forget();
           break;
         case RecoveredCopyChoice::Action::Later:

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "EventLine.h"
+#include "FilePath.h"
 #include "NewScript.h"
 #include "RecoveryKeeper.h"
 #include "ScriptCodePages.h"
@@ -14,13 +15,7 @@
 
 using namespace corvilen;
 
-namespace {
-
-std::filesystem::path filePath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void TForm1::SpeedButton1Click() {
   if (!confirmUnappliedChanges()) return;
@@ -76,9 +71,14 @@ void TForm1::openFile(const QString& path) {
                .arg(kHeaderLineCount));
     return;
   }
+  showOpenedScript(path, std::move(lines), opened);
+}
+
+void TForm1::showOpenedScript(const QString& path, EventLines lines,
+                              const FileFingerprint& fingerprint) {
   document_.setPath(QFileInfo(path).absoluteFilePath());
   document_.load(std::move(lines));
-  document_.setFileOnDisk(opened);
+  document_.setFileOnDisk(fingerprint);
   scriptOpened();
   showInCodePage(rememberedCodePage(path));
 

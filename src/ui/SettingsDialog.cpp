@@ -11,7 +11,20 @@ namespace corvilen {
 
 namespace {
 
-enum Column { kName, kMinimum, kMaximum, kSpeed, kLine, kGap, kGapFrames, kColumns };
+enum Column {
+  kName,
+  kMinimum,
+  kMaximum,
+  kSpeed,
+  kLine,
+  kGap,
+  kGapFrames,
+  kLeadIn,
+  kLeadOut,
+  kCloseGaps,
+  kSnap,
+  kColumns
+};
 
 QString seconds(double centiseconds) { return QString::number(centiseconds / 100.0, 'f', 2); }
 
@@ -24,7 +37,8 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>&
   table = new QTableWidget(0, kColumns, this);
   table->setObjectName("CheckProfiles");
   table->setHorizontalHeaderLabels({"Profile", "Shortest (s)", "Longest (s)", "Characters a second",
-                                    "Characters a line", "Gap (s)", "Gap (frames)"});
+                                    "Characters a line", "Gap (s)", "Gap (frames)", "Lead-in (ms)",
+                                    "Lead-out (ms)", "Close gaps (frames)", "Snap (frames)"});
   table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   table->verticalHeader()->hide();
   for (const CheckProfile& profile : profiles) addRow(profile);
@@ -53,6 +67,14 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>&
       new QLabel("Check profiles. A gap in frames, when not 0, is counted at the "
                  "video's frame rate (25 without a video).",
                  this));
+  auto* timing = new QLabel(
+      "Lead-in, lead-out, gaps shorter than \"Close gaps\" closed to the gap, and starts and "
+      "ends within \"Snap\" frames of a shot change put on it are what Timing, \"Post-process "
+      "timing...\" does; an event showing fewer frames than \"Snap\" on one side of a shot "
+      "change crosses it.",
+      this);
+  timing->setWordWrap(true);
+  layout->addWidget(timing);
   layout->addWidget(table);
   auto* row = new QHBoxLayout;
   row->addWidget(add);
@@ -60,7 +82,7 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>&
   row->addStretch();
   layout->addLayout(row);
   layout->addWidget(buttons);
-  resize(760, 300);
+  resize(1180, 320);
 }
 
 void SettingsDialog::addRow(const CheckProfile& p) {
@@ -69,7 +91,9 @@ void SettingsDialog::addRow(const CheckProfile& p) {
   const QStringList cells{QString::fromStdString(p.name),   seconds(p.minDuration),
                           seconds(p.maxDuration),           QString::number(p.maxCharsPerSecond),
                           QString::number(p.maxLineLength), seconds(p.minGap),
-                          QString::number(p.gapFrames)};
+                          QString::number(p.gapFrames),     QString::number(p.leadInMs),
+                          QString::number(p.leadOutMs),     QString::number(p.closeGapFrames),
+                          QString::number(p.snapFrames)};
   for (int column = 0; column < kColumns; ++column) {
     auto* item = new QTableWidgetItem(cells[column]);
     // The built-in profiles keep their names.
@@ -104,9 +128,12 @@ std::optional<std::vector<CheckProfile>> SettingsDialog::profiles(QString* why) 
     names.insert(name.toLower());
     p.name = name.toStdString();
     double minimum = 0, maximum = 0, speed = 0, line = 0, gap = 0, frames = 0;
+    double leadIn = 0, leadOut = 0, close = 0, snap = 0;
     if (!number(kMinimum, 0, 1000, &minimum) || !number(kMaximum, 0.01, 35999, &maximum) ||
         !number(kSpeed, 0.1, 1000, &speed) || !number(kLine, 1, 10000, &line) ||
-        !number(kGap, 0, 1000, &gap) || !number(kGapFrames, 0, 1000, &frames))
+        !number(kGap, 0, 1000, &gap) || !number(kGapFrames, 0, 1000, &frames) ||
+        !number(kLeadIn, 0, 10000, &leadIn) || !number(kLeadOut, 0, 10000, &leadOut) ||
+        !number(kCloseGaps, 0, 1000, &close) || !number(kSnap, 0, 1000, &snap))
       return std::nullopt;
     p.minDuration = static_cast<int>(std::lround(minimum * 100));
     p.maxDuration = static_cast<int>(std::lround(maximum * 100));
@@ -114,6 +141,10 @@ std::optional<std::vector<CheckProfile>> SettingsDialog::profiles(QString* why) 
     p.maxLineLength = static_cast<int>(line);
     p.minGap = gap * 100;
     p.gapFrames = static_cast<int>(frames);
+    p.leadInMs = static_cast<int>(leadIn);
+    p.leadOutMs = static_cast<int>(leadOut);
+    p.closeGapFrames = static_cast<int>(close);
+    p.snapFrames = static_cast<int>(snap);
     result.push_back(p);
   }
   return result;

@@ -22,6 +22,8 @@ void TForm1::createCheckCommands() {
                                 .selectEvent = [this](int event) { selectEvent(event); },
                                 .preview = [this] { return previewLink_; }});
   connect(this, &TForm1::handlerFinished, checksLink_, &ChecksLink::flushRows);
+  connect(checksLink_, &ChecksLink::snapRequested, this,
+          [this](int event) { guarded([&] { snapEventToCut(event); }); });
   if (ChecksLink::wasOpen()) checksLink_->setOpen(true);
 }
 

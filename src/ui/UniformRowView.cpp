@@ -1,13 +1,108 @@
 #include "UniformRowView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <algorithm>
 
 namespace corvilen {
 
+namespace {
+
+// A scroll bar that draws into a picture it keeps and, while what the style
+// is given stays the same, paints that picture again. Under the pointer or
+// while pressed it draws as Qt does (which arrow is lit or held is Qt's own
+// knowledge).
+class CachedScrollBar : public QScrollBar {
+ public:
+  CachedScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    if (pressed_ || underMouse()) {
+      picture_ = QPixmap();
+      QScrollBar::paintEvent(event);
+      return;
+    }
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_All;
+    option.activeSubControls = QStyle::SC_None;
+    const qreal ratio = devicePixelRatio();
+    const Drawn drawn{option.rect,           option.state,
+                      option.minimum,        option.maximum,
+                      option.sliderPosition, option.pageStep,
+                      option.upsideDown,     option.palette.cacheKey(),
+                      option.direction,      ratio};
+    if (picture_.isNull() || !(drawn == drawn_)) {
+      picture_ = QPixmap(size() * ratio);
+      picture_.setDevicePixelRatio(ratio);
+      picture_.fill(Qt::transparent);
+      QPainter painter(&picture_);
+      style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+      drawn_ = drawn;
+    }
+    QPainter(this).drawPixmap(0, 0, picture_);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    pressed_ = true;
+    QScrollBar::mousePressEvent(event);
+  }
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    QScrollBar::mouseReleaseEvent(event);
+    pressed_ = event->buttons() != Qt::NoButton;
+    update();
+  }
+
+ private:
+  struct Drawn {
+    QRect rect;
+    QStyle::State state;
+    int minimum = 0, maximum = 0, position = 0, pageStep = 0;
+    bool upsideDown = false;
+    qint64 palette = 0;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    qreal ratio = 1;
+    bool operator==(const Drawn&) const = default;
+  };
+  QPixmap picture_;
+  Drawn drawn_;
+  bool pressed_ = false;
+};
+
+QScrollBar* cachedLike(QScrollBar& bar) {
+  auto* cached = new CachedScrollBar(bar.orientation(), nullptr);
+  cached->setRange(bar.minimum(), bar.maximum());
+  cached->setSingleStep(bar.singleStep());
+  cached->setPageStep(bar.pageStep());
+  cached->setValue(bar.value());
+  return cached;
+}
+
+}  // namespace
+
+void useCachedScrollBars(QAbstractScrollArea& area) {
+  area.setHorizontalScrollBar(cachedLike(*area.horizontalScrollBar()));
+  area.setVerticalScrollBar(cachedLike(*area.verticalScrollBar()));
+  for (QScrollBar* bar : {area.horizontalScrollBar(), area.verticalScrollBar()})
+    if (QWidget* holder = bar->parentWidget(); holder && holder != &area)
+      holder->setAutoFillBackground(true);
+}
+
 UniformRowView::UniformRowView(QWidget* parent) : QAbstractItemView(parent) {
+  useCachedScrollBars(*this);
+  // The bars are new: the item view's own handling of them follows.
+  connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
+          &UniformRowView::verticalScrollbarAction);
+  connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this,
+          &UniformRowView::horizontalScrollbarAction);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+          &UniformRowView::verticalScrollbarValueChanged);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this,
+          &UniformRowView::horizontalScrollbarValueChanged);
   // The vertical scroll bar counts rows: the top row is always whole.
   setVerticalScrollMode(ScrollPerItem);
   setHorizontalScrollMode(ScrollPerPixel);
@@ -17,7 +112,11 @@ void UniformRowView::setModel(QAbstractItemModel* model) {
   if (this->model()) disconnect(this->model(), &QAbstractItemModel::rowsRemoved, this, nullptr);
   QAbstractItemView::setModel(model);
   rowHeight_ = 0;
-  if (model) connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { afterRowsChanged(); });
+  if (model)
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex& parent, int first, int) {
+              afterRowsChanged(parent == rootIndex() ? first : 0);
+            });
 }
 
 int UniformRowView::rowCount() const { return model() ? model()->rowCount(rootIndex()) : 0; }
@@ -246,19 +345,22 @@ void UniformRowView::changeEvent(QEvent* event) {
 
 void UniformRowView::rowsInserted(const QModelIndex& parent, int start, int end) {
   QAbstractItemView::rowsInserted(parent, start, end);
-  afterRowsChanged();
+  afterRowsChanged(parent == rootIndex() ? start : 0);
 }
 
 void UniformRowView::reset() {
   QAbstractItemView::reset();
   rowHeight_ = 0;
-  afterRowsChanged();
+  afterRowsChanged(0);
 }
 
-void UniformRowView::afterRowsChanged() {
+void UniformRowView::afterRowsChanged(int firstRow) {
   if (rowCount() == 0) rowHeight_ = 0;
   updateGeometries();
-  viewport()->update();
+  // Rows above the first one inserted or removed stay where they are.
+  const int top = std::max(0, (firstRow - topRow()) * rowHeight());
+  if (top < viewport()->height())
+    viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
 }
 
 }  // namespace corvilen

@@ -9,6 +9,14 @@
 
 namespace corvilen {
 
+// Qt lays an area's scroll bars out again whenever one's range changes or a
+// text box takes a new text, and that raises both, which repaints them; and
+// their holders are see-through, so the frames and group boxes behind were
+// painted again too. This gives the area bars that keep their last picture
+// (drawn again only when what they show changed) in holders that fill
+// themselves (the bars cover them whole), so such a repaint costs a copy.
+void useCachedScrollBars(QAbstractScrollArea& area);
+
 class UniformRowView : public QAbstractItemView {
   Q_OBJECT
  public:
@@ -49,7 +57,8 @@ class UniformRowView : public QAbstractItemView {
   // The row at a height in the viewport's coordinates, not clamped.
   int rowAtY(int y) const;
   int contentWidth() const;
-  void afterRowsChanged();
+  // Rows from firstRow on moved or changed.
+  void afterRowsChanged(int firstRow);
 
   mutable int rowHeight_ = 0;  // 0 until measured
   mutable int contentWidth_ = 0;

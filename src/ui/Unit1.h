@@ -14,12 +14,10 @@
 //   TimeEditors.cpp, TypedTimes.cpp: the times; Attributes.cpp, EventType.cpp,
 //   SpeedAndBox.cpp: the attributes; TextEditor.cpp, TagCommands.cpp: the text;
 //   EventList.cpp; UndoCommands.cpp; PreviewCommands.cpp, AudioCommands.cpp,
-//   ShotChangeCommands.cpp: the media; TimingCommands.cpp: checks, batch timing.
+//   ShotChangeCommands.cpp: the media; TimingCommands.cpp: checks, batch timing;
+//   TimingToolCommands.cpp: timing to the picture and the speech.
 #pragma once
 
-#include <chrono>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,7 +30,6 @@
 #include "PlayerCommands.h"
 #include "SpellingCommands.h"
 #include "TagExamples.h"
-#include "TypedTime.h"
 #include "WindowControls.h"
 #include "WindowMenus.h"
 #include "WindowState.h"
@@ -134,6 +131,11 @@ class TForm1 : public corvilen::MainWindow,
   void ShiftTimes1Click();
   void SyncTwoPoints1Click();
   void ChangeFrameRate1Click();
+  // Timing to the picture and the speech (Timing menu, TimingToolCommands.cpp).
+  void PostProcess1Click();
+  void TimeTranscript1Click();
+  // The checks panel's "Snap" for a crosses-cut finding of the event.
+  void snapEventToCut(int event);
   void selectEvent(int index);
   corvilen::FindCommands& finding() { return *finding_; }
   void FindNext1Click() override { finding_->FindNext1Click(); }
@@ -192,7 +194,10 @@ class TForm1 : public corvilen::MainWindow,
   void fillRecentMenu();
   void fillCodePageMenu();
   void openFile(const QString& path);  // Open's steps after the dialog
-  void scriptOpened();                 // after Open or New script: recent, focus
+  // Open's and import's last step: checked lines become the open script.
+  void showOpenedScript(const QString& path, corvilen::EventLines lines,
+                        const corvilen::FileFingerprint& fingerprint);
+  void scriptOpened();  // after Open or New script: recent, focus
   void offerRecoveryCopy();
   void showScriptTitle();
   QString scriptFolder() const;  // where the file dialogs start

@@ -14,6 +14,7 @@
 #include "CodePage.h"
 #include "Errors.h"
 #include "EventText.h"
+#include "UniformRowView.h"
 
 namespace corvilen {
 
@@ -30,10 +31,9 @@ void TUpDown::setRange(int min, int max) {
   position_ = std::clamp(position_, min_, max_);
 }
 
-void TUpDown::setPosition(int position) {
-  position_ = std::clamp(position, min_, max_);
-  update();
-}
+// The arrows never show the position, so a change of it repaints nothing:
+// loading an event sets fourteen of them.
+void TUpDown::setPosition(int position) { position_ = std::clamp(position, min_, max_); }
 
 void TUpDown::setAssociate(QLineEdit* edit) {
   if (associate_) associate_->removeEventFilter(this);
@@ -55,7 +55,6 @@ void TUpDown::step(UpDownButton button) {
   if (next < min_ || next > max_) return;
   position_ = next;
   if (associate_) associate_->setText(QString::number(position_));
-  update();
   emit clicked(button);
 }
 
@@ -190,6 +189,7 @@ TRichEdit::TRichEdit(QWidget* parent) : QTextEdit(parent) {
   setLineWrapMode(QTextEdit::NoWrap);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  useCachedScrollBars(*this);
   setContextMenuPolicy(Qt::CustomContextMenu);
   // The window's history holds every change of the text; a second one here
   // would undo behind the event line's back.

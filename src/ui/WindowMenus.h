@@ -53,6 +53,9 @@ struct WindowMenus {
   QAction* ShiftTimes1 = nullptr;
   QAction* SyncTwoPoints1 = nullptr;
   QAction* ChangeFrameRate1 = nullptr;
+  QMenu* Timing1 = nullptr;
+  QAction* PostProcess1 = nullptr;
+  QAction* TimeTranscript1 = nullptr;
   // Find, replace and spelling.
   QAction* Find1 = nullptr;
   QAction* Replace1 = nullptr;

@@ -132,42 +132,80 @@ std::vector<ReadCue> withoutAccents(std::vector<ReadCue> cues) {
   return cues;
 }
 
-SplitScript deliveryScript(bool white) {
+// The delivery script's colours as they stand (two of them need the STYLE
+// block), only colours of WebVTT's default classes, or all white.
+enum class Colours { StyleBlock, DefaultClasses, White };
+
+void PrintTo(Colours colours, std::ostream* out) {
+  *out << (colours == Colours::StyleBlock       ? "StyleBlock"
+           : colours == Colours::DefaultClasses ? "DefaultClasses"
+                                                : "White");
+}
+
+void replaceAll(std::string& line, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t at = line.find(from); at != std::string::npos; at = line.find(from, done)) {
+    out.append(line, done, at - done).append(to);
+    done = at + from.size();
+  }
+  line = out.append(line, done);
+}
+
+SplitScript deliveryScript(Colours colours) {
   Lines lines = readLines(fs::path(CORVILEN_TEST_DATA) / "export" / "delivery.ssa");
   SplitScript script = splitScript(std::move(lines));
-  if (white) {
-    for (std::string& line : script.events) {
+  for (std::string& line : script.events) {
+    if (colours == Colours::White) {
       line = replaceField(line, columns::kColor, "\\c&HFFFFFF;");
-      for (std::size_t at = line.find("{\\c&H0000FF&}"); at != std::string::npos;
-           at = line.find("{\\c&H0000FF&}"))
-        line.erase(at, 13);
+      replaceAll(line, "{\\c&H0000FF&}", "");
+    } else if (colours == Colours::DefaultClasses) {
+      // Grey and light blue have no default class; magenta and cyan do.
+      replaceAll(line, "\\c&H808080;", "\\c&HFF00FF;");
+      replaceAll(line, "\\c&HFF8080;", "\\c&HFFFF00;");
     }
   }
   return script;
 }
 
-class FfmpegReadBack : public ::testing::TestWithParam<bool> {};
+class FfmpegReadBack : public ::testing::TestWithParam<Colours> {};
 
 TEST_P(FfmpegReadBack, WebVttGivesTheSameCuesToFfmpegAndTheOwnReader) {
-  const bool white = GetParam();
-  const SplitScript script = deliveryScript(white);
+  const Colours colours = GetParam();
+  const SplitScript script = deliveryScript(colours);
   const ExportResult result = exportWebVtt(script.header, script.events);
+  const std::string text = serializeLines(result.lines);
+  // Only a colour outside the default classes needs the block.
+  EXPECT_EQ(text.find("\r\nSTYLE\r\n") != std::string::npos, colours == Colours::StyleBlock);
+  if (colours == Colours::DefaultClasses) {
+    EXPECT_NE(text.find("<c.yellow>"), std::string::npos);
+    EXPECT_NE(text.find("<c.magenta>"), std::string::npos);
+  }
   QTemporaryDir folder;
   const std::string path = folder.filePath("delivery.vtt").toStdString();
   writeExport(path, result);
   const std::vector<ReadCue> expected = expectedOf(script);
-  EXPECT_EQ(withoutAccents(readByOwnReader(webVttReader, serializeLines(result.lines))), expected);
+  EXPECT_EQ(withoutAccents(readByOwnReader(webVttReader, text)), expected);
   const std::vector<ReadCue> ffmpeg = readByFfmpeg(path);
-  if (!white && ffmpeg.empty() && LIBAVFORMAT_VERSION_MAJOR <= 59)
+  if (colours == Colours::StyleBlock && ffmpeg.empty() && LIBAVFORMAT_VERSION_MAJOR <= 59)
     GTEST_SKIP() << "FFmpeg " << LIBAVFORMAT_IDENT
                  << " stops at the STYLE block that defines the colours";
   EXPECT_EQ(withoutAccents(ffmpeg), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Delivery, FfmpegReadBack, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("WhiteText")
-                                             : std::string("ColoursInAStyleBlock");
+INSTANTIATE_TEST_SUITE_P(Delivery, FfmpegReadBack,
+                         ::testing::Values(Colours::StyleBlock, Colours::DefaultClasses,
+                                           Colours::White),
+                         [](const ::testing::TestParamInfo<Colours>& info) {
+                           switch (info.param) {
+                             case Colours::StyleBlock:
+                               return std::string("ColoursInAStyleBlock");
+                             case Colours::DefaultClasses:
+                               return std::string("DefaultColourClassesOnly");
+                             case Colours::White:
+                               break;
+                           }
+                           return std::string("WhiteText");
                          });
 
 }  // namespace

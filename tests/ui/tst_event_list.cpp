@@ -701,6 +701,42 @@ class EventListTest : public QObject {
     QVERIFY(wholeInView(kCount - 4));
     QCOMPARE(list.verticalScrollBar()->value(), list.verticalScrollBar()->maximum());
   }
+
+  // The scroll bars keep their last picture between repaints: a page step
+  // in the bar still scrolls the rows, the bar is drawn at its new place, and
+  // a row removed keeps the rows in step with the bar.
+  void theScrollBarsScrollTheRowsAndShowTheirPlace() {
+    TestWindow window;
+    corvilen::MainWindow& form = window.form;
+    form.resize(900, 700);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    loadEvents(form, 500, 0);
+    TListBox& list = *ListBox3(form);
+    QScrollBar& bar = *list.verticalScrollBar();
+    QCoreApplication::processEvents();
+    const QImage before = bar.grab().toImage();
+    bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QCOMPARE(list.topRow(), bar.pageStep());
+    QCOMPARE(list.indexAt(QPoint(5, 1)).row(), bar.pageStep());
+    // Drawn as Qt's own bar draws the same place.
+    QScrollBar plain(Qt::Vertical);
+    plain.setPalette(bar.palette());
+    plain.resize(bar.size());
+    plain.setRange(bar.minimum(), bar.maximum());
+    plain.setPageStep(bar.pageStep());
+    plain.setValue(bar.value());
+    QCOMPARE(bar.grab().toImage().convertToFormat(QImage::Format_RGB32),
+             plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
+    QVERIFY(bar.grab().toImage() != before);
+    bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+    QCOMPARE(bar.grab().toImage(), before);
+
+    clickEntry(form, 2);
+    DeleteEevent1(form)->trigger();
+    QCOMPARE(list.items().count(), 499);
+    QCOMPARE(bar.maximum(), 499 - bar.pageStep());
+  }
 };
 
 QTEST_MAIN(EventListTest)

@@ -134,7 +134,7 @@ class ExportCommandTest : public QObject {
                                           << "d"
                                           << "d.vtt"
                                           << "WEBVTT\r\n"
-                                          << "<c.c-ffff00><b>" << 0;
+                                          << "<c.yellow><b>" << 0;
     QTest::newRow("typed .vtt under the ASS filter") << "ASS (*.ass)"
                                                      << "d.VTT"
                                                      << "d.VTT"

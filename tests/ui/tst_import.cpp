@@ -151,6 +151,31 @@ class ImportTest : public QObject {
              std::string("0:00:00.50"));
   }
 
+  // The file is read once: a file another program changes while the window
+  // asks about it is refused, and no script is written.
+  void aFileChangedWhileAskedAboutIsNotImported() {
+    TestWindow window;
+    QTemporaryDir folder;
+    const QString sub = folder.filePath("film.sub");
+    QVERIFY(QFile::copy(kData + "basic.sub", sub));
+    window.dialogs->openAnswers = {sub};
+    window.dialogs->numberAnswers = {25};
+    window.dialogs->saveAnswers = {folder.filePath("film")};
+    window.dialogs->whileAskingNumber = [&] {
+      QFile file(sub);
+      QVERIFY(file.open(QIODevice::Append));
+      file.write("{500}{600}Added meanwhile\r\n");
+    };
+    Import1(window.form)->trigger();
+    QCOMPARE(window.dialogs->messages.size(), std::size_t{1});
+    QCOMPARE(window.dialogs->messages.front().text,
+             QString("Cannot import \"%1\": the file changed while it was read; nothing was "
+                     "imported.")
+                 .arg(QDir::toNativeSeparators(QFileInfo(sub).absoluteFilePath())));
+    QVERIFY(!QFileInfo::exists(folder.filePath("film.ssa")));
+    QVERIFY(window.form.openScriptPath().isEmpty());
+  }
+
   // An STL file of 30-frame time codes may be a 29.97 video's: the window
   // asks, 30 first; a 25-frame file is read without a question.
   void ebuStlOfThirtyFramesAsksForItsVideosRate() {

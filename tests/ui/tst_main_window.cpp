@@ -178,7 +178,7 @@ class MainWindowTest : public QObject {
     TestWindow window;
     QStringList top;
     for (const QAction* entry : window.form.menuBar()->actions()) top << entry->text();
-    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "View", "Video", "Help"}));
+    QCOMPARE(top, (QStringList{"File", "Edit", "Insert", "View", "Video", "Timing", "Help"}));
   }
 
   void controlsCarryTheirDesignCaptionsAndValues() {

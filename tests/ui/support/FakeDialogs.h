@@ -86,9 +86,12 @@ class FakeDialogs : public corvilen::Dialogs {
   std::deque<double> numberAnswers;
   std::deque<bool> confirmAnswers;
   QStringList questions;
+  // Runs while a number is asked, as the user's other programs might.
+  std::function<void()> whileAskingNumber;
   std::optional<double> askNumber(QWidget*, const QString&, const QString& text, double suggested,
                                   double, double, int) override {
     questions << text + QString(" [%1]").arg(suggested);
+    if (whileAskingNumber) whileAskingNumber();
     if (numberAnswers.empty()) return std::nullopt;
     const double answer = numberAnswers.front();
     numberAnswers.pop_front();
