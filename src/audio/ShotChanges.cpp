@@ -16,6 +16,9 @@ extern "C" {
 #include <cstdlib>
 #include <deque>
 
+#include "MediaInput.h"
+#include "StreamDecoder.h"
+
 namespace corvilen::audio {
 
 namespace {
@@ -26,12 +29,6 @@ constexpr int kThumbStep = 8;
 // A picture this close to the one before a change (scdet's scale, 0 to
 // 100) is the same shot come back.
 constexpr double kSameShot = 4.0;
-
-QString ffmpegError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return QString::fromUtf8(text);
-}
 
 struct Thumb {
   long long frame = 0;
@@ -130,47 +127,39 @@ ShotChangeResult detectShotChanges(const QString& path, int sensitivity,
   av_log_set_level(AV_LOG_QUIET);
   ShotChangeResult result;
   const QFileInfo info(path);
-  if (!info.isFile()) {
-    result.errorText = QString("The video of \"%1\" cannot be read: it is not a file.").arg(path);
-    return result;
-  }
   Resources r;
-  // A name with a colon is no protocol, and nothing but local files is read.
-  const QByteArray file = "file:" + QFile::encodeName(info.absoluteFilePath());
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  int code = avformat_open_input(&r.format, file.constData(), nullptr, &options);
-  av_dict_free(&options);
-  if (code >= 0) code = avformat_find_stream_info(r.format, nullptr);
-  if (code < 0) {
-    result.errorText =
-        QString("The video of \"%1\" cannot be read: %2.").arg(path, ffmpegError(code));
+  const media::OpenFailure failure = media::openInput(path, &r.format);
+  if (failure) {
+    result.errorText = media::cannotReadText("The video of", path, failure);
     return result;
   }
-  const AVCodec* decoder = nullptr;
-  const int index = av_find_best_stream(r.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  if (index < 0 || !decoder ||
-      (r.format->streams[index]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+  bool coverPicture = false;
+  int index = -1;
+  const media::DecoderOpening opening = media::openDecoder(
+      r.format, AVMEDIA_TYPE_VIDEO, -1, &index, &r.codec,
+      [&coverPicture](const AVStream& stream, AVCodecContext& codec) {
+        if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) {
+          coverPicture = true;
+          return false;
+        }
+        if (codec.width <= 0 || codec.height <= 0 || codec.width > 16384 || codec.height > 16384)
+          return false;
+        // As many threads as the ffmpeg program takes.
+        codec.thread_count = 0;
+        codec.thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+        return true;
+      });
+  if (opening.result == media::DecoderOpening::Result::NoStream || coverPicture) {
     result.status = ShotChangeResult::Status::NoVideo;
     result.errorText = QString("No video in %1.").arg(info.fileName());
     return result;
   }
-  for (unsigned i = 0; i < r.format->nb_streams; ++i)
-    if (static_cast<int>(i) != index) r.format->streams[i]->discard = AVDISCARD_ALL;
+  if (!opening.opened()) {
+    result.errorText = QString("The video of \"%1\" cannot be decoded.").arg(path);
+    return result;
+  }
+  media::readOnlyStream(r.format, index);
   AVStream* stream = r.format->streams[index];
-  r.codec = avcodec_alloc_context3(decoder);
-  if (!r.codec || avcodec_parameters_to_context(r.codec, stream->codecpar) < 0) {
-    result.errorText = QString("The video of \"%1\" cannot be decoded.").arg(path);
-    return result;
-  }
-  // As many threads as the ffmpeg program takes.
-  r.codec->thread_count = 0;
-  r.codec->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
-  if (avcodec_open2(r.codec, decoder, nullptr) < 0 || r.codec->width <= 0 || r.codec->height <= 0 ||
-      r.codec->width > 16384 || r.codec->height > 16384) {
-    result.errorText = QString("The video of \"%1\" cannot be decoded.").arg(path);
-    return result;
-  }
   AVRational rational = stream->avg_frame_rate;
   if (rational.num <= 0 || rational.den <= 0) rational = stream->r_frame_rate;
   if (rational.num > 0 && rational.den > 0)

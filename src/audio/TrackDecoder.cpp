@@ -1,6 +1,5 @@
 #include "TrackDecoder.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 extern "C" {
@@ -10,18 +9,15 @@ extern "C" {
 
 #include <algorithm>
 
+#include "MediaInput.h"
+#include "StreamDecoder.h"
+
 namespace corvilen::audio {
 
 namespace {
 
 constexpr int kMaximumSampleRate = 768000;
 constexpr int kMaximumChannels = 64;
-
-QString ffmpegError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return QString::fromUtf8(text);
-}
 
 template <typename Sample>
 float toFloat(Sample value);
@@ -146,49 +142,34 @@ TrackDecoder::TrackDecoder() = default;
 TrackDecoder::~TrackDecoder() = default;
 
 bool TrackDecoder::open(const QString& path) {
-  av_log_set_level(AV_LOG_QUIET);
   state_.reset();
   error_.clear();
   noAudio_ = false;
-  const QFileInfo info(path);
-  // A device or pipe could feed data without end, and a playlist could reach
-  // out to the network: only plain local files are read.
-  if (!info.isFile()) {
-    error_ = QString("The audio of \"%1\" cannot be read: it is not a file.").arg(path);
-    return false;
-  }
   auto state = std::make_unique<State>();
-  state->fileBytes = info.size();
-  // Named as a file URL: a name with a colon is no protocol.
-  const QByteArray file = "file:" + QFile::encodeName(info.absoluteFilePath());
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  int result = avformat_open_input(&state->format, file.constData(), nullptr, &options);
-  av_dict_free(&options);
-  if (result >= 0) result = avformat_find_stream_info(state->format, nullptr);
-  if (result < 0) {
-    error_ = QString("The audio of \"%1\" cannot be read: %2.").arg(path, ffmpegError(result));
+  if (auto failure = media::openInput(path, &state->format)) {
+    // The audio panel has always named a missing file as no file.
+    if (failure.kind == media::OpenFailure::Kind::Missing)
+      failure.kind = media::OpenFailure::Kind::NotAFile;
+    error_ = media::cannotReadText("The audio of", path, failure);
     return false;
   }
-  const AVCodec* decoder = nullptr;
-  state->stream = av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-  if (state->stream < 0 || !decoder) {
+  const QFileInfo info(path);
+  state->fileBytes = info.size();
+  const auto opening =
+      media::openDecoder(state->format, AVMEDIA_TYPE_AUDIO, -1, &state->stream, &state->codec);
+  if (opening.result == media::DecoderOpening::Result::NoStream) {
     noAudio_ = true;
     error_ = QString("No audio in %1.").arg(info.fileName());
     return false;
   }
-  // Only the chosen stream's packets are read at all.
-  for (unsigned i = 0; i < state->format->nb_streams; ++i)
-    if (static_cast<int>(i) != state->stream) state->format->streams[i]->discard = AVDISCARD_ALL;
-  AVStream* stream = state->format->streams[state->stream];
-  state->timeBase = stream->time_base;
-  state->startPts = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-  state->codec = avcodec_alloc_context3(decoder);
-  if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0 ||
-      (result = avcodec_open2(state->codec, decoder, nullptr)) < 0) {
+  if (!opening.opened()) {
     error_ = QString("The audio of \"%1\" cannot be decoded.").arg(path);
     return false;
   }
+  media::readOnlyStream(state->format, state->stream);
+  const AVStream* stream = state->format->streams[state->stream];
+  state->timeBase = stream->time_base;
+  state->startPts = media::streamOrigin(stream);
   const int rate = state->codec->sample_rate;
   const int channels = state->codec->ch_layout.nb_channels;
   if (rate <= 0 || rate > kMaximumSampleRate || channels <= 0 || channels > kMaximumChannels) {

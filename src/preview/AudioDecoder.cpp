@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 
 #include "MediaInput.h"
+#include "StreamDecoder.h"
 
 namespace corvilen::preview {
 
@@ -82,7 +83,7 @@ AudioDecoder::~AudioDecoder() = default;
 std::vector<AudioStreamInfo> AudioDecoder::streamsOf(const QString& path, long long* durationMs) {
   std::vector<AudioStreamInfo> streams;
   AVFormatContext* format = nullptr;
-  if (!openMediaInput(path, "The file", &format, nullptr)) return streams;
+  if (media::openInput(path, &format)) return streams;
   if (durationMs)
     *durationMs = format->duration == AV_NOPTS_VALUE ? 0 : format->duration / (AV_TIME_BASE / 1000);
   int number = 0;
@@ -114,27 +115,25 @@ bool AudioDecoder::open(const QString& path, int stream, const OutputFormat& out
   close();
   error_.clear();
   auto state = std::make_unique<State>();
-  if (!openMediaInput(path, "The sound of", &state->format, &error_)) return false;
-  const AVCodec* decoder = nullptr;
-  state->stream = av_find_best_stream(state->format, AVMEDIA_TYPE_AUDIO, stream, -1, &decoder, 0);
-  if (state->stream < 0 || !decoder) {
+  if (const auto failure = media::openInput(path, &state->format)) {
+    error_ = media::cannotReadText("The sound of", path, failure);
+    return false;
+  }
+  const auto opening =
+      media::openDecoder(state->format, AVMEDIA_TYPE_AUDIO, stream, &state->stream, &state->codec);
+  if (opening.result == media::DecoderOpening::Result::NoStream) {
     error_ = QString("The file \"%1\" holds no sound that can be decoded.").arg(path);
     return false;
   }
-  AVStream* audio = state->format->streams[state->stream];
-  // Only this stream is read; the demuxer skips the others' data.
-  for (unsigned index = 0; index < state->format->nb_streams; ++index)
-    if (static_cast<int>(index) != state->stream)
-      state->format->streams[index]->discard = AVDISCARD_ALL;
-  state->timeBase = audio->time_base;
-  state->origin = audio->start_time == AV_NOPTS_VALUE ? 0 : audio->start_time;
-  state->codec = avcodec_alloc_context3(decoder);
-  if (!state->codec || avcodec_parameters_to_context(state->codec, audio->codecpar) < 0 ||
-      avcodec_open2(state->codec, decoder, nullptr) < 0 || state->codec->sample_rate <= 0 ||
+  if (!opening.opened() || state->codec->sample_rate <= 0 ||
       state->codec->ch_layout.nb_channels <= 0) {
     error_ = QString("The sound of \"%1\" cannot be decoded.").arg(path);
     return false;
   }
+  const AVStream* audio = state->format->streams[state->stream];
+  media::readOnlyStream(state->format, state->stream);
+  state->timeBase = audio->time_base;
+  state->origin = media::streamOrigin(audio);
   if (state->codec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
     const int count = state->codec->ch_layout.nb_channels;
     av_channel_layout_uninit(&state->codec->ch_layout);

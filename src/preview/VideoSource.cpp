@@ -1,6 +1,7 @@
 #include "VideoSource.h"
 
 #include "MediaInput.h"
+#include "StreamDecoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -151,13 +152,53 @@ bool VideoSource::open(const QString& path) {
   close();
   error_.clear();
   auto state = std::make_unique<State>();
-  if (!openMediaInput(path, "The video", &state->format, &error_)) return false;
-  const AVCodec* decoder = nullptr;
-  state->stream = av_find_best_stream(state->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-  // A cover picture in a sound file is no video to play.
-  if (state->stream < 0 || !decoder ||
-      (state->format->streams[state->stream]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
-    error_ = QString("The file \"%1\" holds no video that can be decoded.").arg(path);
+  if (const auto failure = media::openInput(path, &state->format)) {
+    error_ = media::cannotReadText("The video", path, failure);
+    return false;
+  }
+  const QString noVideo = QString("The file \"%1\" holds no video that can be decoded.").arg(path);
+  const auto opening = media::openDecoder(
+      state->format, AVMEDIA_TYPE_VIDEO, -1, &state->stream, &state->codec,
+      [&](const AVStream& stream, AVCodecContext& codec) {
+        // A cover picture in a sound file is no video to play.
+        if (stream.disposition & AV_DISPOSITION_ATTACHED_PIC) {
+          error_ = noVideo;
+          return false;
+        }
+        // A file may claim any picture size; past 8K the memory a frame
+        // takes is not worth the risk. Said before the decoder allocates
+        // anything.
+        const long long pixels = 1LL * stream.codecpar->width * stream.codecpar->height;
+        if (pixels > kMaximumPixels) {
+          error_ = QString(
+                       "The video \"%1\" is too large: %2 x %3 pixels, more than the %4 x %4 "
+                       "that the preview shows.")
+                       .arg(path)
+                       .arg(stream.codecpar->width)
+                       .arg(stream.codecpar->height)
+                       .arg(kMaximumSide);
+          return false;
+        }
+        codec.thread_count = pixels > kFrameThreadsUpToPixels ? 1 : 0;  // 0: as many as cores
+        codec.max_pixels = kMaximumPixels;
+        return true;
+      });
+  switch (opening.result) {
+    case media::DecoderOpening::Result::Opened:
+      break;
+    case media::DecoderOpening::Result::NoStream:
+      error_ = noVideo;
+      return false;
+    case media::DecoderOpening::Result::Refused:
+      return false;
+    case media::DecoderOpening::Result::NotDecodable:
+      error_ = opening.code < 0 ? QString("The video \"%1\" cannot be decoded: %2.")
+                                      .arg(path, media::ffmpegError(opening.code))
+                                : QString("The video \"%1\" cannot be decoded.").arg(path);
+      return false;
+  }
+  if (state->codec->width <= 0 || state->codec->height <= 0) {
+    error_ = QString("The video \"%1\" cannot be decoded: no picture size.").arg(path);
     return false;
   }
   AVStream* stream = state->format->streams[state->stream];
@@ -166,32 +207,6 @@ bool VideoSource::open(const QString& path) {
   if (rate.num <= 0 || rate.den <= 0) rate = stream->r_frame_rate;
   if (rate.num > 0 && rate.den > 0)
     state->frameTicks = std::max<long long>(1, av_rescale_q(1, av_inv_q(rate), state->timeBase));
-  state->codec = avcodec_alloc_context3(decoder);
-  if (!state->codec || avcodec_parameters_to_context(state->codec, stream->codecpar) < 0) {
-    error_ = QString("The video \"%1\" cannot be decoded.").arg(path);
-    return false;
-  }
-  // A file may claim any picture size; past 8K the memory a frame takes is
-  // not worth the risk. Said before the decoder allocates anything.
-  const long long pixels = 1LL * stream->codecpar->width * stream->codecpar->height;
-  if (pixels > kMaximumPixels) {
-    error_ = QString(
-                 "The video \"%1\" is too large: %2 x %3 pixels, more than the %4 x %4 "
-                 "that the preview shows.")
-                 .arg(path)
-                 .arg(stream->codecpar->width)
-                 .arg(stream->codecpar->height)
-                 .arg(kMaximumSide);
-    return false;
-  }
-  state->codec->thread_count = pixels > kFrameThreadsUpToPixels ? 1 : 0;  // 0: as many as cores
-  state->codec->max_pixels = kMaximumPixels;
-  const int result = avcodec_open2(state->codec, decoder, nullptr);
-  if (result < 0 || state->codec->width <= 0 || state->codec->height <= 0) {
-    error_ = QString("The video \"%1\" cannot be decoded: %2.")
-                 .arg(path, result < 0 ? ffmpegError(result) : QString("no picture size"));
-    return false;
-  }
   state->frame = av_frame_alloc();
   state->shown = av_frame_alloc();
   state->ahead = av_frame_alloc();
@@ -242,7 +257,7 @@ VideoSource::FrameSpan VideoSource::shownFrame() const {
   if (!state_ || !state_->haveShown) return {};
   const State& s = *state_;
   const AVStream* stream = s.format->streams[s.stream];
-  const long long origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  const long long origin = media::streamOrigin(stream);
   const long long next = s.haveAhead ? s.aheadPts : s.shownPts + s.shownTicks;
   const auto micro = [&](long long pts) {
     return av_rescale_q_rnd(pts - origin, s.timeBase, AVRational{1, 1000000},
@@ -255,11 +270,11 @@ std::vector<long long> VideoSource::keyFrameTimes(const QString& path,
                                                   const std::function<bool()>& stop) {
   std::vector<long long> times;
   AVFormatContext* format = nullptr;
-  if (!openMediaInput(path, "The video", &format, nullptr)) return times;
+  if (media::openInput(path, &format)) return times;
   const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (index >= 0) {
     AVStream* stream = format->streams[index];
-    const long long origin = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const long long origin = media::streamOrigin(stream);
     const auto milliseconds = [&](long long pts) {
       return av_rescale_q(pts - origin, stream->time_base, AVRational{1, 1000});
     };
@@ -272,8 +287,7 @@ std::vector<long long> VideoSource::keyFrameTimes(const QString& path,
     }
     if (times.size() < 2) {
       times.clear();
-      for (unsigned other = 0; other < format->nb_streams; ++other)
-        if (static_cast<int>(other) != index) format->streams[other]->discard = AVDISCARD_ALL;
+      media::readOnlyStream(format, index);
       AVPacket* packet = av_packet_alloc();
       while (packet && !stop() && av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == index && (packet->flags & AV_PKT_FLAG_KEY) &&
@@ -299,7 +313,7 @@ QImage VideoSource::frameAt(long long milliseconds, QSize size) {
   if (!state_) return {};
   State& s = *state_;
   const AVStream* stream = s.format->streams[s.stream];
-  const long long start = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  const long long start = media::streamOrigin(stream);
   const long long pts = start + s.toPts(std::max(0LL, milliseconds));
 
   // Playing forward (or asking again for the frame on screen) decodes on;

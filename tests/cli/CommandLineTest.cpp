@@ -15,7 +15,12 @@
 #include <functional>
 #include <vector>
 
+#include "TestSupport.h"
+
 namespace {
+
+using corvilen::testing_support::bytesOf;
+using corvilen::testing_support::deviceIn;
 
 struct Outcome {
   int exitCode;
@@ -33,11 +38,6 @@ Outcome corvilen(const QStringList& arguments, const QString& folder = {}) {
   EXPECT_TRUE(process.waitForFinished(30000));
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
           QString::fromUtf8(process.readAllStandardError())};
-}
-
-QByteArray bytesOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 TEST(CommandLine, ExportsTheDemoScriptWithoutADisplay) {
@@ -134,15 +134,6 @@ TEST(CommandLine, ExportsAndImportsEbuStl) {
 }
 
 namespace fs = std::filesystem;
-
-// A character device of our own (the null device's numbers) where we may make
-// one; /dev/null otherwise, which a wrong rename could not replace without
-// that right either.
-fs::path deviceIn(const fs::path& folder) {
-  const fs::path node = folder / "device";
-  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return node;
-  return "/dev/null";
-}
 
 // The folder holds film.ssa, a copy of the demo script; each row makes the
 // output the export is asked to write.

@@ -8,17 +8,16 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 namespace {
+
+using corvilen::testing_support::bytesOf;
 
 struct Outcome {
   int exitCode;
   QString standardError;
 };
-
-QByteArray bytesOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // Settings the program writes (the imported script's code page) go to a
 // scratch home, never the user's.

@@ -6,7 +6,11 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 namespace {
+
+using corvilen::testing_support::bytesOf;
 
 struct Outcome {
   int exitCode;
@@ -27,11 +31,6 @@ Outcome corvilen(const QStringList& arguments, const QString& home) {
   return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
           QString::fromUtf8(process.readAllStandardOutput()),
           QString::fromUtf8(process.readAllStandardError())};
-}
-
-QByteArray bytesOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The demo script's header block followed by events with these times.

@@ -6,7 +6,11 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "TestSupport.h"
+
 namespace {
+
+using corvilen::testing_support::bytesOf;
 
 struct Result {
   int exitCode;
@@ -34,11 +38,6 @@ bool ffmpeg(const QStringList& arguments) {
   QProcess process;
   process.start("ffmpeg", QStringList{"-loglevel", "error", "-y"} + arguments);
   return process.waitForFinished(60000) && process.exitCode() == 0;
-}
-
-QByteArray bytesOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray scriptWith(const QList<QPair<QByteArray, QByteArray>>& times) {

@@ -692,8 +692,6 @@ Tti placed(std::string text, unsigned verticalPosition, unsigned justification) 
   return tti;
 }
 
-const char* const kWhite = "\\c&HFFFFFF;";
-
 INSTANTIATE_TEST_SUITE_P(
     Stl, StlReader,
     ::testing::Values(

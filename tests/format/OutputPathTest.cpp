@@ -23,18 +23,11 @@
 namespace corvilen {
 namespace {
 
+using corvilen::testing_support::deviceIn;
+
 using testing_support::fileBytes;
 using testing_support::writeFile;
 namespace fs = std::filesystem;
-
-// A character device of our own (the null device's numbers) when we may make
-// one. Without that right, /dev/null itself: a write that wrongly renamed over
-// it would fail for want of permission, so it is safe to aim at.
-fs::path deviceIn(const fs::path& folder) {
-  const fs::path node = folder / "device";
-  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return node;
-  return "/dev/null";
-}
 
 void makeSocket(const fs::path& path) {
   const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);

@@ -6,7 +6,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +33,21 @@ namespace corvilen::testing_support {
 inline std::string fileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A file's bytes as Qt holds them; empty when it cannot be read.
+inline QByteArray bytesOf(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A character device of our own (the null device's numbers) where we may make
+// one; /dev/null otherwise, which a wrong rename could not replace without
+// that right either.
+inline std::filesystem::path deviceIn(const std::filesystem::path& folder) {
+  const std::filesystem::path node = folder / "device";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) return node;
+  return "/dev/null";
 }
 
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
