@@ -16,8 +16,8 @@ void SilentDialogs::message(const QString& text) const {
   if (onMessage_ == OnMessage::Abort) qFatal("%s", qPrintable(text));
 }
 
-std::unique_ptr<TForm1> shownWindow(OnMessage onMessage) {
-  auto form = std::make_unique<TForm1>();
+std::unique_ptr<corvilen::MainWindow> shownWindow(OnMessage onMessage) {
+  auto form = makeMainWindow();
   form->setDialogs(std::make_unique<SilentDialogs>(onMessage));
   form->show();
   return form;
@@ -36,7 +36,7 @@ std::string eventText(int index) { return "event " + std::to_string(index + 1) +
 
 }  // namespace
 
-std::unique_ptr<TForm1> windowWithEvents(int count, Unlock unlock) {
+std::unique_ptr<corvilen::MainWindow> windowWithEvents(int count, Unlock unlock) {
   auto form = shownWindow();
   Lines lines;
   std::vector<std::string> entries;
@@ -66,7 +66,7 @@ std::unique_ptr<TForm1> windowWithEvents(int count, Unlock unlock) {
   return form;
 }
 
-std::unique_ptr<TForm1> windowWithLoadedEvents(int count) {
+std::unique_ptr<corvilen::MainWindow> windowWithLoadedEvents(int count) {
   auto form = shownWindow();
   Lines lines = headerTemplate();
   const std::string base = templateLine(TemplateEnd::TenSeconds);

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Dialogs.h"
+#include "MainWindow.h"
 #include "Script.h"
-#include "Unit1.h"
 
 namespace corvilen::bench {
 
@@ -38,7 +38,7 @@ class SilentDialogs : public Dialogs {
 };
 
 // A new window with silent dialogs, shown.
-std::unique_ptr<TForm1> shownWindow(OnMessage onMessage = OnMessage::Ignore);
+std::unique_ptr<corvilen::MainWindow> shownWindow(OnMessage onMessage = OnMessage::Ignore);
 
 // "h:mm:ss.cc" for a time in hundredths of a second.
 std::string timeCode(int hundredths);
@@ -50,11 +50,11 @@ enum class Unlock { Direct, Guarded };
 // A shown, unlocked window holding count events of a fifth of a second each
 // (handed to the document ready-split, as a large open does), the middle one
 // current.
-std::unique_ptr<TForm1> windowWithEvents(int count, Unlock unlock = Unlock::Direct);
+std::unique_ptr<corvilen::MainWindow> windowWithEvents(int count, Unlock unlock = Unlock::Direct);
 
 // A shown, unlocked window with count events at the template's times, read
 // through the document's load, the middle one current.
-std::unique_ptr<TForm1> windowWithLoadedEvents(int count);
+std::unique_ptr<corvilen::MainWindow> windowWithLoadedEvents(int count);
 
 // A mix of the three event types with inline tags and line breaks, as a long
 // film's subtitles would look: every 50th a scroll text, 25 after it a

@@ -111,7 +111,7 @@ BENCHMARK(FindingsMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iteration
 
 // A shown, unlocked window holding events as an open loads them, the middle
 // one current.
-std::unique_ptr<TForm1> windowWith(const Lines& events) {
+std::unique_ptr<corvilen::MainWindow> windowWith(const Lines& events) {
   auto form = bench::shownWindow();
   Lines lines = headerTemplate();
   lines.insert(lines.end(), events.begin(), events.end());
@@ -125,7 +125,7 @@ std::unique_ptr<TForm1> windowWith(const Lines& events) {
   return form;
 }
 
-void shiftAll(TForm1& form, long long by) {
+void shiftAll(corvilen::MainWindow& form, long long by) {
   EventEditor& editing = form.editing();
   if (!editing.shiftTimes(editing.eventsFrom(0), by).done()) std::abort();
 }

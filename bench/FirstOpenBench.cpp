@@ -79,7 +79,7 @@ double peakResidentMegabytes() {
 // Until the window is idle: its posted work done and, with the preview
 // shown, the picture of the current moment made, then half a second more of
 // events (what the checks and the list do after an open).
-void settle(TForm1& form, bool previewShown) {
+void settle(corvilen::MainWindow& form, bool previewShown) {
   const auto runEventsFor = [](int milliseconds) {
     QEventLoop loop;
     QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);

@@ -168,7 +168,7 @@ bool waitFor(Test test, int milliseconds = 20000) {
 
 // The window with the preview open at about 640 x 360 and the 2-hour file
 // open in it, its sound ready.
-std::unique_ptr<TForm1> windowWithFile(const QString& file, QString* problem) {
+std::unique_ptr<corvilen::MainWindow> windowWithFile(const QString& file, QString* problem) {
   auto form = bench::shownWindow();
   form->resize(1280, 800);
   form->preview().setOpen(true);
@@ -191,7 +191,7 @@ std::unique_ptr<TForm1> windowWithFile(const QString& file, QString* problem) {
 
 // The window with the 2-hour file open in its preview, or none when the
 // benchmark cannot run here (the reason is given to Google Benchmark).
-std::unique_ptr<TForm1> twoHourWindow(benchmark::State& state) {
+std::unique_ptr<corvilen::MainWindow> twoHourWindow(benchmark::State& state) {
   QString problem;
   const QString file = twoHourFile(&problem);
   if (file.isEmpty()) {

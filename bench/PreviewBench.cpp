@@ -24,7 +24,7 @@ namespace {
 
 // The demo script opened in a shown window with the preview open and its
 // frame at 640 x 480, first event current.
-std::unique_ptr<TForm1> demoWindow(const QString& path) {
+std::unique_ptr<corvilen::MainWindow> demoWindow(const QString& path) {
   auto form = bench::shownWindow();
   form->openScript(path);
   form->preview().setOpen(true);
@@ -39,7 +39,7 @@ void waitForPicture(PreviewPanel& panel) {
 }
 
 // Sizes the dock so that the frame widget is exactly width x height.
-void frameSize(TForm1& form, int width, int height) {
+void frameSize(corvilen::MainWindow& form, int width, int height) {
   PreviewPanel& panel = *form.preview().panel();
   QDockWidget* dock = form.preview().dock();
   dock->setFloating(true);
@@ -89,7 +89,7 @@ BENCHMARK(PreviewFrame640x480)->ArgName("video")->Arg(0)->Arg(1)->Unit(benchmark
 
 // A window with count events of a fifth of a second, the middle one current,
 // with the preview open.
-std::unique_ptr<TForm1> largeWindow(int count) {
+std::unique_ptr<corvilen::MainWindow> largeWindow(int count) {
   auto form = bench::windowWithEvents(count, bench::Unlock::Guarded);
   form->preview().setOpen(true);
   form->preview().panel()->backgroundBox()->setCurrentIndex(1);

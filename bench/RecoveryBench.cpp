@@ -30,7 +30,7 @@ QTemporaryDir& scratch() {
 
 // A window holding a script of count events opened from its file, with the
 // given number of events edited since (every one: a shift of all times).
-std::unique_ptr<TForm1> editedWindow(int count, int edited) {
+std::unique_ptr<corvilen::MainWindow> editedWindow(int count, int edited) {
   const QString path = scratch().filePath(QString("recovery%1.ssa").arg(count));
   if (!QFileInfo::exists(path)) bench::writeGeneratedScript(path, count);
   auto form = bench::shownWindow(bench::OnMessage::Abort);

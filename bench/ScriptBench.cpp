@@ -45,7 +45,7 @@ QString scriptOf(int eventCount) {
   return path;
 }
 
-std::unique_ptr<TForm1> openedWindow(int eventCount) {
+std::unique_ptr<corvilen::MainWindow> openedWindow(int eventCount) {
   auto form = bench::shownWindow(bench::OnMessage::Abort);
   QApplication::processEvents();
   form->openScript(scriptOf(eventCount));

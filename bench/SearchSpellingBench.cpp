@@ -28,13 +28,13 @@ constexpr int kEvents = 100'000;
 
 // The window with the mixed events, "Line N of the {\i1}subtitles{\i0}\Nand
 // its second line".
-std::unique_ptr<TForm1> searchWindow(int events = kEvents) {
+std::unique_ptr<corvilen::MainWindow> searchWindow(int events = kEvents) {
   auto form = bench::windowWithEvents(events);
   QCoreApplication::processEvents();
   return form;
 }
 
-void ask(TForm1& form, const QString& pattern, SearchOptions options,
+void ask(corvilen::MainWindow& form, const QString& pattern, SearchOptions options,
          const QString& replacement = {}) {
   FindReplaceDialog* dialog = form.findDialog();
   dialog->FindText->setText(pattern);

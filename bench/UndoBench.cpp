@@ -15,7 +15,7 @@ namespace {
 constexpr int kEvents = 100'000;
 
 // One keystroke at the end of the current event's text.
-void typeOne(TForm1& form) {
+void typeOne(corvilen::MainWindow& form) {
   QTextCursor cursor = RichEdit1(form)->textCursor();
   cursor.movePosition(QTextCursor::End);
   cursor.insertText("a");

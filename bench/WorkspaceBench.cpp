@@ -51,7 +51,7 @@ void waitForPicture(preview::PreviewPanel& panel) {
 }
 
 struct Workspace {
-  std::unique_ptr<TForm1> form;
+  std::unique_ptr<corvilen::MainWindow> form;
   bool previewShown = false;
 };
 
@@ -64,7 +64,7 @@ Workspace workspace(const benchmark::State& state) {
   Workspace shown;
   shown.previewShown = state.range(1) != 0;
   shown.form = bench::shownWindow();
-  TForm1& form = *shown.form;
+  corvilen::MainWindow& form = *shown.form;
   form.preview().setOpen(shown.previewShown);
   QCoreApplication::processEvents();
   form.openScript(scriptFile(kind, eventCount));
@@ -95,7 +95,7 @@ void typeKey(QWidget* editor, int key, const QString& text) {
 // thread.
 void WorkspaceKeystroke(benchmark::State& state) {
   Workspace shown = workspace(state);
-  TForm1& form = *shown.form;
+  corvilen::MainWindow& form = *shown.form;
   preview::PreviewPanel& panel = *form.preview().panel();
   corvilen::TRichEdit* editor = RichEdit1(form);
   bool typed = false;
@@ -126,7 +126,7 @@ void WorkspaceKeystroke(benchmark::State& state) {
 // picture; picture_ms until it is delivered).
 void WorkspaceUndoDelete(benchmark::State& state) {
   Workspace shown = workspace(state);
-  TForm1& form = *shown.form;
+  corvilen::MainWindow& form = *shown.form;
   preview::PreviewPanel& panel = *form.preview().panel();
   form.guarded([&] { form.DeleteEevent1Click(); });
   QCoreApplication::processEvents();

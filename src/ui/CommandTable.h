@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -49,7 +50,8 @@ struct CommandRow {
   const char* caption = nullptr;  // the entry's or menu's text, exactly as shown
   // The menu an entry, separator or submenu goes into (its objectName).
   const char* menu = nullptr;
-  void (TForm1::*handler)() = nullptr;
+  // What it runs: a handler of the window, or a command of one of its parts.
+  std::function<void(TForm1&)> handler;
   CommandKeys keys;
   // True when the lock state disables the command: its keys then do nothing,
   // and an entry that no locked menu or control covers is disabled itself.

@@ -6,6 +6,7 @@
 
 #include "CommandMenus.h"
 #include "CommandTable.h"
+#include "PreviewLink.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -15,8 +16,8 @@ void TForm1::buildCommands() {
   bar->setObjectName("MainMenu1");
   setMenuBar(bar);
 
-  const auto run = [this](void (TForm1::*handler)()) {
-    return [this, handler] { guarded([this, handler] { (this->*handler)(); }); };
+  const auto run = [this](const std::function<void(TForm1&)>& handler) {
+    return [this, handler] { guarded([this, &handler] { handler(*this); }); };
   };
   QHash<QString, QMenu*> menus;
   // A command shown in two places lists its keys on both rows; the first row
@@ -127,4 +128,9 @@ void TForm1::updateCommandStates() {
     const bool entryEnabled = binding.entry == nullptr || binding.entry->isEnabled();
     binding.key->setEnabled(entryEnabled && !(binding.locked && locked));
   }
+}
+
+bool TForm1::playerCommandAllowed(const QAction* entry) const {
+  if (entry != SetStartFromVideo1 && entry != SetEndFromVideo1) return true;
+  return previewLink_ && previewLink_->panel()->player().hasVideo();
 }

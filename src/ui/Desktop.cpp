@@ -88,7 +88,7 @@ void TForm1::scriptOpened() {
   // A script opened again under the same path starts clean all the same.
   showUnappliedChanges(hasUnappliedChanges());
   rememberRecentFile(*openSettings(), document_.path());
-  spellingScriptOpened();
+  spelling_->scriptOpened();
   // Opened from the keyboard, the next step is choosing an event; the lock
   // left the focus nowhere useful.
   const QWidget* focus = focusWidget();

@@ -4,12 +4,12 @@
 #include <QFileInfo>
 
 #include "FilePath.h"
+#include "MainWindow.h"
 #include "OutputPath.h"
-#include "Unit1.h"
 
 namespace corvilen {
 
-void openFromCommandLine(TForm1& form, const QString& file) {
+void openFromCommandLine(MainWindow& form, const QString& file) {
   if (const std::optional<std::string> reason = inputRefusal(filePath(file), true)) {
     const QString shown = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     form.dialogs().warning(

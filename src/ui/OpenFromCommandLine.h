@@ -3,13 +3,13 @@
 
 #include <QString>
 
-class TForm1;
-
 namespace corvilen {
+
+class MainWindow;
 
 // Opens the script named on the command line; one that does not exist or
 // cannot be read leaves the window locked with a message naming the file and
 // the reason.
-void openFromCommandLine(TForm1& form, const QString& file);
+void openFromCommandLine(MainWindow& form, const QString& file);
 
 }  // namespace corvilen

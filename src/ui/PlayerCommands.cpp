@@ -1,59 +1,60 @@
-// The player's commands of the Video menu: play and pause, play the current
-// event, one frame or a second forward and back, and the start or end time
-// of the current event taken from the frame on screen.
-#include <QStatusBar>
+#include "PlayerCommands.h"
+
+#include <QAction>
+#include <algorithm>
 
 #include "PreviewLink.h"
-#include "TypedTime.h"
-#include "Unit1.h"
 
-using namespace corvilen;
+namespace corvilen {
 
 namespace {
 
 // The player's commands act on the preview; a command given while it is
 // hidden shows it, so that the user sees what plays.
-preview::PreviewPanel& shownPanel(QAction* previewEntry, PreviewLink& link) {
-  if (!previewEntry->isChecked()) previewEntry->trigger();
+preview::PreviewPanel& shownPanel(QAction& previewEntry, PreviewLink& link) {
+  if (!previewEntry.isChecked()) previewEntry.trigger();
   return *link.panel();
 }
 
 }  // namespace
 
-void TForm1::PlayPause1Click() {
-  preview::PreviewPanel& panel = shownPanel(Preview1, preview());
+void PlayerCommands::PlayPause1Click() {
+  preview::PreviewPanel& panel = shownPanel(host_.previewEntry, host_.preview());
   panel.setPlaying(!panel.isPlaying());
 }
 
-void TForm1::PlayEvent1Click() { shownPanel(Preview1, preview()).playCurrentEvent(); }
-
-void TForm1::FrameForward1Click() { shownPanel(Preview1, preview()).stepFrames(1); }
-
-void TForm1::FrameBack1Click() { shownPanel(Preview1, preview()).stepFrames(-1); }
-
-void TForm1::SeekForward1Click() {
-  shownPanel(Preview1, preview()).seekBy(preview::PreviewPanel::kSeekStepMs);
+void PlayerCommands::PlayEvent1Click() {
+  shownPanel(host_.previewEntry, host_.preview()).playCurrentEvent();
 }
 
-void TForm1::SeekBack1Click() {
-  shownPanel(Preview1, preview()).seekBy(-preview::PreviewPanel::kSeekStepMs);
+void PlayerCommands::FrameForward1Click() {
+  shownPanel(host_.previewEntry, host_.preview()).stepFrames(1);
 }
 
-void TForm1::SetStartFromVideo1Click() {
-  const auto span = preview().panel()->player().frameAtPosition();
-  if (span.startUs < 0 || LockFlag != 0) return;
-  putTime(true, typedTimeOfCentiseconds(startCentisecondsForFrame(std::max(0LL, span.startUs))));
+void PlayerCommands::FrameBack1Click() {
+  shownPanel(host_.previewEntry, host_.preview()).stepFrames(-1);
 }
 
-void TForm1::SetEndFromVideo1Click() {
-  const auto span = preview().panel()->player().frameAtPosition();
-  if (span.nextUs < 0 || LockFlag != 0) return;
-  putTime(false, typedTimeOfCentiseconds(endCentisecondsForFrame(std::max(0LL, span.nextUs))));
+void PlayerCommands::SeekForward1Click() {
+  shownPanel(host_.previewEntry, host_.preview()).seekBy(preview::PreviewPanel::kSeekStepMs);
 }
 
-bool TForm1::playerCommandAllowed(const QAction* entry) const {
-  if (entry != SetStartFromVideo1 && entry != SetEndFromVideo1) return true;
-  return previewLink_ && previewLink_->panel()->player().hasVideo();
+void PlayerCommands::SeekBack1Click() {
+  shownPanel(host_.previewEntry, host_.preview()).seekBy(-preview::PreviewPanel::kSeekStepMs);
 }
 
-void TForm1::updatePlayerCommands() { updateCommandStates(); }
+void PlayerCommands::SetStartFromVideo1Click() {
+  const auto span = host_.preview().panel()->player().frameAtPosition();
+  if (span.startUs < 0 || host_.locked()) return;
+  host_.putTime(true,
+                typedTimeOfCentiseconds(startCentisecondsForFrame(std::max(0LL, span.startUs))));
+}
+
+void PlayerCommands::SetEndFromVideo1Click() {
+  const auto span = host_.preview().panel()->player().frameAtPosition();
+  if (span.nextUs < 0 || host_.locked()) return;
+  host_.putTime(false,
+                typedTimeOfCentiseconds(endCentisecondsForFrame(std::max(0LL, span.nextUs))));
+}
+
+}  // namespace corvilen

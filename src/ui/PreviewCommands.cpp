@@ -17,7 +17,7 @@ void TForm1::createPreviewCommands() {
                                   .document = document_,
                                   .entry = Preview1,
                                   .dialogs = [this]() -> Dialogs& { return dialogs(); },
-                                  .videoChanged = [this] { updatePlayerCommands(); }});
+                                  .videoChanged = [this] { updateCommandStates(); }});
   connect(this, &TForm1::handlerFinished, previewLink_, &PreviewLink::windowHandled);
 
   if (PreviewLink::wasOpen()) previewLink_->setOpen(true);

@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "MainWindow.h"
 #include "RecoveryKeeper.h"
-#include "Unit1.h"
 
 namespace corvilen {
 
@@ -30,7 +30,7 @@ extern "C" void onEndingSignal(int number) {
 
 }  // namespace
 
-void watchSessionEnd(TForm1& form) {
+void watchSessionEnd(MainWindow& form) {
   if (signalPipe[0] < 0 &&
       ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0)
     return;

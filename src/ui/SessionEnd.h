@@ -3,14 +3,14 @@
 // recovery copy of unapplied changes at once.
 #pragma once
 
-class TForm1;
-
 namespace corvilen {
+
+class MainWindow;
 
 // Once, after the application and the window exist. A signal is taken
 // through a self-pipe (the handler only writes a byte) and handled on the
 // window's thread, where the copy is written before the program ends with
 // 128 + the signal's number.
-void watchSessionEnd(TForm1& form);
+void watchSessionEnd(MainWindow& form);
 
 }  // namespace corvilen

@@ -1,19 +1,22 @@
-// Spelling in the window: Edit, "Spelling language" (a choice per script),
-// the underline in the text box with suggestions in its context menu, and
-// "Check spelling" (F7), which walks the script's misspellings.
+#include "SpellingCommands.h"
+
 #include <QActionGroup>
+#include <QMainWindow>
+#include <QMenu>
 #include <QTextCursor>
 #include <QUrl>
 #include <algorithm>
 
 #include "AppSettings.h"
+#include "Dialogs.h"
+#include "EventEditor.h"
+#include "ScriptDocument.h"
 #include "SpellCheckDialog.h"
-#include "SpellChecker.h"
 #include "SpellHighlighter.h"
 #include "TextSearch.h"
-#include "Unit1.h"
+#include "VclControls.h"
 
-using namespace corvilen;
+namespace corvilen {
 
 namespace {
 
@@ -30,71 +33,74 @@ const char* const kNoLanguage = "none";
 
 }  // namespace
 
-void TForm1::createSpellingCommands() {
+SpellingCommands::SpellingCommands(Host host) : host_(std::move(host)) {
   dictionaries_ = installedDictionaries();
-  spellHighlighter_ = new SpellHighlighter(RichEdit1->document());
-  auto* group = new QActionGroup(this);
+  highlighter_ = new SpellHighlighter(host_.text.document());
+  auto* group = new QActionGroup(&host_.window);
   group->setExclusive(true);
   const auto addLanguage = [&](const QString& language, const QString& caption) {
-    QAction* entry = SpellLanguage1->addAction(caption);
+    QAction* entry = host_.languages.addAction(caption);
     entry->setObjectName(language.isEmpty() ? QString("SpellLanguageNone")
                                             : "SpellLanguage_" + language);
     entry->setCheckable(true);
     entry->setData(language);
     group->addAction(entry);
-    connect(entry, &QAction::triggered, this,
-            [this, language] { guarded([&] { chooseSpellingLanguage(language); }); });
+    QObject::connect(entry, &QAction::triggered, &host_.window, [this, language] {
+      host_.guarded([&] { chooseSpellingLanguage(language); });
+    });
   };
   addLanguage({}, "None");
-  SpellLanguage1->addSeparator();
+  host_.languages.addSeparator();
   for (const Dictionary& dictionary : dictionaries_)
     addLanguage(dictionary.language,
                 QString("%1 [%2]").arg(languageCaption(dictionary.language), dictionary.language));
   showSpellingLanguage();
 }
 
-QString TForm1::spellingLanguage() const {
-  return spellChecker_ ? spellChecker_->language() : QString();
+SpellingCommands::~SpellingCommands() = default;
+
+QString SpellingCommands::spellingLanguage() const {
+  return checker_ ? checker_->language() : QString();
 }
 
-void TForm1::showSpellingLanguage() {
+void SpellingCommands::showSpellingLanguage() {
   const QString language = spellingLanguage();
-  for (QAction* entry : SpellLanguage1->actions())
+  for (QAction* entry : host_.languages.actions())
     if (entry->isCheckable()) entry->setChecked(entry->data().toString() == language);
 }
 
-void TForm1::useSpellingLanguage(const QString& language) {
-  spellChecker_.reset();
+void SpellingCommands::useSpellingLanguage(const QString& language) {
+  checker_.reset();
   if (!language.isEmpty()) {
     QString error;
     if (const std::optional<Dictionary> dictionary = findDictionary(dictionaries_, language))
-      spellChecker_ = SpellChecker::open(*dictionary, &error);
+      checker_ = SpellChecker::open(*dictionary, &error);
     else
       error = QString("No dictionary for %1 is installed.").arg(language);
-    if (!spellChecker_) dialogs().warning(this, error, "Caution!");
+    if (!checker_) host_.dialogs().warning(&host_.window, error, "Caution!");
   }
-  if (spellChecker_ && !document_.path().isEmpty()) {
-    spellChecker_->setIgnoredWords(
+  if (checker_ && !host_.document.path().isEmpty()) {
+    checker_->setIgnoredWords(
         openSettings()
-            ->value(QString("%1/%2").arg(kIgnoredGroup, scriptKey(document_.path())))
+            ->value(QString("%1/%2").arg(kIgnoredGroup, scriptKey(host_.document.path())))
             .toStringList());
   }
-  spellHighlighter_->setChecker(spellChecker_.get());
+  highlighter_->setChecker(checker_.get());
   showSpellingLanguage();
 }
 
-void TForm1::chooseSpellingLanguage(const QString& language) {
+void SpellingCommands::chooseSpellingLanguage(const QString& language) {
   useSpellingLanguage(language);
-  if (!document_.path().isEmpty()) {
-    openSettings()->setValue(QString("%1/%2").arg(kLanguageGroup, scriptKey(document_.path())),
+  if (!host_.document.path().isEmpty()) {
+    openSettings()->setValue(QString("%1/%2").arg(kLanguageGroup, scriptKey(host_.document.path())),
                              language.isEmpty() ? QString(kNoLanguage) : language);
   }
 }
 
-void TForm1::spellingScriptOpened() {
+void SpellingCommands::scriptOpened() {
   const QString stored =
       openSettings()
-          ->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(document_.path())))
+          ->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(host_.document.path())))
           .toString();
   QString language;
   if (stored == kNoLanguage)
@@ -103,157 +109,169 @@ void TForm1::spellingScriptOpened() {
     language = stored;
   else
     language = languageForLocale(dictionaries_, QLocale());
-  if (language != spellingLanguage() || spellChecker_) useSpellingLanguage(language);
-  if (spellDialog_ != nullptr) spellDialog_->close();
+  if (language != spellingLanguage() || checker_) useSpellingLanguage(language);
+  if (dialog_ != nullptr) dialog_->close();
 }
 
-void TForm1::ignoreWordInScript(const QString& word) {
-  spellChecker_->ignoreAll(word);
-  if (!document_.path().isEmpty()) {
-    openSettings()->setValue(QString("%1/%2").arg(kIgnoredGroup, scriptKey(document_.path())),
-                             spellChecker_->ignoredWords());
+void SpellingCommands::ignoreWordInScript(const QString& word) {
+  checker_->ignoreAll(word);
+  if (!host_.document.path().isEmpty()) {
+    openSettings()->setValue(QString("%1/%2").arg(kIgnoredGroup, scriptKey(host_.document.path())),
+                             checker_->ignoredWords());
   }
-  spellHighlighter_->rehighlight();
+  highlighter_->rehighlight();
 }
 
-void TForm1::addWordToDictionary(const QString& word) {
+void SpellingCommands::addWordToDictionary(const QString& word) {
   QString error;
-  if (!spellChecker_->addToUserDictionary(word, &error)) dialogs().warning(this, error, "Caution!");
-  spellHighlighter_->rehighlight();
+  if (!checker_->addToUserDictionary(word, &error))
+    host_.dialogs().warning(&host_.window, error, "Caution!");
+  highlighter_->rehighlight();
 }
 
-void TForm1::correctWord(int event, const SpellingWord& word, const QString& replacement) {
-  if (!report(editing_.correctWord(event, word, replacement))) return;
-  if (event == document_.eventSelection()) ListBox3Click();
+void SpellingCommands::correctWord(int event, const SpellingWord& word,
+                                   const QString& replacement) {
+  if (!host_.report(host_.editing.correctWord(event, word, replacement))) return;
+  if (event == host_.document.eventSelection()) host_.loadCurrentEvent();
 }
 
-void TForm1::showTextMenu(const QPoint& position) {
+void SpellingCommands::showTextMenu(const QPoint& position) {
   std::vector<QAction*> added;
-  if (spellChecker_ && RichEdit1->isEnabled()) {
-    const int at = RichEdit1->cursorForPosition(position).position();
-    if (const SpellingWord* word = wordAt(spellHighlighter_->misspelled(), at)) {
+  if (checker_ && host_.text.isEnabled()) {
+    const int at = host_.text.cursorForPosition(position).position();
+    if (const SpellingWord* word = wordAt(highlighter_->misspelled(), at)) {
       const SpellingWord clicked = *word;
-      const int event = document_.eventSelection();
-      for (const QString& suggestion : spellChecker_->suggestions(clicked.text, 8)) {
-        auto* entry = new QAction(suggestion, PopupMenu2);
+      const int event = host_.document.eventSelection();
+      for (const QString& suggestion : checker_->suggestions(clicked.text, 8)) {
+        auto* entry = new QAction(suggestion, &host_.textMenu);
         entry->setObjectName("SpellSuggestion");
         QFont bold = entry->font();
         bold.setBold(true);
         entry->setFont(bold);
-        connect(entry, &QAction::triggered, this, [this, event, clicked, suggestion] {
-          guarded([&] { correctWord(event, clicked, suggestion); });
-        });
+        QObject::connect(entry, &QAction::triggered, &host_.window,
+                         [this, event, clicked, suggestion] {
+                           host_.guarded([&] { correctWord(event, clicked, suggestion); });
+                         });
         added.push_back(entry);
       }
-      auto* add = new QAction("Add to dictionary", PopupMenu2);
+      auto* add = new QAction("Add to dictionary", &host_.textMenu);
       add->setObjectName("AddToDictionary");
-      connect(add, &QAction::triggered, this,
-              [this, clicked] { guarded([&] { addWordToDictionary(clicked.text); }); });
-      auto* ignore = new QAction("Ignore all", PopupMenu2);
+      QObject::connect(add, &QAction::triggered, &host_.window, [this, clicked] {
+        host_.guarded([&] { addWordToDictionary(clicked.text); });
+      });
+      auto* ignore = new QAction("Ignore all", &host_.textMenu);
       ignore->setObjectName("IgnoreAll");
-      connect(ignore, &QAction::triggered, this,
-              [this, clicked] { guarded([&] { ignoreWordInScript(clicked.text); }); });
-      auto* line = new QAction(PopupMenu2);
+      QObject::connect(ignore, &QAction::triggered, &host_.window, [this, clicked] {
+        host_.guarded([&] { ignoreWordInScript(clicked.text); });
+      });
+      auto* line = new QAction(&host_.textMenu);
       line->setSeparator(true);
       added.insert(added.end(), {add, ignore, line});
     }
   }
-  QAction* top = PopupMenu2->actions().isEmpty() ? nullptr : PopupMenu2->actions().front();
-  for (QAction* entry : added) PopupMenu2->insertAction(top, entry);
+  QAction* top = host_.textMenu.actions().isEmpty() ? nullptr : host_.textMenu.actions().front();
+  for (QAction* entry : added) host_.textMenu.insertAction(top, entry);
   // The spelling entries belong to this one showing of the menu.
-  connect(
-      PopupMenu2, &QMenu::aboutToHide, this,
+  QObject::connect(
+      &host_.textMenu, &QMenu::aboutToHide, &host_.window,
       [added] {
         for (QAction* entry : added) entry->deleteLater();
       },
       Qt::SingleShotConnection);
-  PopupMenu2->popup(RichEdit1->viewport()->mapToGlobal(position));
+  host_.textMenu.popup(host_.text.viewport()->mapToGlobal(position));
 }
 
 // --- Check spelling ---------------------------------------------------------
 
-void TForm1::CheckSpelling1Click() {
-  if (!spellChecker_) {
-    dialogs().warning(this,
-                      dictionaries_.empty()
-                          ? QString("No spelling dictionary is installed.")
-                          : QString("Choose a language under Edit, Spelling language first."),
-                      "Caution!");
+void SpellingCommands::CheckSpelling1Click() {
+  if (!checker_) {
+    host_.dialogs().warning(&host_.window,
+                            dictionaries_.empty()
+                                ? QString("No spelling dictionary is installed.")
+                                : QString("Choose a language under Edit, Spelling language first."),
+                            "Caution!");
     return;
   }
-  if (spellDialog_ == nullptr) {
-    spellDialog_ = new SpellCheckDialog(this);
-    const auto run = [this](void (TForm1::*action)()) {
-      return [this, action] { guarded([&] { (this->*action)(); }); };
+  if (dialog_ == nullptr) {
+    dialog_ = new SpellCheckDialog(&host_.window);
+    const auto run = [this](void (SpellingCommands::*action)()) {
+      return [this, action] { host_.guarded([&] { (this->*action)(); }); };
     };
-    connect(spellDialog_, &SpellCheckDialog::replaceClicked, this, run(&TForm1::spellReplace));
-    connect(spellDialog_, &SpellCheckDialog::replaceAllClicked, this,
-            run(&TForm1::spellReplaceAll));
-    connect(spellDialog_, &SpellCheckDialog::ignoreClicked, this, run(&TForm1::spellIgnore));
-    connect(spellDialog_, &SpellCheckDialog::ignoreAllClicked, this, run(&TForm1::spellIgnoreAll));
-    connect(spellDialog_, &SpellCheckDialog::addClicked, this, run(&TForm1::spellAdd));
+    QWidget* window = &host_.window;
+    QObject::connect(dialog_, &SpellCheckDialog::replaceClicked, window,
+                     run(&SpellingCommands::spellReplace));
+    QObject::connect(dialog_, &SpellCheckDialog::replaceAllClicked, window,
+                     run(&SpellingCommands::spellReplaceAll));
+    QObject::connect(dialog_, &SpellCheckDialog::ignoreClicked, window,
+                     run(&SpellingCommands::spellIgnore));
+    QObject::connect(dialog_, &SpellCheckDialog::ignoreAllClicked, window,
+                     run(&SpellingCommands::spellIgnoreAll));
+    QObject::connect(dialog_, &SpellCheckDialog::addClicked, window,
+                     run(&SpellingCommands::spellAdd));
   }
-  spellingWalk_.begin(document_.eventSelection());
-  spellDialog_->show();
-  spellDialog_->raise();
+  walk_.begin(host_.document.eventSelection());
+  dialog_->show();
+  dialog_->raise();
   showNextMisspelling();
 }
 
-void TForm1::showNextMisspelling() {
-  const auto& shown = spellingWalk_.next(
-      document_, [this](const QString& text) { return spellChecker_->misspellings(text); });
+void SpellingCommands::showNextMisspelling() {
+  const auto& shown = walk_.next(
+      host_.document, [this](const QString& text) { return checker_->misspellings(text); });
   if (!shown) {
-    spellDialog_->showDone("The spelling check is complete.");
+    dialog_->showDone("The spelling check is complete.");
     return;
   }
   const auto& [event, word] = *shown;
-  if (event != document_.eventSelection()) {
-    selectDisplayRow(event);
-    ListBox3Click();
+  if (event != host_.document.eventSelection()) {
+    host_.selectDisplayRow(event);
+    host_.loadCurrentEvent();
   }
-  QTextCursor cursor(RichEdit1->document());
+  QTextCursor cursor(host_.text.document());
   cursor.setPosition(word.start());
   cursor.setPosition(word.end(), QTextCursor::KeepAnchor);
-  RichEdit1->setTextCursor(cursor);
-  spellDialog_->showWord(event, editing_.editorText(event), word,
-                         spellChecker_->suggestions(word.text, 8));
+  host_.text.setTextCursor(cursor);
+  dialog_->showWord(event, host_.editing.editorText(event), word,
+                    checker_->suggestions(word.text, 8));
 }
 
-void TForm1::spellReplace() {
-  if (!spellingWalk_.shown()) return;
-  const auto [event, word] = *spellingWalk_.shown();
-  const QString replacement = spellDialog_->replacement();
+void SpellingCommands::spellReplace() {
+  if (!walk_.shown()) return;
+  const auto [event, word] = *walk_.shown();
+  const QString replacement = dialog_->replacement();
   correctWord(event, word, replacement);
-  spellingWalk_.goOnAt(event, word.start() + static_cast<int>(replacement.size()));
+  walk_.goOnAt(event, word.start() + static_cast<int>(replacement.size()));
   showNextMisspelling();
 }
 
-void TForm1::spellReplaceAll() {
-  if (!spellingWalk_.shown()) return;
-  const auto [event, word] = *spellingWalk_.shown();
-  const QString replacement = spellDialog_->replacement();
-  const Outcome outcome = editing_.correctEverywhere(word.text, replacement);
-  if (!report(outcome) && outcome.kind != Outcome::Kind::Unchanged) return;
-  if (document_.eventSelection() >= 0) ListBox3Click();
-  spellingWalk_.goOnAt(event, word.start() + static_cast<int>(replacement.size()));
+void SpellingCommands::spellReplaceAll() {
+  if (!walk_.shown()) return;
+  const auto [event, word] = *walk_.shown();
+  const QString replacement = dialog_->replacement();
+  const Outcome outcome = host_.editing.correctEverywhere(word.text, replacement);
+  if (!host_.report(outcome) && outcome.kind != Outcome::Kind::Unchanged) return;
+  if (host_.document.eventSelection() >= 0) host_.loadCurrentEvent();
+  walk_.goOnAt(event, word.start() + static_cast<int>(replacement.size()));
   showNextMisspelling();
 }
 
-void TForm1::spellIgnore() {
-  if (!spellingWalk_.shown()) return;
-  const auto& [event, word] = *spellingWalk_.shown();
-  spellingWalk_.goOnAt(event, word.end());
+void SpellingCommands::spellIgnore() {
+  if (!walk_.shown()) return;
+  const auto& [event, word] = *walk_.shown();
+  walk_.goOnAt(event, word.end());
   showNextMisspelling();
 }
 
-void TForm1::spellIgnoreAll() {
-  if (!spellingWalk_.shown()) return;
-  ignoreWordInScript(spellingWalk_.shown()->word.text);
+void SpellingCommands::spellIgnoreAll() {
+  if (!walk_.shown()) return;
+  ignoreWordInScript(walk_.shown()->word.text);
   showNextMisspelling();
 }
 
-void TForm1::spellAdd() {
-  if (!spellingWalk_.shown()) return;
-  addWordToDictionary(spellingWalk_.shown()->word.text);
+void SpellingCommands::spellAdd() {
+  if (!walk_.shown()) return;
+  addWordToDictionary(walk_.shown()->word.text);
   showNextMisspelling();
 }
+
+}  // namespace corvilen

@@ -19,20 +19,20 @@
 
 using namespace corvilen;
 
-const QString TForm1::OpenDialog1Filter = "SSA (*.ssa);;All (*.*)";
-const QString TForm1::SaveDialog1Filter = "SSA-Script (*.ssa)";
-
 TForm1::~TForm1() {
   // The state the handlers work on goes before the child widgets do; an edit
   // that loses the focus while it is destroyed must not reach it.
   for (TEdit* edit : {Edit1, Edit3, Edit4}) disconnect(edit, nullptr, this, nullptr);
+  // The document and the recovery keeper belong to the base and outlive this
+  // part; what they report while they go must not reach it.
+  disconnect(&document_, nullptr, this, nullptr);
+  disconnect(&document_.undoStack(), nullptr, this, nullptr);
+  if (recovery_) disconnect(recovery_.get(), nullptr, this, nullptr);
   // Entries still report changes while they are taken down; the bindings that
   // would follow them go first.
   keys_.clear();
   lockedEntries_.clear();
 }
-
-void TForm1::setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
 
 void TForm1::setAboutWindow(TForm2* form) {
   aboutWindow_ = form;

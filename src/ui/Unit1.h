@@ -1,7 +1,11 @@
-// The main window: the design's handlers and the window's own commands. The
-// controls (WindowControls.h), the menus (WindowMenus.h) and the state beside
-// the document (WindowState.h) are private parts of it. Its files, by topic:
-//   Unit1.cpp: the seam, guarded handlers, messages, the lock set;
+// The main window: the design's handlers and the window's own commands. What
+// the main block, tests and benchmarks reach is its face, MainWindow.h, which
+// also owns the document and the links. The controls (WindowControls.h), the
+// menus (WindowMenus.h) and the state beside the document (WindowState.h) are
+// private parts of it; find and replace (FindCommands), spelling
+// (SpellingCommands) and the player's commands (PlayerCommands) are parts it
+// owns. The files defining its members:
+//   Unit1.cpp: guarded handlers, messages, the lock set, the about window;
 //   WindowSetUp.cpp: construction, bindings; WindowLayout.cpp: the controls;
 //   Commands.cpp: menus and keys from CommandTable.cpp; LockState.cpp: start,
 //   lock, on top, exit, about; Desktop.cpp: title, recent scripts, drops, place;
@@ -9,45 +13,28 @@
 //   Recovery.cpp; ImportCommands.cpp; ExportCommand.cpp; EventSelection.cpp;
 //   TimeEditors.cpp, TypedTimes.cpp: the times; Attributes.cpp, EventType.cpp,
 //   SpeedAndBox.cpp: the attributes; TextEditor.cpp, TagCommands.cpp: the text;
-//   EventList.cpp; UndoCommands.cpp; PreviewCommands.cpp, PlayerCommands.cpp,
-//   AudioCommands.cpp: the media; TimingCommands.cpp: checks, batch timing;
-//   FindReplace.cpp, SpellingCommands.cpp.
+//   EventList.cpp; UndoCommands.cpp; PreviewCommands.cpp, AudioCommands.cpp,
+//   ShotChangeCommands.cpp: the media; TimingCommands.cpp: checks, batch timing;
+//   TimingToolCommands.cpp: timing to the picture and the speech.
 #pragma once
 
-#include <QMainWindow>
-#include <chrono>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Codes.h"
-#include "Dialogs.h"
-#include "EventEditor.h"
+#include "FindCommands.h"
 #include "Listening.h"
-#include "ScriptDocument.h"
-#include "SpellChecker.h"
+#include "MainWindow.h"
+#include "PlayerCommands.h"
+#include "SpellingCommands.h"
 #include "TagExamples.h"
-#include "TextSearch.h"
-#include "TextWalks.h"
-#include "TypedTime.h"
 #include "WindowControls.h"
 #include "WindowMenus.h"
 #include "WindowState.h"
 
-namespace corvilen {
-class RecoveryKeeper;
-class PreviewLink;
-class ChecksLink;
-class FindReplaceDialog;
-class SpellCheckDialog;
-class SpellHighlighter;
-class AudioLink;
-}  // namespace corvilen
-
-class TForm1 : public QMainWindow,
+class TForm1 : public corvilen::MainWindow,
                private corvilen::WindowControls,
                private corvilen::WindowMenus,
                private corvilen::WindowState {
@@ -57,51 +44,40 @@ class TForm1 : public QMainWindow,
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
-  corvilen::Dialogs& dialogs() { return *dialogs_; }
-  void setDialogs(std::unique_ptr<corvilen::Dialogs> dialogs);
   void setAboutWindow(TForm2* form);
-  TForm2* aboutWindow();
+  TForm2* aboutWindow() override;
 
-  void openScript(const QString& path);
-  // Runs a handler as the outermost one: an error it lets pass is shown in
-  // the standard error box and the program goes on.
-  void guarded(const std::function<void()>& handler);
+  void openScript(const QString& path) override;
+  void guarded(const std::function<void()>& handler) override;
   void openChosenScript(const QString& path);
   void importSubtitlesFrom(const QString& path);
   static bool isImportableSubtitles(const QString& path);
   void showInCodePage(corvilen::CodePage page);
-  void showUnappliedChanges(bool unapplied);
-  QString openScriptPath() const { return document_.path(); }
+  void showUnappliedChanges(bool unapplied) override;
 
-  void setBackgroundBytes(std::uint64_t bytes) { backgroundBytes = bytes; }
-  void setProgressDelay(std::chrono::milliseconds delay) { progressDelay = delay; }
+  void setBackgroundBytes(std::uint64_t bytes) override { backgroundBytes = bytes; }
+  void setProgressDelay(std::chrono::milliseconds delay) override { progressDelay = delay; }
 
-  // The design's shared state (a click of ButtonSperre applies the lock flag).
-  int lockFlag() const { return LockFlag; }
-  void setLockFlag(int flag) { LockFlag = flag; }
-  const std::string& scratchBuffer() const { return Edit2; }
-  const corvilen::AttributeCodes& attributeCodes() const { return *this; }
+  int lockFlag() const override { return LockFlag; }
+  void setLockFlag(int flag) override { LockFlag = flag; }
+  const std::string& scratchBuffer() const override { return Edit2; }
+  const corvilen::AttributeCodes& attributeCodes() const override { return *this; }
 
-  // The 71 entries whose enabled state the lock flag sets, in order.
-  std::vector<QObject*> lockControlSet() const;
-  corvilen::ScriptDocument& document() { return document_; }
-  const corvilen::ScriptDocument& document() const { return document_; }
-  corvilen::EventEditor& editing() { return editing_; }
-  bool hasUnappliedChanges() const;
-  corvilen::RecoveryKeeper& recovery() { return *recovery_; }
-  void offerRecoveredCopies();
+  std::vector<QObject*> lockControlSet() const override;
+  bool hasUnappliedChanges() const override;
+  void offerRecoveredCopies() override;
 
   // The design's handlers.
   void FormShow();
-  void SpeedButton1Click();  // Open
-  void SpeedButton2Click();  // New script
-  void Button1Click();       // Apply to script
+  void SpeedButton1Click() override;  // Open
+  void SpeedButton2Click() override;  // New script
+  void Button1Click() override;       // Apply to script
   void Exit1Click();
   void About1Click();
   void CheckBox1Click();
-  void ButtonSperreClick();
-  void ListBox3Click();
-  void ListBox3MouseDown(Qt::MouseButton button, QPoint position);
+  void ButtonSperreClick() override;
+  void ListBox3Click() override;
+  void ListBox3MouseDown(Qt::MouseButton button, QPoint position) override;
   void UpDown1Click();
   void UpDown8Click();
   void RadioButton1Click();
@@ -115,10 +91,10 @@ class TForm1 : public QMainWindow,
   void UpDown15Click();
   void UpDown16Click();
   void UpDown17Click();
-  void RichEdit1KeyUp();
+  void RichEdit1KeyUp() override;
   void Button5Click();   // text transfer
   void Refresh1Click();  // tag highlighting
-  void Withe1Click();
+  void Withe1Click() override;
   void Black1Click();
   void Red1Click();
   void Green1Click();
@@ -129,28 +105,27 @@ class TForm1 : public QMainWindow,
   void Karaoke1Click();
   void Italics1Click();
   void Bold1Click();
-  void Button2Click();  // New event
-  void Insertevent1Click();
-  void Button4Click();
-  void DeleteEevent1Click();
+  void Button2Click() override;  // New event
+  void Insertevent1Click() override;
+  void Button4Click() override;
+  void DeleteEevent1Click() override;
   void Button3Click();
   void Duplicateevent1Click();
   void Settimeasp1Click();
 
   // The window's own commands.
-  void Undo1Click();
-  void Redo1Click();
+  void Undo1Click() override;
+  void Redo1Click() override;
   void Export1Click();
   void Import1Click();
-  void typeStartTime();
-  void typeEndTime();
-  bool commitTypedTime();
+  void typeStartTime() override;
+  void typeEndTime() override;
+  bool commitTypedTime() override;
   void cancelTypedTime();
-  bool putTime(bool startTime, const corvilen::TypedTime& typed);
-  QLineEdit* typedTimeField() const { return timeField_; }
+  bool putTime(bool startTime, const corvilen::TypedTime& typed) override;
+  QLineEdit* typedTimeField() const override { return timeField_; }
   void Preview1Click();
   void OpenVideo1Click();
-  corvilen::PreviewLink& preview() { return *previewLink_; }
   void Checks1Click();
   void Settings1Click();
   void ShiftTimes1Click();
@@ -161,34 +136,22 @@ class TForm1 : public QMainWindow,
   void TimeTranscript1Click();
   // The checks panel's "Snap" for a crosses-cut finding of the event.
   void snapEventToCut(int event);
-  corvilen::ChecksLink& checks() { return *checksLink_; }
   void selectEvent(int index);
-  void Find1Click();
-  void Replace1Click();
-  void FindNext1Click();
-  void FindPrevious1Click();
-  void CheckSpelling1Click();
-  corvilen::FindReplaceDialog* findDialog();  // made at its first use
-  corvilen::SpellCheckDialog* spellDialog() const { return spellDialog_; }
-  corvilen::SpellChecker* spellChecker() const { return spellChecker_.get(); }
-  corvilen::SpellHighlighter* spellHighlighter() const { return spellHighlighter_; }
-  QString spellingLanguage() const;  // empty when spelling is off
-  void chooseSpellingLanguage(const QString& language);
-  void showTextMenu(const QPoint& position);
-  void PlayPause1Click();
-  void PlayEvent1Click();
-  void FrameForward1Click();
-  void FrameBack1Click();
-  void SeekForward1Click();
-  void SeekBack1Click();
-  void SetStartFromVideo1Click();
-  void SetEndFromVideo1Click();
-  void updatePlayerCommands();
-  bool playerCommandAllowed(const QAction* entry) const;
+  corvilen::FindCommands& finding() { return *finding_; }
+  void FindNext1Click() override { finding_->FindNext1Click(); }
+  corvilen::SpellingCommands& spelling() { return *spelling_; }
+  corvilen::FindReplaceDialog* findDialog() override { return finding_->findDialog(); }
+  corvilen::SpellChecker* spellChecker() const override { return spelling_->spellChecker(); }
+  QString spellingLanguage() const override { return spelling_->spellingLanguage(); }
+  void chooseSpellingLanguage(const QString& language) override {
+    spelling_->chooseSpellingLanguage(language);
+  }
+  void showTextMenu(const QPoint& position) override { spelling_->showTextMenu(position); }
+  corvilen::PlayerCommands& player() { return *player_; }
   void Audio1Click();
   void Spectrogram1Click();
   void NextEvent1Click();
-  void setTimeFromAudio(bool startTime, int centiseconds);
+  void setTimeFromAudio(bool startTime, int centiseconds) override;
   void PlayBeforeStart1Click();
   void PlayStartOfEvent1Click();
   void PlayEndOfEvent1Click();
@@ -200,14 +163,6 @@ class TForm1 : public QMainWindow,
   void RemoveShotChange1Click();
   void ShotSensitivity1Click();
   void SnapToSpeech1Click();
-  corvilen::AudioLink& audio() { return *audioLink_; }
-
-  static const QString OpenDialog1Filter;
-  static const QString SaveDialog1Filter;
-
- signals:
-  // The outermost handler has run to its end (errors included).
-  void handlerFinished();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -219,15 +174,7 @@ class TForm1 : public QMainWindow,
   void changeEvent(QEvent* event) override;
 
  private:
-  // Declared first: the list view and every handler read it.
-  corvilen::ScriptDocument document_;
-  corvilen::EventEditor editing_{document_};
-  std::unique_ptr<corvilen::RecoveryKeeper> recovery_;  // before the document it watches
-  std::unique_ptr<corvilen::Dialogs> dialogs_;
   std::unique_ptr<TForm2> ownAboutWindow_;
-  corvilen::PreviewLink* previewLink_ = nullptr;
-  corvilen::ChecksLink* checksLink_ = nullptr;
-  corvilen::AudioLink* audioLink_ = nullptr;
 
   void createControls();
   void buildCommands();
@@ -236,13 +183,13 @@ class TForm1 : public QMainWindow,
   void setUpRecovery();
   void createPreviewCommands();
   void createCheckCommands();
-  void createSpellingCommands();
   void createAudioCommands();
   // Shows an operation's messages; an error ends the handler as an error it
   // let pass would. True when the operation was done.
   bool report(const corvilen::Outcome& outcome);
   void updateCommandStates();
   bool coveredByLock(const QAction* entry) const;
+  bool playerCommandAllowed(const QAction* entry) const;  // a video is open for it
   void updateUndoActions();
   void fillRecentMenu();
   void fillCodePageMenu();
@@ -294,30 +241,7 @@ class TForm1 : public QMainWindow,
   void playAroundEvent(corvilen::audio::Listening part);
 
   // Find, replace and spelling.
-  bool findMatch(bool forward);
-  void showMatch(int event, corvilen::TextRange match);
-  void replaceOne();
-  void replaceAll();
-  std::vector<int> searchedEvents() const;
-  std::optional<corvilen::TextSearch> currentSearch();
-  void searchStopped(const QString& why);
-  void useSpellingLanguage(const QString& language);
-  void showSpellingLanguage();
-  void spellingScriptOpened();
-  void ignoreWordInScript(const QString& word);
-  void addWordToDictionary(const QString& word);
-  void correctWord(int event, const corvilen::SpellingWord& word, const QString& replacement);
-  void showNextMisspelling();
-  void spellReplace();
-  void spellReplaceAll();
-  void spellIgnore();
-  void spellIgnoreAll();
-  void spellAdd();
-  corvilen::FindReplaceDialog* findDialog_ = nullptr;
-  corvilen::FindWalk findWalk_;
-  std::vector<corvilen::Dictionary> dictionaries_;
-  std::unique_ptr<corvilen::SpellChecker> spellChecker_;
-  corvilen::SpellHighlighter* spellHighlighter_ = nullptr;
-  corvilen::SpellCheckDialog* spellDialog_ = nullptr;
-  corvilen::SpellingWalk spellingWalk_;
+  std::unique_ptr<corvilen::FindCommands> finding_;
+  std::unique_ptr<corvilen::SpellingCommands> spelling_;
+  std::unique_ptr<corvilen::PlayerCommands> player_;
 };

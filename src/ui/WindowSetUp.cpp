@@ -16,7 +16,7 @@ static void registerResources() { Q_INIT_RESOURCE(resources); }
 
 using namespace corvilen;
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique<QtDialogs>()) {
+TForm1::TForm1(QWidget* parent) : MainWindow(parent) {
   registerResources();
   loadDesignFonts();
   setObjectName("Form1");
@@ -29,8 +29,37 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), dialogs_(std::make_unique
   fillCodePageMenu();
   bindEvents();
   createPreviewCommands();
+  player_ = std::make_unique<PlayerCommands>(PlayerCommands::Host{
+      .previewEntry = *Preview1,
+      .preview = [this]() -> PreviewLink& { return preview(); },
+      .locked = [this] { return LockFlag != 0; },
+      .putTime = [this](bool startTime,
+                        const TypedTime& typed) { return putTime(startTime, typed); }});
   createCheckCommands();
-  createSpellingCommands();
+  finding_ = std::make_unique<FindCommands>(FindCommands::Host{
+      .window = *this,
+      .document = document_,
+      .editing = editing_,
+      .text = *RichEdit1,
+      .list = *ListBox3,
+      .busy = busy_,
+      .progressDelay = progressDelay,
+      .guarded = [this](const std::function<void()>& handler) { guarded(handler); },
+      .loadCurrentEvent = [this] { ListBox3Click(); },
+      .selectDisplayRow = [this](int event) { selectDisplayRow(event); },
+      .report = [this](const Outcome& outcome) { return report(outcome); }});
+  spelling_ = std::make_unique<SpellingCommands>(SpellingCommands::Host{
+      .window = *this,
+      .document = document_,
+      .editing = editing_,
+      .text = *RichEdit1,
+      .languages = *SpellLanguage1,
+      .textMenu = *PopupMenu2,
+      .dialogs = [this]() -> Dialogs& { return dialogs(); },
+      .guarded = [this](const std::function<void()>& handler) { guarded(handler); },
+      .loadCurrentEvent = [this] { ListBox3Click(); },
+      .selectDisplayRow = [this](int event) { selectDisplayRow(event); },
+      .report = [this](const Outcome& outcome) { return report(outcome); }});
   createAudioCommands();
   setUpDesktop();
   setUpRecovery();

@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "FormParts.h"
+#include "MainWindow.h"
 #include "OpenFromCommandLine.h"
 #include "SessionEnd.h"
-#include "Unit1.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 3) {
@@ -19,7 +19,8 @@ int main(int argc, char* argv[]) {
   }
   QApplication application(argc, argv);
   QCoreApplication::setApplicationName("Corvilen");
-  TForm1 form;
+  const std::unique_ptr<corvilen::MainWindow> window = corvilen::makeMainWindow();
+  corvilen::MainWindow& form = *window;
   corvilen::watchSessionEnd(form);
   form.show();
   corvilen::openFromCommandLine(form, QString::fromLocal8Bit(argv[1]));

@@ -62,7 +62,7 @@ class AttributesTest : public QObject {
     QFETCH(QString, code);
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
     const std::string before(form.document().line(kTemplate));
@@ -85,7 +85,7 @@ class AttributesTest : public QObject {
   void positionButtonWritesItsCode() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
     const std::string before(form.document().line(kTemplate));
@@ -107,7 +107,7 @@ class AttributesTest : public QObject {
   void unknownCodeShowsNoItemAndKeepsItsField() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
     selectEvent(form, kUnknownColour);
@@ -128,7 +128,7 @@ class AttributesTest : public QObject {
   void typedTextWritesTheLastPickedCode() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
     pick(ComboBox2(form), 9);
@@ -150,7 +150,7 @@ class AttributesTest : public QObject {
   void neverChosenCodeLeavesItsField() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTemplate);
     const std::string before(form.document().line(kTemplate));

@@ -26,10 +26,10 @@ std::string timed(const char* start, const char* end, const char* text = "words"
       end);
 }
 
-std::string startOf(const TForm1& form, int event) {
+std::string startOf(const corvilen::MainWindow& form, int event) {
   return corvilen::readField(fixture::line(form, event), columns::kStartTime);
 }
-std::string endOf(const TForm1& form, int event) {
+std::string endOf(const corvilen::MainWindow& form, int event) {
   return corvilen::readField(fixture::line(form, event), columns::kEndTime);
 }
 
@@ -51,7 +51,7 @@ int waveHeightAt(const QImage& image, int x) {
 }
 
 // Selects the event as a click in the list does, as the outermost handler.
-void select(TForm1& form, int index) {
+void select(corvilen::MainWindow& form, int index) {
   form.guarded([&] { fixture::selectEvent(form, index); });
 }
 
@@ -156,7 +156,7 @@ class AudioPanelTest : public QObject {
     QFETCH(double, ms);
     QFETCH(QString, undoText);
     auto window = openWithTone();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     Waveform* waveform = form.audio().panel()->waveform();
     waveform->setZoomStep(zoomStep);
     waveform->showRange(ms, ms);
@@ -175,7 +175,7 @@ class AudioPanelTest : public QObject {
 
   void startPastTheEndIsAllowed() {
     auto window = openWithTone();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     Waveform* waveform = form.audio().panel()->waveform();
     waveform->setZoomStep(6);
     waveform->setVisibleStart(0);
@@ -201,7 +201,7 @@ class AudioPanelTest : public QObject {
     QFETCH(double, pointerPixels);
     QFETCH(QString, expected);
     auto window = openWithTone();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     Waveform* waveform = form.audio().panel()->waveform();
     waveform->setZoomStep(4);  // 10 ms per pixel
     waveform->setVisibleStart(3000);
@@ -221,7 +221,7 @@ class AudioPanelTest : public QObject {
 
   void shiftSnapsToNeighbourBoundary() {
     auto window = openWithTone();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     Waveform* waveform = form.audio().panel()->waveform();
     waveform->setZoomStep(4);
     waveform->setVisibleStart(3000);
@@ -235,7 +235,7 @@ class AudioPanelTest : public QObject {
 
   void selectingAnotherEventScrollsToIt() {
     auto window = openWithTone();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     Waveform* waveform = form.audio().panel()->waveform();
     waveform->setZoomStep(0);  // 2.5 ms per pixel: 2 s in view
     select(form, 0);
@@ -247,7 +247,7 @@ class AudioPanelTest : public QObject {
 
   void nextEventCommitsAndMakesANewOneAtTheEnd() {
     auto window = openWithTone();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     const auto commit = [&] {
       QTest::keyClick(&form, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
     };
@@ -265,7 +265,7 @@ class AudioPanelTest : public QObject {
 
   void spectrogramShowsTheToneAtItsFrequency() {
     auto window = openWithTone();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     Waveform* waveform = form.audio().panel()->waveform();
     waveform->setZoomStep(6);
     waveform->setVisibleStart(0);

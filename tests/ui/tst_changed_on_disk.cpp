@@ -119,7 +119,7 @@ class ChangedOnDiskTest : public QObject {
     QFETCH(QString, kind);
     QTemporaryDir folder;
     Opened opened(folder);
-    TForm1& form = opened.window.form;
+    corvilen::MainWindow& form = opened.window.form;
     FakeDialogs& dialogs = *opened.window.dialogs;
     const Lines edited = form.document().events().toLines();
     const std::string theirs = changeOnDisk(kind, opened.path, folder);
@@ -153,7 +153,7 @@ class ChangedOnDiskTest : public QObject {
   void anUnchangedFileIsWrittenWithoutAQuestion() {
     QTemporaryDir folder;
     Opened opened(folder);
-    TForm1& form = opened.window.form;
+    corvilen::MainWindow& form = opened.window.form;
     // Reading it, as a viewer would, changes nothing.
     (void)bytesOf(opened.path);
     QTest::mouseClick(Button1(form), Qt::LeftButton);
@@ -167,7 +167,7 @@ class ChangedOnDiskTest : public QObject {
   void closingWithApplyAsksToo() {
     QTemporaryDir folder;
     Opened opened(folder);
-    TForm1& form = opened.window.form;
+    corvilen::MainWindow& form = opened.window.form;
     form.show();
     const std::string theirs = changeOnDisk("append", opened.path, folder);
     opened.window.dialogs->applyAnswers.push_back(UnappliedChoice::Apply);
@@ -182,7 +182,7 @@ class ChangedOnDiskTest : public QObject {
   void activatingTheWindowSaysOnceThatTheScriptChanged() {
     QTemporaryDir folder;
     Opened opened(folder);
-    TForm1& form = opened.window.form;
+    corvilen::MainWindow& form = opened.window.form;
     form.show();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));

@@ -29,22 +29,22 @@ std::string timedEvent(int start, int end, std::string_view text = "Hello") {
   return fixture::withField(line, columns::kEndTime, timeCodeOf(end));
 }
 
-std::pair<int, int> timesOf(const TForm1& form, int event) {
+std::pair<int, int> timesOf(const corvilen::MainWindow& form, int event) {
   const std::string& line = fixture::line(form, event);
   return {*centisecondsOf(readField(line, columns::kStartTime)),
           *centisecondsOf(readField(line, columns::kEndTime))};
 }
 
-QPoint entryPoint(TForm1& form, int row) {
+QPoint entryPoint(corvilen::MainWindow& form, int row) {
   ListBox3(form)->scrollTo(ListBox3(form)->items().index(row));
   return ListBox3(form)->visualRect(ListBox3(form)->items().index(row)).center();
 }
 
-void click(TForm1& form, int row, Qt::KeyboardModifiers modifiers = {}) {
+void click(corvilen::MainWindow& form, int row, Qt::KeyboardModifiers modifiers = {}) {
   QTest::mouseClick(ListBox3(form)->viewport(), Qt::LeftButton, modifiers, entryPoint(form, row));
 }
 
-QStringList panelLines(TForm1& form) {
+QStringList panelLines(corvilen::MainWindow& form) {
   auto* list = form.findChild<QAbstractItemView*>("ChecksList");
   QStringList lines;
   for (int row = 0; row < list->model()->rowCount(); ++row)
@@ -60,7 +60,7 @@ class ChecksAndTimingTest : public QObject {
  private slots:
   void findingsFollowEditsUndoAndRedo() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"),
                                          {timedEvent(100, 300), timedEvent(400, 600)}));
@@ -106,7 +106,7 @@ class ChecksAndTimingTest : public QObject {
   // event loop; an edit made before that turn is part of the check.
   void aNewScriptIsCheckedAfterItShows() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     form.checks().setOpen(true);
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"),
@@ -178,7 +178,7 @@ class ChecksAndTimingTest : public QObject {
 
   void multiSelectionLeavesTheCurrentEventToTheLastClick() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     Lines events;
     for (int i = 0; i < 6; ++i) events.push_back(timedEvent(i * 500, i * 500 + 300));
@@ -221,7 +221,7 @@ class ChecksAndTimingTest : public QObject {
     QFETCH(bool, back);
     QFETCH(QList<int>, expected);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const Lines before{timedEvent(100, 200), timedEvent(300, 400), timedEvent(500, 600),
                        timedEvent(700, 800)};
@@ -259,7 +259,7 @@ class ChecksAndTimingTest : public QObject {
 
   void syncAndFrameRateMapEveryTime() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const Lines before{timedEvent(100, 300), timedEvent(1000, 1200)};
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), before));
@@ -299,7 +299,7 @@ class ChecksAndTimingTest : public QObject {
     const QString target = qEnvironmentVariable("CORVILEN_SCREENSHOTS");
     if (target.isEmpty()) QSKIP("CORVILEN_SCREENSHOTS not set");
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(
         folder.filePath("harbour.ssa"),

@@ -29,7 +29,7 @@ struct OpenWindow {
   TestWindow window;
   QTemporaryDir folder;
   QString path;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
 
   OpenWindow() {
     path = fixture::copyFixture(folder, "event_list.ssa");
@@ -40,7 +40,7 @@ struct OpenWindow {
   }
 };
 
-QString startOf(const TForm1& form, int index) {
+QString startOf(const corvilen::MainWindow& form, int index) {
   return QString::fromStdString(readField(fixture::line(form, index), columns::kStartTime));
 }
 
@@ -86,7 +86,7 @@ class DesktopTest : public QObject {
     QFETCH(int, modifiers);
     QFETCH(bool, inList);
     OpenWindow open;
-    TForm1& form = open.form;
+    corvilen::MainWindow& form = open.form;
     FakeDialogs& dialogs = *open.window.dialogs;
     const std::string current = fixture::line(form, 3);
     const std::string previous = fixture::line(form, 2);
@@ -98,9 +98,9 @@ class DesktopTest : public QObject {
                     Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
     if (command == "open")
-      QCOMPARE(dialogs.fileDialogFilters, QStringList{TForm1::OpenDialog1Filter});
+      QCOMPARE(dialogs.fileDialogFilters, QStringList{corvilen::MainWindow::OpenDialog1Filter});
     if (command == "new script")
-      QCOMPARE(dialogs.fileDialogFilters, QStringList{TForm1::SaveDialog1Filter});
+      QCOMPARE(dialogs.fileDialogFilters, QStringList{corvilen::MainWindow::SaveDialog1Filter});
     if (command == "apply") {
       QVERIFY(!form.hasUnappliedChanges());
       QCOMPARE(readLines(std::filesystem::path(open.path.toStdString())).size(),
@@ -130,7 +130,7 @@ class DesktopTest : public QObject {
 
   void insertAndDeleteKeysEditTextInTheEditor() {
     OpenWindow open;
-    TForm1& form = open.form;
+    corvilen::MainWindow& form = open.form;
     RichEdit1(form)->setFocus();
     QTest::keyClick(RichEdit1(form), Qt::Key_Delete);
     QCOMPARE(form.document().eventCount(), kEvents);
@@ -138,7 +138,7 @@ class DesktopTest : public QObject {
 
   void lockedCommandsIgnoreTheirKeys() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
@@ -165,7 +165,7 @@ class DesktopTest : public QObject {
   // entry, its menu, or the control its popup menu opens over is disabled.
   void lockedRowsAreUnreachableBehindTheLock() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     const auto usable = [&](QObject* control) {
       if (auto* widget = qobject_cast<QWidget*>(control)) return widget->isEnabled();
       auto* entry = qobject_cast<QAction*>(control);
@@ -188,7 +188,7 @@ class DesktopTest : public QObject {
 
   void altLetterOpensItsMenuAndCaptionsStay() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     QTest::keyClick(&form, Qt::Key_F, Qt::AltModifier);
@@ -215,7 +215,7 @@ class DesktopTest : public QObject {
     QFETCH(int, key);
     QFETCH(int, expected);
     OpenWindow open;
-    TForm1& form = open.form;
+    corvilen::MainWindow& form = open.form;
     ListBox3(form)->setFocus();
     QTest::keyClick(ListBox3(form), Qt::Key(key));
     const int now = ListBox3(form)->ItemIndex();
@@ -232,7 +232,7 @@ class DesktopTest : public QObject {
 
   void titleNamesTheScriptAndMarksUnappliedChanges() {
     OpenWindow open;
-    TForm1& form = open.form;
+    corvilen::MainWindow& form = open.form;
     QCOMPARE(form.windowTitle(), QString("event_list.ssa[*] \u2014 Corvilen"));
     QVERIFY(!form.isWindowModified());
 
@@ -284,7 +284,7 @@ class DesktopTest : public QObject {
 
   void openRecentReopensAndClears() {
     OpenWindow open;
-    TForm1& form = open.form;
+    corvilen::MainWindow& form = open.form;
     const QString other = fixture::copyFixture(open.folder, "time_editors.ssa");
     form.openScript(other);
     emit Openrecent1(form)->aboutToShow();
@@ -313,7 +313,7 @@ class DesktopTest : public QObject {
 
   void droppedScriptOpensAsOpenDoes() {
     OpenWindow open;
-    TForm1& form = open.form;
+    corvilen::MainWindow& form = open.form;
     const QString other = fixture::copyFixture(open.folder, "time_editors.ssa");
     form.Button2Click();
     open.window.dialogs->applyAnswers = {UnappliedChoice::Discard};
@@ -368,7 +368,7 @@ class DesktopTest : public QObject {
     QFETCH(QString, typed);
     QFETCH(QString, written);
     OpenWindow open;
-    TForm1& form = open.form;
+    corvilen::MainWindow& form = open.form;
     const std::string before = fixture::line(form, 3);
     const std::string entryBefore = fixture::entry(form, 3);
     const Field field = startTime ? columns::kStartTime : columns::kEndTime;
@@ -401,7 +401,7 @@ class DesktopTest : public QObject {
 
   void escapeCancelsAndDoubleClickOpens() {
     OpenWindow open;
-    TForm1& form = open.form;
+    corvilen::MainWindow& form = open.form;
     const std::string before = fixture::line(form, 3);
     QTest::mouseDClick(EndSekundenB(form), Qt::LeftButton);
     QLineEdit* input = form.typedTimeField();

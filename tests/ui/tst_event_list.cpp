@@ -42,7 +42,7 @@ std::string numberedLine(int n) {
 
 // Puts lines into the window as an opened script, numbered by position, with
 // event `current` current in both lists, and unlocks the editor.
-void loadScript(TForm1& form, const Lines& lines, int current) {
+void loadScript(corvilen::MainWindow& form, const Lines& lines, int current) {
   std::vector<std::string> entries;
   for (std::size_t i = 0; i < lines.size(); ++i)
     entries.push_back(displayEntry(lines[i], static_cast<long long>(i + 1),
@@ -55,13 +55,13 @@ void loadScript(TForm1& form, const Lines& lines, int current) {
   if (current >= 0) form.ListBox3Click();
 }
 
-void loadEvents(TForm1& form, int count, int current) {
+void loadEvents(corvilen::MainWindow& form, int count, int current) {
   Lines lines;
   for (int n = 1; n <= count; ++n) lines.push_back(numberedLine(n));
   loadScript(form, lines, current);
 }
 
-QList<int> entryNumbers(const TForm1& form) {
+QList<int> entryNumbers(const corvilen::MainWindow& form) {
   QList<int> numbers;
   for (const std::string& entry : ListBox3(form)->items().entries()) {
     const std::size_t hash = entry.find('#');
@@ -70,7 +70,7 @@ QList<int> entryNumbers(const TForm1& form) {
   return numbers;
 }
 
-QStringList lineTexts(const TForm1& form) {
+QStringList lineTexts(const corvilen::MainWindow& form) {
   QStringList texts;
   for (const std::string_view line : form.document().events())
     texts << QString::fromStdString(readText(line));
@@ -84,7 +84,7 @@ QStringList texts(std::initializer_list<const char*> items) {
 }
 
 // Entry i shows line i: the two lists are in step.
-void verifyListsInStep(const TForm1& form) {
+void verifyListsInStep(const corvilen::MainWindow& form) {
   const auto& entries = ListBox3(form)->items().entries();
   QCOMPARE(entries.size(), form.document().events().size());
   for (std::size_t i = 0; i < entries.size(); ++i)
@@ -92,13 +92,13 @@ void verifyListsInStep(const TForm1& form) {
              QString::fromStdString(rebuildEntry(entries[i], form.document().events()[i])));
 }
 
-QString shownStart(const TForm1& form) {
+QString shownStart(const corvilen::MainWindow& form) {
   QString digits;
   for (QLabel* digit : startDigits(form)) digits += digit->text();
   return digits;
 }
 
-QString shownEnd(const TForm1& form) {
+QString shownEnd(const corvilen::MainWindow& form) {
   QString digits;
   for (QLabel* digit : endDigits(form)) digits += digit->text();
   return digits;
@@ -106,13 +106,13 @@ QString shownEnd(const TForm1& form) {
 
 // A point inside the entry at row, inside the list's visible area (entries
 // are wider than the list).
-QPoint entryPoint(const TForm1& form, int row) {
+QPoint entryPoint(const corvilen::MainWindow& form, int row) {
   const QRect entry = ListBox3(form)->visualRect(ListBox3(form)->items().index(row));
   return {entry.left() + 20, entry.center().y()};
 }
 
 // Right-clicks entry row as the user does, then closes the popup menu.
-void rightClickEntry(TForm1& form, int row) {
+void rightClickEntry(corvilen::MainWindow& form, int row) {
   ListBox3(form)->scrollTo(ListBox3(form)->items().index(row));
   const QPoint point = entryPoint(form, row);
   QTest::mousePress(ListBox3(form)->viewport(), Qt::RightButton, {}, point);
@@ -141,12 +141,12 @@ void clickUp(TUpDown* spinner, int times = 1) {
   for (int i = 0; i < times; ++i) fixture::clickArrow(spinner, true);
 }
 
-void retype(TForm1& form, const QString& text) {
+void retype(corvilen::MainWindow& form, const QString& text) {
   RichEdit1(form)->selectAll();
   QTest::keyClicks(RichEdit1(form), text);
 }
 
-void clickEntry(TForm1& form, int row) {
+void clickEntry(corvilen::MainWindow& form, int row) {
   ListBox3(form)->scrollTo(ListBox3(form)->items().index(row));
   QTest::mouseClick(ListBox3(form)->viewport(), Qt::LeftButton, {}, entryPoint(form, row));
 }
@@ -170,7 +170,7 @@ class EventListTest : public QObject {
     QFETCH(int, events);
     QFETCH(Trigger, trigger);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, events, events > 0 ? 0 : -1);
 
     run(trigger, Button2(form), Newevente1(form), NewEvent1(form));
@@ -213,7 +213,7 @@ class EventListTest : public QObject {
     QFETCH(QStringList, texts);
     QFETCH(int, selected);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, events, current);
     if (rightClicked >= 0) rightClickEntry(form, rightClicked);
 
@@ -235,7 +235,7 @@ class EventListTest : public QObject {
 
   void editingAfterInsertChangesOnlyTheNewEvent() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, 3, 0);
     Insertevent1(form)->trigger();
     QTest::mouseClick(UpDown12(form), Qt::LeftButton, {}, QPoint(6, 3));  // end seconds up
@@ -268,7 +268,7 @@ class EventListTest : public QObject {
     QFETCH(QList<int>, numbers);
     QFETCH(int, selected);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, events, current);
     if (rightClicked >= 0) rightClickEntry(form, rightClicked);
 
@@ -296,7 +296,7 @@ class EventListTest : public QObject {
     QFETCH(int, events);
     QFETCH(int, rightClicked);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     const int current = rightClicked >= 0 ? events - 1 : 0;
     loadEvents(form, events, current);
     if (rightClicked >= 0) rightClickEntry(form, rightClicked);
@@ -335,7 +335,7 @@ class EventListTest : public QObject {
     QFETCH(Trigger, trigger);
     QFETCH(QList<int>, numbers);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, events, current);
     if (rightClicked >= 0) rightClickEntry(form, rightClicked);
     const int copied = rightClicked >= 0 ? rightClicked : current;
@@ -362,7 +362,7 @@ class EventListTest : public QObject {
   void deleteAndDuplicateWithoutSelectionChangeNothing() {
     QFETCH(bool, duplicate);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, 0, -1);
 
     QTest::mouseClick(duplicate ? Button3(form) : Button4(form), Qt::LeftButton);
@@ -384,7 +384,7 @@ class EventListTest : public QObject {
     QFETCH(int, events);
     QFETCH(int, row);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, events, 1);
     ListBox3(form)->scrollTo(ListBox3(form)->items().index(row), QAbstractItemView::PositionAtTop);
     const QPoint point = entryPoint(form, row);
@@ -404,7 +404,7 @@ class EventListTest : public QObject {
 
   void rightClickBelowTheLastEntryOpensTheMenuAndSelectsNothing() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, 2, 1);
     const QPoint point(20, ListBox3(form)->viewport()->height() - 5);
     QVERIFY(!ListBox3(form)->indexAt(point).isValid());
@@ -426,7 +426,7 @@ class EventListTest : public QObject {
   void otherButtonsLeaveTheSelectionToTheList() {
     QFETCH(Qt::MouseButton, button);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, 5, 1);
     const QPoint point = entryPoint(form, 3);
 
@@ -454,7 +454,7 @@ class EventListTest : public QObject {
     QFETCH(QString, end);
     QFETCH(bool, editMenu);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     std::string current = eventLine(start.toStdString(), end.toStdString(), "second\\Nline");
     current = replaceField(current, columns::kColor, "\\c&H0000FF;");
     current = replaceField(current, columns::kEffectWithSeparator,
@@ -480,7 +480,7 @@ class EventListTest : public QObject {
 
   void chainingTwiceChangesNothingTheSecondTime() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, 12, 11);
     Settimeasp1(form)->trigger();
     const auto lines = form.document().events();
@@ -496,7 +496,7 @@ class EventListTest : public QObject {
 
   void chainingActsOnTheRightClickedEntry() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, 5, 1);
     rightClickEntry(form, 3);
 
@@ -523,7 +523,7 @@ class EventListTest : public QObject {
     QFETCH(int, events);
     QFETCH(int, current);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvents(form, events, current);
     const auto lines = form.document().events();
     const auto entries = ListBox3(form)->items().entries();
@@ -541,7 +541,7 @@ class EventListTest : public QObject {
   }
   void scriptBuiltThroughTheWindowReadsBackByteExact() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     window.dialogs->saveAnswers.push_back(folder.filePath("built"));
     QTest::mouseClick(SpeedButton2(form), Qt::LeftButton);
@@ -600,7 +600,7 @@ class EventListTest : public QObject {
   }
   void chainingInAnOpenedScriptKeepsTheWholePrefix() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::copyFixture(folder, "event_list.ssa"));
     const std::string before(form.document().events()[10]);
@@ -618,7 +618,7 @@ class EventListTest : public QObject {
 
   void listOperationsThenApplyNumberByPosition() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const QString path = fixture::copyFixture(folder, "event_list.ssa");
     form.openScript(path);
@@ -655,7 +655,7 @@ class EventListTest : public QObject {
   // across rows scrolled out of view, and the list stays whole as rows go.
   void aLongListScrollsSelectsAndShrinksWhole() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.resize(900, 700);
     form.show();
     constexpr int kCount = 3000;
@@ -707,7 +707,7 @@ class EventListTest : public QObject {
   // a row removed keeps the rows in step with the bar.
   void theScrollBarsScrollTheRowsAndShowTheirPlace() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.resize(900, 700);
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -43,7 +43,7 @@ void openScript(TestWindow& window, const QString& path) {
   QTest::mouseClick(SpeedButton1(window.form), Qt::LeftButton);
 }
 
-void clickRow(TForm1& form, int row) {
+void clickRow(corvilen::MainWindow& form, int row) {
   const QRect rect = ListBox3(form)->visualRect(ListBox3(form)->model()->index(row, 0));
   QTest::mouseClick(ListBox3(form)->viewport(), Qt::LeftButton, {},
                     QPoint(rect.left() + 5, rect.center().y()));
@@ -60,13 +60,17 @@ QString positionsOf(const std::array<TUpDown*, 7>& spinners) {
   return digits;
 }
 // '1' for each position button that is checked (or enabled), '0' otherwise.
-QString pattern(const TForm1& form, bool (QAbstractButton::*state)() const) {
+QString pattern(const corvilen::MainWindow& form, bool (QAbstractButton::*state)() const) {
   QString result;
   for (const TRadioButton* button : positionButtons(form)) result += (button->*state)() ? '1' : '0';
   return result;
 }
-QString checkedPositions(const TForm1& form) { return pattern(form, &QAbstractButton::isChecked); }
-QString enabledPositions(const TForm1& form) { return pattern(form, &QWidget::isEnabled); }
+QString checkedPositions(const corvilen::MainWindow& form) {
+  return pattern(form, &QAbstractButton::isChecked);
+}
+QString enabledPositions(const corvilen::MainWindow& form) {
+  return pattern(form, &QWidget::isEnabled);
+}
 
 }  // namespace
 
@@ -92,7 +96,7 @@ void EventSelectionTest::templateLineLoadsEveryControl() {
   const std::string templateEvent = templateLine(TemplateEnd::TenSeconds);
   const QString path = writeScript(dir.filePath("a.ssa"), {colourfulLine(), templateEvent});
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   openScript(window, path);
 
   clickRow(form, 1);
@@ -153,7 +157,7 @@ void EventSelectionTest::eventTypeControls() {
   const Lines events{scrollLine(), bannerLine(), eventLine()};
   const QString path = writeScript(dir.filePath("a.ssa"), events);
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   openScript(window, path);
   clickRow(form, (row + 1) % 3);
 
@@ -187,7 +191,7 @@ void EventSelectionTest::unknownCodesShowNoItem() {
   unknown = withField(unknown, columns::kEffectWithSeparator, " scroll up;45;120;300, ");
   const QString path = writeScript(dir.filePath("a.ssa"), {colourfulLine(), unknown});
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   openScript(window, path);
   QCOMPARE(checkedPositions(form), "00100000");
 
@@ -237,7 +241,7 @@ void EventSelectionTest::badTimeDigitStopsAtThatDigit() {
   QTemporaryDir dir;
   const QString path = writeScript(dir.filePath("a.ssa"), {colourfulLine(), badLine.toStdString()});
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   openScript(window, path);
 
   clickRow(form, 1);
@@ -277,7 +281,7 @@ void EventSelectionTest::editorTextFromTextField() {
   const std::string event = eventLine(textField.toStdString());
   const QString path = writeScript(dir.filePath("a.ssa"), {event});
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
 
   openScript(window, path);
 
@@ -319,7 +323,7 @@ void EventSelectionTest::generalFontSetting() {
   const QString first = writeScript(dir.filePath("first.ssa"), {eventLine()}, headerBefore);
   const QString second = writeScript(dir.filePath("second.ssa"), {eventLine()}, header);
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   openScript(window, first);
 
   openScript(window, second);
@@ -335,7 +339,7 @@ void EventSelectionTest::noSelectionReportsIndexError() {
   QTemporaryDir dir;
   const QString path = writeScript(dir.filePath("a.ssa"), {colourfulLine(), eventLine("other")});
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   openScript(window, path);
   const QString editorText = RichEdit1(form)->toPlainText();
   ListBox3(form)->setItemIndex(-1);

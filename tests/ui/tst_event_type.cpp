@@ -39,14 +39,14 @@ std::string untouchedPart(std::string_view line) {
 }
 
 // "1" for each enabled position button, RadioButton1 first.
-QString enabledPositions(const TForm1& form) {
+QString enabledPositions(const corvilen::MainWindow& form) {
   QString pattern;
   for (const TRadioButton* button : positionButtons(form))
     pattern += button->isEnabled() ? '1' : '0';
   return pattern;
 }
 
-QString specialSettings(const TForm1& form) {
+QString specialSettings(const corvilen::MainWindow& form) {
   QStringList shown;
   for (const TEdit* edit : {Edit1(form), Edit3(form), Edit4(form)})
     shown << (edit->isEnabled() ? edit->text() : "off:" + edit->text());
@@ -111,7 +111,7 @@ class EventTypeTest : public QObject {
     QFETCH(QString, position);
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, event);
     const std::string before(form.document().line(event));
@@ -143,7 +143,7 @@ class EventTypeTest : public QObject {
   void rightReleaseReappliesTheCheckedType() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kBottomCentre);
 
@@ -160,7 +160,7 @@ class EventTypeTest : public QObject {
   void keyboardMovesTheCheckMarkOnly() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTopLeft);
     const std::string before(form.document().line(kTopLeft));
@@ -179,7 +179,7 @@ class EventTypeTest : public QObject {
   void noCheckedTypeChangesNothing() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kBottomCentre);
     RadioButton13(form)->uncheck();

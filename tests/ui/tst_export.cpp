@@ -27,7 +27,7 @@ class ExportCommandTest : public QObject {
 
   void entryFollowsTheLockButIsNotInTheLockSet() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QAction* entry = form.findChild<QAction*>("Export1");
     QVERIFY(entry);
     QCOMPARE(entry, Export1(form));
@@ -75,7 +75,7 @@ class ExportCommandTest : public QObject {
     QFETCH(QString, written);
     QFETCH(QString, golden);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const QString script = folder.filePath("demo.ssa");
     QVERIFY(QFile::copy(CORVILEN_SOURCE_DIR "/examples/demo.ssa", script));
@@ -102,7 +102,7 @@ class ExportCommandTest : public QObject {
 
   void exportsUnappliedEditsAndCountsWarnings() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const QString script = fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()});
     form.openScript(script);
@@ -176,7 +176,7 @@ class ExportCommandTest : public QObject {
     QFETCH(QString, holds);
     QFETCH(int, questions);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const QString script = folder.filePath("demo.ssa");
     QVERIFY(QFile::copy(CORVILEN_SOURCE_DIR "/examples/demo.ssa", script));
@@ -196,7 +196,7 @@ class ExportCommandTest : public QObject {
   // With a video in the preview, frame-based output takes its rate unasked.
   void ttmlTakesTheRateOfTheVideo() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const QString video = folder.filePath("film.avi");
     testvideo::VideoShape shape;
@@ -217,7 +217,7 @@ class ExportCommandTest : public QObject {
 
   void frameRateCancelledOrWrongWritesNothing() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()}));
     window.dialogs->filteredSaveAnswers.push_back({folder.filePath("s.ttml"), "TTML (*.ttml)"});
@@ -236,7 +236,7 @@ class ExportCommandTest : public QObject {
   // A character none of STL's tables holds: refused, named, nothing written.
   void stlRefusesACharacterNoTableHolds() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"),
                                          {replaceText(fixture::eventLine(), "2\x89 more")}));
@@ -255,7 +255,7 @@ class ExportCommandTest : public QObject {
 
   void cancelledOrFailedExportWritesNothing() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()}));
     Export1(form)->trigger();  // no answer queued: cancelled
@@ -285,7 +285,7 @@ class ExportCommandTest : public QObject {
     QFETCH(QString, kind);
     QFETCH(QString, message);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const QString script = fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine()});
     const QString output = folder.filePath("s.ass");
@@ -307,7 +307,7 @@ class ExportCommandTest : public QObject {
 
   void missingFileOnTheCommandLineIsNamedWithItsReason() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const QString missing = folder.filePath("gone.ssa");
     openFromCommandLine(form, missing);

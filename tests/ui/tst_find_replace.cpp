@@ -23,7 +23,7 @@ namespace {
 struct SearchWindow {
   QTemporaryDir dir;
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   FindReplaceDialog* dialog = nullptr;
 
   explicit SearchWindow(const Lines& events) {
@@ -214,7 +214,7 @@ class FindReplaceTest : public QObject {
     const Lines events{eventLine("cat"), eventLine("cat"), eventLine("cat"), eventLine("cat")};
     SearchWindow search(events);
     const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
-      TForm1& form = search.form;
+      corvilen::MainWindow& form = search.form;
       ListBox3(form)->scrollTo(ListBox3(form)->items().index(row));
       QTest::mouseClick(ListBox3(form)->viewport(), Qt::LeftButton, modifiers,
                         ListBox3(form)->visualRect(ListBox3(form)->items().index(row)).center());

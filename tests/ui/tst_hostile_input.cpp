@@ -30,7 +30,9 @@ namespace {
 
 const QString kDemo = QStringLiteral(CORVILEN_TEST_DATA "/../../examples/demo.ssa");
 
-bool locked(const TForm1& form) { return !Button1(form)->isEnabled() && form.lockFlag() == 1; }
+bool locked(const corvilen::MainWindow& form) {
+  return !Button1(form)->isEnabled() && form.lockFlag() == 1;
+}
 
 void clickOpen(TestWindow& window, const QString& path) {
   window.dialogs->openAnswers.push_back(path);
@@ -70,7 +72,7 @@ class HostileInputTest : public QObject {
     const QString path = demoCopy(folder);
     const std::string original = bytesOf(path);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     window.form.openScript(path);
     QCOMPARE(form.document().eventCount(), 6);
     const std::string before = line(form, 0);
@@ -91,7 +93,7 @@ class HostileInputTest : public QObject {
   void typedTabIsRefusedAndEnterStillBreaksTheLine() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     window.form.openScript(writeScript(folder.filePath("a.ssa"), {eventLine("ab")}));
     QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
 
@@ -110,7 +112,7 @@ class HostileInputTest : public QObject {
     const QString path = demoCopy(folder);
     const std::string original = bytesOf(path);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.openScript(path);
     form.document().setLine(0, replaceText(line(form, 0), std::string("abc\0def", 7)));
 
@@ -216,7 +218,7 @@ class HostileInputTest : public QObject {
     QTemporaryDir folder;
     const Lines events{previous.toStdString(), current.toStdString()};
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.openScript(writeScript(folder.filePath("a.ssa"), events));
     QCOMPARE(form.document().eventCount(), 2);
     ListBox3(form)->setItemIndex(1);
@@ -236,7 +238,7 @@ class HostileInputTest : public QObject {
     QTemporaryDir folder;
     const Lines events{eventLine("good"), brokenStartTime()};
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.openScript(writeScript(folder.filePath("a.ssa"), events));
     ListBox3(form)->setItemIndex(1);
     form.guarded([&] { form.ListBox3Click(); });
@@ -274,7 +276,7 @@ class HostileInputTest : public QObject {
     const std::string shortLine = eventLine().substr(0, 100);
     const Lines events{eventLine("good"), "Dialogue: Marked=0,0:00", shortLine};
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     const QString path = writeScript(folder.filePath("a.ssa"), events);
     form.openScript(path);
     selectEvent(form, 2);
@@ -322,7 +324,7 @@ class HostileInputTest : public QObject {
     QTemporaryDir folder;
     const QString path = demoCopy(folder);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.openScript(path);
     std::string odd = line(form, 1);
     odd = replaceField(odd, columns::kFont, "\\fnFoo\\             ");
@@ -351,7 +353,7 @@ class HostileInputTest : public QObject {
     QTemporaryDir folder;
     const QString path = writeScript(folder.filePath("a.ssa"), {});
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     clickOpen(window, path);
     QTest::mouseClick(Button2(form), Qt::LeftButton);
     QTest::mouseClick(Button1(form), Qt::LeftButton);
@@ -367,7 +369,7 @@ class HostileInputTest : public QObject {
     QTemporaryDir folder;
     const QString path = demoCopy(folder);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.openScript(path);
     const std::string original = bytesOf(path);
     QFile::setPermissions(

@@ -51,7 +51,7 @@ class ImportTest : public QObject {
 
   void entriesAreInTheFileMenuAndWorkWhileLocked() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QVERIFY(Import1(form));
     QCOMPARE(form.findChild<QAction*>("Import1"), Import1(form));
     QCOMPARE(Import1(form)->property("keyHint").toString(),
@@ -65,7 +65,7 @@ class ImportTest : public QObject {
 
   void importsIntoANewScriptAndOpensIt() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     window.dialogs->openAnswers = {kData + "basic.srt"};
     window.dialogs->saveAnswers = {folder.filePath("film")};
@@ -108,7 +108,7 @@ class ImportTest : public QObject {
 
   void choosingACodePageChangesNoByte() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const QString path =
         fixture::writeScript(folder.filePath("s.ssa"), {fixture::eventLine("\xC4\xE0")});

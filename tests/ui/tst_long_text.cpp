@@ -56,7 +56,7 @@ class LongTextTest : public QObject {
     QFETCH(bool, taken);
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     clickOpen(window, writeScript(folder.filePath("a.ssa"), {eventLine("ab")}));
     QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
 
@@ -91,7 +91,7 @@ class LongTextTest : public QObject {
         writeScript(folder.filePath("huge.ssa"), {eventLine("before"), huge, eventLine("after")});
     const std::string original = bytesOf(path);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.show();
     QElapsedTimer timer;
     timer.start();

@@ -23,7 +23,7 @@ namespace {
 Lines threeEvents() { return {eventLine("first"), eventLine("second"), eventLine("third")}; }
 
 // Every message the status bar showed.
-void recordMessages(TForm1& form, QStringList& shown) {
+void recordMessages(corvilen::MainWindow& form, QStringList& shown) {
   QObject::connect(form.statusBar(), &QStatusBar::messageChanged, &form,
                    [&shown](const QString& message) {
                      if (!message.isEmpty()) shown << message;
@@ -41,7 +41,7 @@ class LongWorkTest : public QObject {
     const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
     const std::string original = bytesOf(path);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.setBackgroundBytes(0);
     form.setProgressDelay(std::chrono::milliseconds(0));
     QStringList shown;
@@ -76,7 +76,7 @@ class LongWorkTest : public QObject {
     const QString input = dir.filePath("big.srt");
     fixture::writeBytes(input, srt);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.setBackgroundBytes(0);
     form.setProgressDelay(std::chrono::milliseconds(0));
     window.dialogs->openAnswers = {input};
@@ -105,7 +105,7 @@ class LongWorkTest : public QObject {
     QTemporaryDir dir;
     const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.setBackgroundBytes(0);
     window.dialogs->openAnswers.push_back(path);
     QTest::mouseClick(SpeedButton1(form), Qt::LeftButton);

@@ -31,7 +31,7 @@ class MainWindowTest : public QObject {
  private slots:
   void startsLockedWithOnlyFileCommandsUsable() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     const auto set = form.lockControlSet();
     QCOMPARE(set.size(), std::size_t{71});
     for (QObject* control : set) QVERIFY2(!enabled(control), qPrintable(control->objectName()));
@@ -47,7 +47,7 @@ class MainWindowTest : public QObject {
 
   void lockFlagAppliesBothWays() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     form.setLockFlag(0);
     form.ButtonSperreClick();
     for (QObject* control : form.lockControlSet())
@@ -60,7 +60,7 @@ class MainWindowTest : public QObject {
 
   void alwaysOnTopBothWaysAndUnlocks() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     CheckBox1(form)->setEnabled(true);
     QTest::mouseClick(CheckBox1(form), Qt::LeftButton);
     QVERIFY(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
@@ -183,7 +183,7 @@ class MainWindowTest : public QObject {
 
   void controlsCarryTheirDesignCaptionsAndValues() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QCOMPARE(form.windowTitle(), QString("Corvilen"));
     QCOMPARE(form.centralWidget()->size(), QSize(682, 343));
     QCOMPARE(CheckBox1(form)->text(), QString("Always on top"));

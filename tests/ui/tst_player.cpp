@@ -35,18 +35,18 @@ namespace {
 bool soundExpected() { return qEnvironmentVariableIsSet("CORVILEN_EXPECT_SOUND"); }
 
 // Selects the event as a click in the list does.
-void clickEvent(TForm1& form, int index) {
+void clickEvent(corvilen::MainWindow& form, int index) {
   ListBox3(form)->setCurrentIndex(ListBox3(form)->items().index(index));
 }
 
-QString startDigits(TForm1& form) {
+QString startDigits(corvilen::MainWindow& form) {
   return StartStunde(form)->text() + ":" + StartMinutenA(form)->text() +
          StartMinutenB(form)->text() + ":" + StartSekundenA(form)->text() +
          StartSekundenB(form)->text() + "." + StartZehntel(form)->text() +
          StartHundertstel(form)->text();
 }
 
-QString endDigits(TForm1& form) {
+QString endDigits(corvilen::MainWindow& form) {
   return EndStunde(form)->text() + ":" + EndMinutenA(form)->text() + EndMinutenB(form)->text() +
          ":" + EndSekundenA(form)->text() + EndSekundenB(form)->text() + "." +
          EndZehntel(form)->text() + EndHundertstel(form)->text();
@@ -281,7 +281,7 @@ class PlayerTest : public QObject {
   // nothing from typing.
   void keysLeaveTypingAlone() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     QVERIFY(openChosen(*window, videoAt("25", 4, "keys.mkv")));
     PreviewPanel& panel = panelOf(*window);
     clickEvent(form, 0);
@@ -334,7 +334,7 @@ class PlayerTest : public QObject {
     QFETCH(QString, start);
     QFETCH(QString, end);
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     clickEvent(form, 1);  // 0:00:05.00-0:00:09.00: every row changes both times
     QVERIFY(!SetStartFromVideo1(form)->isEnabled());  // no video yet
     const QString name = QString("rate-%1.mkv").arg(QString(rate).replace('/', '-'));

@@ -187,7 +187,7 @@ class PlayerSinksTest : public QObject {
   void burstOfKeysLeavesTheNextPlayHeard() {
     QFETCH(quint32, seed);
     auto window = windowWith(toneFile(48000, "stereo"), folder_.path());
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     PreviewPanel& panel = *form.preview().panel();
     QTest::qWait(300);
     ListBox3(form)->setCurrentIndex(ListBox3(form)->items().index(1));  // 0:00:05.00-0:00:09.00
@@ -231,7 +231,7 @@ class PlayerSinksTest : public QObject {
   // is gone, and the next play is heard, the note gone with it.
   void serverGoneAndBack() {
     auto window = windowWith(toneFile(48000, "stereo"), folder_.path());
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     Player& player = form.preview().panel()->player();
     QTest::qWait(300);
     QVERIFY2(player.audioNote().isEmpty(), qPrintable(player.audioNote()));

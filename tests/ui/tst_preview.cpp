@@ -70,7 +70,7 @@ QRect topThird() { return {0, 0, 640, 160}; }
 QRect bottomThird() { return {0, 320, 640, 160}; }
 
 // Selects the event as a click in the list does.
-void clickEvent(TForm1& form, int index) {
+void clickEvent(corvilen::MainWindow& form, int index) {
   ListBox3(form)->setCurrentIndex(ListBox3(form)->items().index(index));
   QCOMPARE(form.document().eventSelection(), index);
 }
@@ -152,7 +152,7 @@ class PreviewTest : public QObject {
   void aScriptOpenedWithThePreviewShownIsDrawnAtOnce() {
     PreviewLink::settings()->setValue("Preview/open", true);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QVERIFY(form.preview().dock()->isVisible());
     const QString path = folder_.filePath("shown.ssa");
     QFile::remove(path);
@@ -165,7 +165,7 @@ class PreviewTest : public QObject {
 
   void redEventAtTheTopIsDrawnThereAndFollowsEdits() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     PreviewPanel& panel = panelOf(*window);
     useBlackBackground(panel);
     clickEvent(form, 0);
@@ -188,7 +188,7 @@ class PreviewTest : public QObject {
 
   void aKeystrokeRedrawsTheText() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     PreviewPanel& panel = panelOf(*window);
     useBlackBackground(panel);
     clickEvent(form, 0);
@@ -205,7 +205,7 @@ class PreviewTest : public QObject {
   // bottom centre); deleting it takes it away again.
   void insertedAndDeletedEventsAreDrawnAndTakenAway() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     PreviewPanel& panel = panelOf(*window);
     useBlackBackground(panel);
     clickEvent(form, 0);
@@ -227,7 +227,7 @@ class PreviewTest : public QObject {
   // frame, and goes when the event is fixed.
   void exportNotesForEventsOnScreenAreShown() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     PreviewPanel& panel = panelOf(*window);
     clickEvent(form, 2);  // the scroll text, box 120-300
     QVERIFY(panel.notesLabel()->isHidden());
@@ -251,7 +251,7 @@ class PreviewTest : public QObject {
 
   void scrollTextRisesInsideItsBox() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     PreviewPanel& panel = panelOf(*window);
     useBlackBackground(panel);
     clickEvent(form, 2);  // Scroll Up;45;120;300, 0:00:10.00-0:00:20.00
@@ -265,7 +265,7 @@ class PreviewTest : public QObject {
 
   void bannerRunsAcross() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     PreviewPanel& panel = panelOf(*window);
     useBlackBackground(panel);
     clickEvent(form, 3);  // Banner;07, 0:00:21.00-0:00:29.00
@@ -294,7 +294,7 @@ class PreviewTest : public QObject {
   // work behind the user's back); showing it makes the one at the position.
   void aHiddenPreviewMakesNoPictureUntilItShows() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     PreviewPanel& panel = panelOf(*window);
     corvilen::preview::Player& player = panel.player();
     QTRY_VERIFY(player.frameIsCurrent());
@@ -316,7 +316,7 @@ class PreviewTest : public QObject {
   // are left out.
   void aCrowdedMomentDrawsTheFirstEventsAndTheCurrentOne() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     corvilen::Lines events;
     for (int i = 0; i < 400; ++i) {
       std::string line = fixture::eventLine("event " + std::to_string(i + 1));
@@ -380,7 +380,7 @@ class PreviewTest : public QObject {
   // redo.
   void theMomentKeptFollowsEveryChange() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     std::mt19937 random(29);
     corvilen::Lines events;
     for (int i = 0; i < 80; ++i) {
@@ -474,7 +474,7 @@ class PreviewTest : public QObject {
   // and its slider reaches past the last end.
   void aHiddenPreviewKeepsNoTimesAndCatchesUpWhenItShows() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     PreviewPanel& panel = panelOf(*window);
     corvilen::preview::PreviewScene& scene = panel.scene();
     QVERIFY(scene.timesKept());
@@ -613,7 +613,7 @@ class PreviewTest : public QObject {
   // grows, as it does when maximized, and the picture grows with it.
   void previewTakesTheRoomOfALargerWindow() {
     auto window = openDemo();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     QDockWidget* dock = form.preview().dock();
     PreviewPanel& panel = panelOf(*window);
     form.resize(1100, 700);

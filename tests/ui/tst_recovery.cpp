@@ -34,7 +34,7 @@ std::string copiedScript(const QString& copyPath) {
   return start == std::string::npos ? std::string() : bytes.substr(start + 2);
 }
 
-void typeAtEnd(TForm1& form, const QString& text) {
+void typeAtEnd(corvilen::MainWindow& form, const QString& text) {
   RichEdit1(form)->setFocus();
   QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(RichEdit1(form), text);

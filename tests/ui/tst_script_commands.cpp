@@ -27,11 +27,11 @@ const QString kDemo = CORVILEN_TEST_DATA "/../../examples/demo.ssa";
 
 Lines threeEvents() { return {eventLine("first"), eventLine("second\\Nline"), eventLine("third")}; }
 
-bool locked(const TForm1& form) {
+bool locked(const corvilen::MainWindow& form) {
   return !Button1(form)->isEnabled() && !Applytoscript1(form)->isEnabled() &&
          !ListBox3(form)->isEnabled() && !RichEdit1(form)->isEnabled();
 }
-bool unlocked(const TForm1& form) {
+bool unlocked(const corvilen::MainWindow& form) {
   return Button1(form)->isEnabled() && Applytoscript1(form)->isEnabled() &&
          ListBox3(form)->isEnabled() && RichEdit1(form)->isEnabled();
 }
@@ -47,7 +47,7 @@ void clickNewScript(TestWindow& window, const QString& answer) {
 }
 
 // Types at the end of the editor, as a user would.
-void typeAtEnd(TForm1& form, const QString& text) {
+void typeAtEnd(corvilen::MainWindow& form, const QString& text) {
   QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
   QTest::keyClicks(RichEdit1(form), text);
 }
@@ -91,13 +91,13 @@ void ScriptCommandsTest::openLoadsScriptAndFirstEvent() {
   const QString path = dir.filePath("demo.ssa");
   QVERIFY(QFile::copy(kDemo, path));
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   QVERIFY(locked(form));
 
   clickOpen(window, path);
 
   QVERIFY(window.dialogs->messages.empty());
-  QCOMPARE(window.dialogs->fileDialogFilters, QStringList{TForm1::OpenDialog1Filter});
+  QCOMPARE(window.dialogs->fileDialogFilters, QStringList{corvilen::MainWindow::OpenDialog1Filter});
   QCOMPARE(StaticText4(form)->text(), path);
   QVERIFY(unlocked(form));
   QCOMPARE(form.document().header(), headerTemplate());
@@ -147,7 +147,7 @@ void ScriptCommandsTest::openRefusesUnsignedFile() {
   const QString refused = dir.filePath("refused.ssa");
   fixture::writeBytes(refused, content.toStdString());
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   clickOpen(window, good);
   const Lines events = form.document().events().toLines();
   const std::vector<std::string> entries = ListBox3(form)->items().entries();
@@ -185,7 +185,7 @@ void ScriptCommandsTest::openCancelledLocksAndKeepsLists() {
   QTemporaryDir dir;
   const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   clickOpen(window, path);
 
   clickOpen(window, QString());
@@ -223,7 +223,7 @@ void ScriptCommandsTest::openSignedScriptWithoutEvents() {
   header.resize(static_cast<std::size_t>(headerLines));
   const QString path = writeScript(dir.filePath("empty.ssa"), {}, header);
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
 
   clickOpen(window, path);
 
@@ -272,12 +272,12 @@ void ScriptCommandsTest::newScriptCreatesAndOpens() {
   QFETCH(QString, fileName);
   QTemporaryDir dir;
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
 
   clickNewScript(window, dir.filePath(chosenName));
 
   QVERIFY(window.dialogs->messages.empty());
-  QCOMPARE(window.dialogs->fileDialogFilters, QStringList{TForm1::SaveDialog1Filter});
+  QCOMPARE(window.dialogs->fileDialogFilters, QStringList{corvilen::MainWindow::SaveDialog1Filter});
   const QString path = dir.filePath(fileName);
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{fileName});
   QCOMPARE(bytesOf(path), serializeLines(newScriptLines()));
@@ -303,7 +303,7 @@ void ScriptCommandsTest::newScriptRefusesExistingName() {
   const QString open = writeScript(dir.filePath("open.ssa"), threeEvents());
   fixture::writeBytes(dir.filePath(existing), "keep me");
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   clickOpen(window, open);
 
   clickNewScript(window, dir.filePath("story"));
@@ -351,7 +351,7 @@ void ScriptCommandsTest::applyRenumbersAndKeepsSelection() {
   QTemporaryDir dir;
   const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   clickOpen(window, path);
   // An event inserted in the middle shows a number out of order until Apply.
   const std::string inserted = eventLine("inserted");
@@ -397,7 +397,7 @@ void ScriptCommandsTest::applyFailureKeepsEverything() {
   const QString path = writeScript(folder + "/a.ssa", threeEvents());
   const std::string original = bytesOf(path);
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   clickOpen(window, path);
   ListBox3(form)->setItemIndex(1);
   form.ListBox3Click();
@@ -461,7 +461,7 @@ void ScriptCommandsTest::unappliedChangesPrompt() {
   const QString other = writeScript(dir.filePath("b.ssa"), {eventLine("other")});
   const std::string original = bytesOf(path);
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   clickOpen(window, path);
   typeAtEnd(form, "!");
   QVERIFY(form.hasUnappliedChanges());
@@ -503,7 +503,7 @@ void ScriptCommandsTest::noPromptWithoutChanges() {
   QTemporaryDir dir;
   const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   clickOpen(window, path);
   ListBox3(form)->setItemIndex(2);
   form.ListBox3Click();
@@ -521,7 +521,7 @@ void ScriptCommandsTest::failedApplyInPromptDiscardsNothing() {
   QTemporaryDir dir;
   const QString path = writeScript(dir.filePath("a.ssa"), threeEvents());
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   clickOpen(window, path);
   typeAtEnd(form, "!");
   const Lines changed = form.document().events().toLines();
@@ -544,7 +544,7 @@ void ScriptCommandsTest::roundTripKeepsEveryOtherByte() {
   QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
   const std::string original = bytesOf(path);
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   clickOpen(window, path);
   QVERIFY(window.dialogs->messages.empty());
   const Lines events = form.document().events().toLines();

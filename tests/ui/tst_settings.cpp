@@ -94,7 +94,7 @@ class SettingsTest : public QObject {
 
     {
       TestWindow window;
-      TForm1& form = window.form;
+      corvilen::MainWindow& form = window.form;
       QCOMPARE(form.statusBar()->currentMessage(),
                QString("Settings cannot be kept in \"%1\": %2.")
                    .arg(QDir::toNativeSeparators(settingsFilePath()), reason));

@@ -32,7 +32,7 @@ void openCopy(TestWindow& window, const QTemporaryDir& folder) {
 
 // Selects the event and enables every editing control, as the lock does, so
 // that the edits of every type can be reached.
-void selectWithAllEnabled(TForm1& form, int index) {
+void selectWithAllEnabled(corvilen::MainWindow& form, int index) {
   fixture::selectEvent(form, index);
   form.setLockFlag(0);
   form.ButtonSperreClick();
@@ -40,7 +40,7 @@ void selectWithAllEnabled(TForm1& form, int index) {
   QVERIFY(QTest::qWaitForWindowActive(&form));
 }
 
-void leaveEdits(TForm1& form) { RichEdit1(form)->setFocus(); }
+void leaveEdits(corvilen::MainWindow& form) { RichEdit1(form)->setFocus(); }
 
 // The window must not be destroyed while an edit has the focus, also when a
 // check failed: hiding it would run the edit's leave handler on a
@@ -49,7 +49,7 @@ struct Window : TestWindow {
   ~Window() { leaveEdits(form); }
 };
 
-void typeAndLeave(TForm1& form, TEdit* edit, const QString& text) {
+void typeAndLeave(corvilen::MainWindow& form, TEdit* edit, const QString& text) {
   edit->setFocus();
   edit->selectAll();
   QTest::keyClick(edit, Qt::Key_Backspace);
@@ -57,7 +57,7 @@ void typeAndLeave(TForm1& form, TEdit* edit, const QString& text) {
   leaveEdits(form);
 }
 
-QString edits(const TForm1& form) {
+QString edits(const corvilen::MainWindow& form) {
   return QStringList{Edit1(form)->text(), Edit3(form)->text(), Edit4(form)->text()}.join(' ');
 }
 
@@ -202,7 +202,7 @@ class SpeedAndBoxTest : public QObject {
     QFETCH(QString, messages);
     QTemporaryDir folder;
     Window window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, event);
     const std::string before(form.document().line(event));
@@ -223,7 +223,7 @@ class SpeedAndBoxTest : public QObject {
   void boxOfABannerIsNotWritten() {
     QTemporaryDir folder;
     Window window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, kBanner);
     const std::string before(form.document().line(kBanner));
@@ -278,7 +278,7 @@ class SpeedAndBoxTest : public QObject {
     QFETCH(QString, messages);
     QTemporaryDir folder;
     Window window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, event);
 
@@ -294,7 +294,7 @@ class SpeedAndBoxTest : public QObject {
   void arrowKeysStepFromTheEditsNumber() {
     QTemporaryDir folder;
     Window window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, kScroll);
 
@@ -321,7 +321,7 @@ class SpeedAndBoxTest : public QObject {
   void pastedNegativeY1() {
     QTemporaryDir folder;
     Window window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, kScroll);
     QGuiApplication::clipboard()->setText("-5");
@@ -339,7 +339,7 @@ class SpeedAndBoxTest : public QObject {
   void noCurrentEventReportsAndKeepsThePaddedText() {
     QTemporaryDir folder;
     Window window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectWithAllEnabled(form, kBanner);
     const auto lines = form.document().events();

@@ -32,7 +32,7 @@ const QString kLanguage = "xx_WINDOW";
 struct SpellingWindow {
   QTemporaryDir dir;
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   QString path;
 
   explicit SpellingWindow(const Lines& events, bool chooseLanguage = true) {
@@ -86,7 +86,7 @@ class SpellingTest : public QObject {
 
   void onlyInstalledLanguagesAreOfferedAndTheChoiceIsKeptPerScript() {
     SpellingWindow spelling({eventLine("hello")}, false);
-    TForm1& form = spelling.form;
+    corvilen::MainWindow& form = spelling.form;
     QStringList offered;
     for (QAction* entry : SpellLanguage1(form)->actions())
       if (!entry->isSeparator()) offered << entry->objectName();
@@ -124,7 +124,7 @@ class SpellingTest : public QObject {
 
   void theContextMenuOffersSuggestionsThenAddAndIgnore() {
     SpellingWindow spelling({eventLine("wrod here")});
-    TForm1& form = spelling.form;
+    corvilen::MainWindow& form = spelling.form;
     form.showTextMenu(spelling.pointAt(2));
     const QList<QAction*> entries = PopupMenu2(form)->actions();
     QVERIFY(entries.size() > 3);
@@ -158,7 +158,7 @@ class SpellingTest : public QObject {
 
   void ignoreAllIsKeptForTheScript() {
     SpellingWindow spelling({eventLine("Zorg zorg")});
-    TForm1& form = spelling.form;
+    corvilen::MainWindow& form = spelling.form;
     form.showTextMenu(spelling.pointAt(1));
     form.findChild<QAction*>("IgnoreAll")->trigger();
     PopupMenu2(form)->hide();
@@ -171,7 +171,7 @@ class SpellingTest : public QObject {
 
   void checkSpellingWalksTheMisspellings() {
     SpellingWindow spelling({eventLine("wrod hello"), eventLine("world"), eventLine("wrld wrod")});
-    TForm1& form = spelling.form;
+    corvilen::MainWindow& form = spelling.form;
     QTest::keyClick(&form, Qt::Key_F7);
     auto* dialog = form.findChild<SpellCheckDialog*>("SpellCheckDialog");
     QVERIFY(dialog != nullptr && dialog->isVisible());

@@ -14,7 +14,7 @@ using namespace corvilen;
 namespace {
 
 // One event with the given size and colour fields and text, current and loaded.
-void loadEvent(TForm1& form, const std::string& size, const std::string& colour,
+void loadEvent(corvilen::MainWindow& form, const std::string& size, const std::string& colour,
                const std::string& text) {
   std::string line = templateLine(TemplateEnd::TenSeconds);
   line = replaceField(line, columns::kSize, size);
@@ -28,7 +28,7 @@ void loadEvent(TForm1& form, const std::string& size, const std::string& colour,
   form.ListBox3Click();
 }
 
-void verifyEditorTextReachedTheEvent(const TForm1& form) {
+void verifyEditorTextReachedTheEvent(const corvilen::MainWindow& form) {
   const std::string line(form.document().events().at(0));
   QString joined = RichEdit1(form)->toPlainText();
   joined.replace('\n', "\\N");
@@ -84,7 +84,7 @@ class TagCommandsTest : public QObject {
     QFETCH(QString, colour);
     QFETCH(QString, appended);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvent(form, size.toStdString(), colour.toStdString(), "new Text");
     QCOMPARE(RichEdit1(form)->textCursor().position(), 0);
 
@@ -100,7 +100,7 @@ class TagCommandsTest : public QObject {
 
   void selectedTextStaysWhereItIs() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "first\\Nsecond line");
     QTextCursor selection = RichEdit1(form)->textCursor();
     selection.setPosition(2);
@@ -120,7 +120,7 @@ class TagCommandsTest : public QObject {
 
   void karaokeTwiceAppendsDirectlyAfterItself() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "");
     Karaoke2(form)->trigger();
     Karaoke1(form)->trigger();
@@ -132,7 +132,7 @@ class TagCommandsTest : public QObject {
     // The highlighting leaves the caret after the opener that has no closer
     // left to pair with: here the example's own second opener.
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "a {\\i1 b");
     Italics1(form)->trigger();
     QCOMPARE(RichEdit1(form)->toPlainText(), QString("a {\\i1 b {\\i1} your text {\\i0} "));
@@ -155,7 +155,7 @@ class TagCommandsTest : public QObject {
     QFETCH(QString, entry);
     QFETCH(QString, shown);
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     loadEvent(form, "\\fs20  ", "\\c&HFFFFFF;", "kept");
     form.document().setEventSelection(-1);
     const auto lines = form.document().events();

@@ -25,7 +25,7 @@ const QColor kWindowText(10, 100, 10);
 struct EditorWindow {
   QTemporaryDir dir;
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
 
   explicit EditorWindow(const Lines& events) {
     QPalette palette = RichEdit1(form)->palette();
@@ -104,7 +104,7 @@ void TextEditorTest::transferJoinsEditorLines() {
   QFETCH(QByteArray, textField);
   QFETCH(QByteArray, shownText);
   EditorWindow editor({eventLine("old\\Ntext"), eventLine("second")});
-  TForm1& form = editor.form;
+  corvilen::MainWindow& form = editor.form;
   RichEdit1(form)->setPlainText(editorText);
 
   editor.releaseKey();
@@ -118,7 +118,7 @@ void TextEditorTest::transferJoinsEditorLines() {
 
 void TextEditorTest::typingFollowsEveryKeystroke() {
   EditorWindow editor({eventLine()});
-  TForm1& form = editor.form;
+  corvilen::MainWindow& form = editor.form;
   // An entry that no longer matches its line shows that even a key that
   // changes nothing rebuilds it.
   form.document().setDisplayEntry(0, "[T]#1   stale");
@@ -150,7 +150,7 @@ void TextEditorTest::entryKeepsItsOwnPrefix() {
   events.back() =
       replaceField(events.back(), columns::kEffectWithSeparator, " Scroll Up;30;000;050, ");
   EditorWindow editor(events);
-  TForm1& form = editor.form;
+  corvilen::MainWindow& form = editor.form;
   editor.select(index);
 
   QTest::keyClick(RichEdit1(form), Qt::Key_End, Qt::ControlModifier);
@@ -162,7 +162,7 @@ void TextEditorTest::entryKeepsItsOwnPrefix() {
 
 void TextEditorTest::transferWritesTheCurrentEvent() {
   EditorWindow editor({eventLine("zero"), eventLine("one"), eventLine("two")});
-  TForm1& form = editor.form;
+  corvilen::MainWindow& form = editor.form;
   // A right-click moves only the display list selection.
   ListBox3(form)->setItemIndex(2);
 
@@ -177,7 +177,7 @@ void TextEditorTest::transferWritesTheCurrentEvent() {
 
 void TextEditorTest::transferWithoutEventReportsIndexError() {
   EditorWindow editor({});
-  TForm1& form = editor.form;
+  corvilen::MainWindow& form = editor.form;
   QVERIFY(RichEdit1(form)->isEnabled());
 
   QTest::keyClicks(RichEdit1(form), "a");
@@ -204,7 +204,7 @@ void TextEditorTest::charactersOutsideTheCodePage() {
   QFETCH(QString, input);
   QFETCH(QByteArray, textField);
   EditorWindow editor({eventLine()});
-  TForm1& form = editor.form;
+  corvilen::MainWindow& form = editor.form;
   const bool refused = textField.isEmpty();
 
   if (paste) {
@@ -253,7 +253,7 @@ void TextEditorTest::highlighting() {
 
 void TextEditorTest::refreshKeepsTextAndCaretWithoutTags() {
   EditorWindow editor({eventLine("plain\\Ntext")});
-  TForm1& form = editor.form;
+  corvilen::MainWindow& form = editor.form;
   QTextCursor cursor = RichEdit1(form)->textCursor();
   cursor.setPosition(3);
   RichEdit1(form)->setTextCursor(cursor);

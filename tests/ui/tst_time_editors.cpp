@@ -108,7 +108,7 @@ class TimeEditorsTest : public QObject {
     QFETCH(QString, expected);
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, event);
     const std::string before(form.document().line(event));
@@ -139,7 +139,7 @@ class TimeEditorsTest : public QObject {
   void refusedStepLeavesTheSpinnersOnTheLine() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kTopOfRange);
     const std::string before(form.document().line(kTopOfRange));
@@ -158,7 +158,7 @@ class TimeEditorsTest : public QObject {
   void noCurrentEventFailsSilently() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kSecondOnesNine);
     const auto lines = form.document().events();
@@ -189,7 +189,7 @@ class TimeEditorsTest : public QObject {
     QFETCH(QString, expected);
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kSecondOnesNine);
     const int steps = form.document().undoStack().count();
@@ -220,7 +220,7 @@ class TimeEditorsTest : public QObject {
   void applyWritesTheStep() {
     QTemporaryDir folder;
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     openCopy(window, folder);
     selectEvent(form, kRippleToHours);
     clickArrow(UpDown5(form), true);

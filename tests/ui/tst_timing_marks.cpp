@@ -27,7 +27,7 @@ std::string timed(const char* start, const char* end) {
 }
 
 // The start time of an event in milliseconds.
-double startMs(const TForm1& form, int event) {
+double startMs(const corvilen::MainWindow& form, int event) {
   const std::string code = corvilen::readField(fixture::line(form, event), columns::kStartTime);
   const auto d = [&](std::size_t i) { return code.at(i) - '0'; };
   return ((d(0) * 60.0 + d(2) * 10 + d(3)) * 60 + d(5) * 10 + d(6)) * 1000 +
@@ -59,7 +59,7 @@ class TimingMarksTest : public QObject {
   // its shot changes and speech are known.
   std::unique_ptr<TestWindow> openWithMedia() {
     auto window = std::make_unique<TestWindow>();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     form.openScript(
         fixture::writeScript(folder_.filePath("marks.ssa"), {timed("0:00:01.00", "0:00:02.00")}));
     if (!Audio1(form)->isChecked()) QTest::keyClick(&form, Qt::Key_F4);
@@ -126,7 +126,7 @@ class TimingMarksTest : public QObject {
   // is on, and stays where it was chosen at 0.
   void clickNearSpeechSnapsWhileTheSettingIsOn() {
     auto window = openWithMedia();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     Waveform* waveform = form.audio().panel()->waveform();
     const double speechStart = waveform->speechEdges().at(0);
     waveform->setVisibleStart(std::max(0.0, speechStart - 1000));
@@ -147,7 +147,7 @@ class TimingMarksTest : public QObject {
   // the list is kept for the next time the media is shown.
   void theListIsEditedAndKept() {
     auto window = openWithMedia();
-    TForm1& form = window->form;
+    corvilen::MainWindow& form = window->form;
     AudioPanel* panel = form.audio().panel();
     auto& player = form.preview().panel()->player();
     player.seek(8000);  // frame 200

@@ -28,7 +28,7 @@ std::string timedEvent(int start, int end, std::string_view text = "Hello") {
   return fixture::withField(line, columns::kEndTime, timeCodeOf(end));
 }
 
-QList<int> timesOf(const TForm1& form) {
+QList<int> timesOf(const corvilen::MainWindow& form) {
   QList<int> times;
   for (int event = 0; event < form.document().eventCount(); ++event) {
     const std::string& line = fixture::line(form, event);
@@ -57,7 +57,7 @@ class TimingToolsTest : public QObject {
  private slots:
   void postProcessListsEveryChangeAndAppliesTheTickedOnes() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     // Gaps of 5, 3 and 15 frames at 25 frames a second.
     const Lines before{timedEvent(100, 200), timedEvent(220, 300), timedEvent(312, 400),
@@ -94,7 +94,7 @@ class TimingToolsTest : public QObject {
 
   void postProcessOfTheSelectedEventsOnly() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const Lines before{timedEvent(100, 200), timedEvent(220, 300), timedEvent(312, 400)};
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), before));
@@ -115,7 +115,7 @@ class TimingToolsTest : public QObject {
 
   void transcriptBecomesEventsInOneStep() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     const Lines before{timedEvent(100, 200, "Kept"), timedEvent(1000, 1200, "Kept too")};
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), before));
@@ -170,7 +170,7 @@ class TimingToolsTest : public QObject {
 
   void transcriptWithoutTextChangesNothing() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), {timedEvent(100, 200)}));
     window.dialogs->modalAnswers.push_back([](QDialog*) { return int(QDialog::Accepted); });
@@ -183,7 +183,7 @@ class TimingToolsTest : public QObject {
 
   void crossesCutIsSnappedFromTheChecksPanel() {
     TestWindow window;
-    TForm1& form = window.form;
+    corvilen::MainWindow& form = window.form;
     QTemporaryDir folder;
     // 1.00 to 4.12: three frames into the shot that starts at frame 100 (4.00).
     form.openScript(fixture::writeScript(folder.filePath("s.ssa"), {timedEvent(100, 412)}));

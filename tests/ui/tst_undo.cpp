@@ -22,7 +22,7 @@ Lines threeEvents() { return {eventLine("first"), eventLine("second"), eventLine
 struct UndoWindow {
   QTemporaryDir dir;
   TestWindow window;
-  TForm1& form = window.form;
+  corvilen::MainWindow& form = window.form;
   QString path;
 
   UndoWindow() {
@@ -51,7 +51,7 @@ class UndoTest : public QObject {
  private slots:
   void undoKeysInTheTextBoxUndoTheWholeTyping() {
     UndoWindow undo;
-    TForm1& form = undo.form;
+    corvilen::MainWindow& form = undo.form;
     QVERIFY(!Undo1(form)->isEnabled());
     const std::vector<std::string> entries = ListBox3(form)->items().entries();
 
@@ -78,7 +78,7 @@ class UndoTest : public QObject {
 
   void undoOfDeleteBringsTheEventBackAndShowsIt() {
     UndoWindow undo;
-    TForm1& form = undo.form;
+    corvilen::MainWindow& form = undo.form;
     const std::vector<std::string> entries = ListBox3(form)->items().entries();
 
     QTest::mouseClick(Button4(form), Qt::LeftButton);
@@ -99,7 +99,7 @@ class UndoTest : public QObject {
 
   void stepsOfOneSpinnerAreOneStep() {
     UndoWindow undo;
-    TForm1& form = undo.form;
+    corvilen::MainWindow& form = undo.form;
     clickArrow(UpDown5(form), true);
     clickArrow(UpDown5(form), true);
     QCOMPARE(fixture::latin1(readField(form.document().line(1), columns::kStartTime)),
@@ -114,7 +114,7 @@ class UndoTest : public QObject {
 
   void undoingBackToWhatWasAppliedAsksNothingOnExit() {
     UndoWindow undo;
-    TForm1& form = undo.form;
+    corvilen::MainWindow& form = undo.form;
     undo.typeAtEnd("x");
     QTest::mouseClick(Button1(form), Qt::LeftButton);
     const std::string applied = bytesOf(undo.path);
@@ -132,7 +132,7 @@ class UndoTest : public QObject {
 
   void undoingPastTheApplyAsksOnExit() {
     UndoWindow undo;
-    TForm1& form = undo.form;
+    corvilen::MainWindow& form = undo.form;
     undo.typeAtEnd("x");
     QTest::mouseClick(Button1(form), Qt::LeftButton);
     Undo1(form)->trigger();
@@ -144,7 +144,7 @@ class UndoTest : public QObject {
 
   void aFailedOperationLeavesNoStep() {
     UndoWindow undo;
-    TForm1& form = undo.form;
+    corvilen::MainWindow& form = undo.form;
     ListBox3(form)->setItemIndex(-1);
 
     Button4(form)->click();

@@ -8,10 +8,11 @@
 #include <QUrl>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "Dialogs.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 
 struct ShownMessage {
   QString text;
@@ -167,7 +168,8 @@ struct SettingsTestMode {
 // left. Owns both.
 struct TestWindow {
   SettingsTestMode settingsTestMode;
-  TForm1 form;
+  const std::unique_ptr<corvilen::MainWindow> owned = corvilen::makeMainWindow();
+  corvilen::MainWindow& form = *owned;
   FakeDialogs* dialogs;
   TestWindow();
 };

@@ -14,8 +14,8 @@
 #include "EventLine.h"
 #include "FakeDialogs.h"
 #include "FormParts.h"
+#include "MainWindow.h"
 #include "Script.h"
-#include "Unit1.h"
 
 namespace fixture {
 
@@ -47,11 +47,11 @@ inline QString writeScript(const QString& path, const corvilen::Lines& events,
   return path;
 }
 
-inline std::string entry(const TForm1& form, int index) {
+inline std::string entry(const corvilen::MainWindow& form, int index) {
   return ListBox3(form)->items().at(index);
 }
 
-inline std::string line(const TForm1& form, int index) {
+inline std::string line(const corvilen::MainWindow& form, int index) {
   return std::string(form.document().line(index));
 }
 
@@ -80,7 +80,7 @@ inline void openCopy(TestWindow& window, const QTemporaryDir& folder, const QStr
 }
 
 // Makes the event current as a click on its display entry does.
-inline void selectEvent(TForm1& form, int index) {
+inline void selectEvent(corvilen::MainWindow& form, int index) {
   ListBox3(form)->setItemIndex(index);
   form.ListBox3Click();
 }
