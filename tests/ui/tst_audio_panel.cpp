@@ -11,6 +11,7 @@
 #include "FrequencyTiles.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
+#include "SoundTestMain.h"
 #include "TestAudio.h"
 
 using corvilen::AudioLink;
@@ -325,5 +326,5 @@ class AudioPanelTest : public QObject {
   }
 };
 
-QTEST_MAIN(AudioPanelTest)
+CORVILEN_SOUND_TEST_MAIN(AudioPanelTest)
 #include "tst_audio_panel.moc"

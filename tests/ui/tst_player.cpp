@@ -20,6 +20,7 @@
 #include "MonitorRecording.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
+#include "SoundTestMain.h"
 #include "TestVideo.h"
 
 using corvilen::PreviewLink;
@@ -624,5 +625,5 @@ class PlayerTest : public QObject {
   }
 };
 
-QTEST_MAIN(PlayerTest)
+CORVILEN_SOUND_TEST_MAIN(PlayerTest)
 #include "tst_player.moc"

@@ -17,6 +17,7 @@
 #include "MonitorRecording.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
+#include "SoundTestMain.h"
 #include "TestVideo.h"
 
 using corvilen::PreviewLink;
@@ -299,5 +300,5 @@ class PlayerSinksTest : public QObject {
   }
 };
 
-QTEST_MAIN(PlayerSinksTest)
+CORVILEN_SOUND_TEST_MAIN(PlayerSinksTest)
 #include "tst_player_sinks.moc"
