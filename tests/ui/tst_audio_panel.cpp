@@ -11,7 +11,6 @@
 #include "FrequencyTiles.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
-#include "SoundTestMain.h"
 #include "TestAudio.h"
 
 using corvilen::AudioLink;
@@ -326,5 +325,5 @@ class AudioPanelTest : public QObject {
   }
 };
 
-CORVILEN_SOUND_TEST_MAIN(AudioPanelTest)
+QTEST_MAIN(AudioPanelTest)
 #include "tst_audio_panel.moc"

@@ -20,7 +20,6 @@
 #include "MonitorRecording.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
-#include "SoundTestMain.h"
 #include "TestVideo.h"
 
 using corvilen::PreviewLink;
@@ -625,5 +624,5 @@ class PlayerTest : public QObject {
   }
 };
 
-CORVILEN_SOUND_TEST_MAIN(PlayerTest)
+QTEST_MAIN(PlayerTest)
 #include "tst_player.moc"

@@ -17,7 +17,6 @@
 #include "MonitorRecording.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
-#include "SoundTestMain.h"
 #include "TestVideo.h"
 
 using corvilen::PreviewLink;
@@ -300,5 +299,5 @@ class PlayerSinksTest : public QObject {
   }
 };
 
-CORVILEN_SOUND_TEST_MAIN(PlayerSinksTest)
+QTEST_MAIN(PlayerSinksTest)
 #include "tst_player_sinks.moc"
