@@ -4,9 +4,12 @@
 #include <algorithm>
 
 #include "Errors.h"
+#include "EventEditor.h"
 #include "FilePath.h"
 #include "OutputPath.h"
+#include "ScriptDocument.h"
 #include "ScriptFile.h"
+#include "VerbArguments.h"
 
 namespace corvilen::cli {
 
@@ -115,6 +118,39 @@ std::optional<SplitScript> readScript(const QString& path, QString* why) {
     return std::nullopt;
   }
   return splitScript(std::move(lines));
+}
+
+// Reads IN into a document, runs the window's operation on it and writes OUT
+// (in place when they are the same file: the safe save writes beside it and
+// renames). A refusal writes nothing.
+int retimeFile(const VerbArguments& args, QTextStream& err,
+               const std::function<Outcome(EventEditor&, QString*)>& operation) {
+  // The output may be the input itself (written in place, as Apply does),
+  // never a folder, FIFO or device.
+  const QString& output = args.positional.at(1);
+  if (const auto refusal = outputRefusal(filePath(output), {filePath(args.positional.at(0))});
+      refusal && refusal->kind != OutputRefusal::Kind::SameAsInput)
+    return fail(err, shownName(output) + ": " + QString::fromStdString(refusal->reason) +
+                         "; nothing was written");
+  QString why;
+  const std::optional<SplitScript> script = readScript(args.positional.at(0), &why);
+  if (!script) return fail(err, why);
+  ScriptDocument document;
+  document.load(mergeScript(script->header, script->events));
+  EventEditor editor(document);
+  const Outcome outcome = operation(editor, &why);
+  if (!why.isEmpty()) return fail(err, why);
+  if (outcome.kind == Outcome::Kind::Refused || outcome.kind == Outcome::Kind::Failed) {
+    QStringList texts;
+    for (const Message& message : outcome.messages) texts << message.text;
+    return fail(err, texts.join(' '));
+  }
+  try {
+    writeScript(filePath(output), document.header(), document.events());
+  } catch (const FileError& error) {
+    return fail(err, reasonNaming(error.what(), {output}));
+  }
+  return kDone;
 }
 
 }  // namespace corvilen::cli

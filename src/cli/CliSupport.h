@@ -6,12 +6,20 @@
 #include <QStringList>
 #include <QTextStream>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "FilePath.h"
+#include "Outcome.h"
 #include "Script.h"
 
+namespace corvilen {
+class EventEditor;
+}
+
 namespace corvilen::cli {
+
+struct VerbArguments;
 
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
@@ -49,5 +57,11 @@ QString unreadableReason(const QString& path, bool tryOpen = false);
 // Reads the Corvilen script at path; nullopt with the one-line reason in *why
 // (the file cannot be read, or is no script).
 std::optional<SplitScript> readScript(const QString& path, QString* why);
+
+// Reads the script named first into a document, runs an editing operation on
+// it and writes the second name (in place when they are the same file). The
+// operation sets *why to refuse; a refused or failed outcome writes nothing.
+int retimeFile(const VerbArguments& args, QTextStream& err,
+               const std::function<Outcome(EventEditor&, QString*)>& operation);
 
 }  // namespace corvilen::cli

@@ -8,6 +8,7 @@
 #include "CheckProfiles.h"
 #include "CliSupport.h"
 #include "Errors.h"
+#include "EventEditor.h"
 #include "EventLine.h"
 #include "Frames.h"
 #include "OutputPath.h"
@@ -105,28 +106,21 @@ int runPostprocess(const QStringList& arguments, QTextStream& out, QTextStream& 
           kPostprocessUsage);
     number.set(*value);
   }
-  const QString& output = args.positional.at(1);
-  if (const auto refusal = outputRefusal(filePath(output), {filePath(args.positional.at(0))});
-      refusal && refusal->kind != OutputRefusal::Kind::SameAsInput)
-    return fail(err, shownName(output) + ": " + QString::fromStdString(refusal->reason) +
-                         "; nothing was written");
-  QString why;
-  const std::optional<SplitScript> script = readScript(args.positional.at(0), &why);
-  if (!script) return fail(err, why);
-  ScriptDocument document;
-  document.load(mergeScript(script->header, script->events));
-  std::vector<int> all;
-  for (int event = 0; event < document.eventCount(); ++event) all.push_back(event);
-  const std::vector<TimingChange> changes = postProcess(document.events(), all, marks, rules);
-  const Outcome outcome = applyTimingChanges(document, StepName::PostProcessTiming, changes);
-  if (outcome.kind == Outcome::Kind::Failed) return fail(err, joined(outcome));
-  // What changed, one event a line, as the window lists it.
-  for (const TimingChange& change : changes)
-    out << "event " << change.event + 1 << ": " << timesText(change.oldStart, change.oldEnd)
-        << " -> " << timesText(change.newStart, change.newEnd) << " ("
-        << QString::fromStdString(timingReasonText(change.reasons)) << ")\n";
-  out.flush();
-  return writeDocument(output, document, err);
+  return retimeFile(args, err, [&](EventEditor& editor, QString*) {
+    ScriptDocument& document = editor.document();
+    std::vector<int> all;
+    for (int event = 0; event < document.eventCount(); ++event) all.push_back(event);
+    const std::vector<TimingChange> changes = postProcess(document.events(), all, marks, rules);
+    Outcome outcome = applyTimingChanges(document, StepName::PostProcessTiming, changes);
+    if (outcome.kind == Outcome::Kind::Failed) return outcome;
+    // What changed, one event a line, as the window lists it.
+    for (const TimingChange& change : changes)
+      out << "event " << change.event + 1 << ": " << timesText(change.oldStart, change.oldEnd)
+          << " -> " << timesText(change.newStart, change.newEnd) << " ("
+          << QString::fromStdString(timingReasonText(change.reasons)) << ")\n";
+    out.flush();
+    return outcome;
+  });
 }
 
 int runTimeTranscript(const QStringList& arguments, QTextStream& out, QTextStream& err) {
