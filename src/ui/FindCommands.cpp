@@ -13,6 +13,7 @@
 #include "FindReplaceDialog.h"
 #include "LongWalk.h"
 #include "ScriptDocument.h"
+#include "SpellingWords.h"
 #include "VclControls.h"
 
 namespace corvilen {
@@ -38,10 +39,17 @@ FindReplaceDialog* FindCommands::findDialog() {
 
 void FindCommands::Find1Click() {
   FindReplaceDialog* dialog = findDialog();
-  // What is selected in the text box is what the user wants to find.
-  const QString selected = host_.text.textCursor().selectedText();
-  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+  // What is selected in the text box is what the user wants to find; with
+  // nothing selected, the word at the caret of the text box being typed in.
+  const QTextCursor caret = host_.text.textCursor();
+  const QString selected = caret.selectedText();
+  if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator)) {
     dialog->FindText->setText(selected);
+  } else if (selected.isEmpty() && host_.text.hasFocus()) {
+    const std::vector<SpellingWord> words = spellingWords(host_.text.toPlainText());
+    if (const SpellingWord* word = wordAt(words, caret.position()))
+      dialog->FindText->setText(word->text);
+  }
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
@@ -49,11 +57,9 @@ void FindCommands::Find1Click() {
   dialog->FindText->selectAll();
 }
 
-void FindCommands::Replace1Click() {
-  Find1Click();
-  dialog_->ReplaceText->setFocus();
-  dialog_->ReplaceText->selectAll();
-}
+// The replacement is typed once the pattern is right, so the caret starts in
+// Find here too.
+void FindCommands::Replace1Click() { Find1Click(); }
 
 std::vector<int> FindCommands::searchedEvents() const {
   if (dialog_ != nullptr && dialog_->selectedOnly()) {

@@ -82,6 +82,56 @@ class FindReplaceTest : public QObject {
     QVERIFY(search.dialog->isVisible());
   }
 
+  // Ctrl+F and Ctrl+H take the word being typed (or what is selected) into
+  // Find and leave the caret there, ready for Enter or for typing over it.
+  void findAndReplaceStartWithTheWordAtTheCaret_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("selectionEnd");  // -1: nothing selected
+    QTest::addColumn<bool>("textHasFocus");
+    QTest::addColumn<QString>("found");
+    // "{\i1}Hel{\k9}lo wide world": "wide" stands at 16 to 20, "world" at 21 to 26.
+    QTest::addRow("Ctrl+H, caret inside a word") << int(Qt::Key_H) << 23 << -1 << true << "world";
+    QTest::addRow("Ctrl+F, caret inside a word") << int(Qt::Key_F) << 23 << -1 << true << "world";
+    QTest::addRow("caret right after the word") << int(Qt::Key_H) << 26 << -1 << true << "world";
+    QTest::addRow("a word split by a tag") << int(Qt::Key_H) << 6 << -1 << true << "Hello";
+    QTest::addRow("caret in a tag: Find keeps its text")
+        << int(Qt::Key_H) << 2 << -1 << true << "before";
+    QTest::addRow("a selection wins") << int(Qt::Key_H) << 16 << 26 << true << "wide world";
+    QTest::addRow("text box without the focus: Find keeps its text")
+        << int(Qt::Key_H) << 23 << -1 << false << "before";
+  }
+
+  void findAndReplaceStartWithTheWordAtTheCaret() {
+    QFETCH(int, key);
+    QFETCH(int, caret);
+    QFETCH(int, selectionEnd);
+    QFETCH(bool, textHasFocus);
+    QFETCH(QString, found);
+    SearchWindow search({eventLine("{\\i1}Hel{\\k9}lo wide world")});
+    search.dialog->FindText->setText("before");
+    search.dialog->ReplaceText->setText("after");
+    search.dialog->close();
+    QTextCursor cursor(RichEdit1(search.form)->document());
+    cursor.setPosition(caret);
+    if (selectionEnd >= 0) cursor.setPosition(selectionEnd, QTextCursor::KeepAnchor);
+    RichEdit1(search.form)->setTextCursor(cursor);
+    search.form.activateWindow();
+    if (textHasFocus) {
+      RichEdit1(search.form)->setFocus();
+      QTRY_VERIFY(RichEdit1(search.form)->hasFocus());
+    } else {
+      ListBox3(search.form)->setFocus();
+      QTRY_VERIFY(ListBox3(search.form)->hasFocus());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+    QVERIFY(search.dialog->isVisible());
+    QCOMPARE(search.dialog->FindText->text(), found);
+    QCOMPARE(search.dialog->focusWidget(), search.dialog->FindText);
+    QCOMPARE(search.dialog->FindText->selectedText(), found);
+    QCOMPARE(search.dialog->ReplaceText->text(), QString("after"));
+  }
+
   void findWalksTheEvents_data() {
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QString>("options");  // c case, w whole word, r expression, t tags too
