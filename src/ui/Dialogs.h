@@ -41,7 +41,8 @@ class Dialogs {
   // The standard error box for an error that no operation handles itself.
   virtual void error(QWidget* parent, const QString& text) = 0;
   // The chosen file's full path; an empty string when the user cancels. The
-  // dialog starts in directory (the working directory when it is empty).
+  // dialog starts in directory (the working directory when it is empty); a
+  // file name in it is offered as the name.
   virtual QString openFileName(QWidget* parent, const QString& filter,
                                const QString& directory = QString()) = 0;
   virtual QString saveFileName(QWidget* parent, const QString& filter,

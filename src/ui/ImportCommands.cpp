@@ -42,6 +42,18 @@ std::optional<std::string> askEncoding(Dialogs& dialogs, QWidget* parent,
   return chosen->toStdString();
 }
 
+// The name the save dialog offers for the new script: the source's own, with
+// ".ssa", beside it. A name already taken (the source itself, when it is a
+// foreign ".ssa") gets " (2)", " (3)"... so that the offer can be accepted.
+QString suggestedScriptName(const QString& source) {
+  const QFileInfo info(source);
+  const QString stem = QDir(info.absolutePath()).filePath(info.completeBaseName());
+  QString name = stem + ".ssa";
+  for (int number = 2; QFileInfo::exists(name) && number < 100; ++number)
+    name = QString("%1 (%2).ssa").arg(stem).arg(number);
+  return name;
+}
+
 }  // namespace
 
 void TForm1::Import1Click() {
@@ -126,7 +138,7 @@ void TForm1::importSubtitlesFrom(const QString& path) {
   // Where the new script goes, as New script asks it; the script is written
   // once and becomes the document as it was written: it is not read back.
   const QString chosenName =
-      dialogs().saveFileName(this, SaveDialog1Filter, QFileInfo(path).absolutePath());
+      dialogs().saveFileName(this, SaveDialog1Filter, suggestedScriptName(path));
   if (chosenName.isEmpty()) return;
   QString fileName;
   FileFingerprint written;

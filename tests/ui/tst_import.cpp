@@ -275,6 +275,44 @@ class ImportTest : public QObject {
     QCOMPARE(window.form.lockFlag(), 1);
   }
 
+  // The save dialog offers the source's name as a script beside it; a name
+  // already taken is not offered, so accepting the offer always works.
+  void theSaveDialogOffersTheSourcesNameAsAScript_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("present");  // files already in the folder
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("SRT") << "film.srt" << QStringList{} << "film.ssa";
+    QTest::newRow("only the last suffix goes") << "film.en.vtt" << QStringList{} << "film.en.ssa";
+    QTest::newRow("a script of that name is there")
+        << "film.srt" << QStringList{"film.ssa", "film (2).ssa"} << "film (3).ssa";
+    QTest::newRow("SSA of another editor") << "old.ssa" << QStringList{} << "old (2).ssa";
+  }
+
+  void theSaveDialogOffersTheSourcesNameAsAScript() {
+    QFETCH(QString, source);
+    QFETCH(QStringList, present);
+    QFETCH(QString, offered);
+    TestWindow window;
+    QTemporaryDir folder;
+    const QString original = source.endsWith(".ssa") ? "foreign_v4.ssa" : "basic.srt";
+    QVERIFY(QFile::copy(kData + original, folder.filePath(source)));
+    for (const QString& name : present) fixture::writeBytes(folder.filePath(name), "x");
+    const QString expected = folder.filePath(offered);
+
+    // Through the menu and by a drop alike; the offer taken as it stands.
+    window.dialogs->openAnswers = {folder.filePath(source)};
+    window.dialogs->saveAnswers = {expected};
+    Import1(window.form)->trigger();
+    QCOMPARE(window.dialogs->fileDialogFolders.last(), expected);
+    QCOMPARE(window.form.openScriptPath(), QFileInfo(expected).absoluteFilePath());
+    QVERIFY(window.dialogs->messages.empty());
+
+    QVERIFY(QFile::remove(expected));
+    sendDrop(&window.form, folder.filePath(source));
+    QTRY_COMPARE(window.dialogs->fileDialogFolders.size(), 3);
+    QCOMPARE(window.dialogs->fileDialogFolders.last(), expected);
+  }
+
   void droppedSubtitlesAreImported_data() {
     QTest::addColumn<QString>("file");
     QTest::addColumn<int>("events");

@@ -32,7 +32,7 @@ class FakeDialogs : public corvilen::Dialogs {
 
   std::vector<ShownMessage> messages;
   QStringList fileDialogFilters;
-  QStringList fileDialogFolders;  // where each file dialog started
+  QStringList fileDialogFolders;  // where each file dialog started (a name offered in it)
   int applyQuestions = 0;
   int modalShown = 0;
   std::vector<QUrl> openedUrls;
