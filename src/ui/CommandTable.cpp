@@ -119,7 +119,8 @@ std::vector<CommandRow> buildTable() {
        .action = &M::Settings1},
 
       // The player: playing, stepping, and times taken from the picture. No key
-      // here is one the text box needs for typing.
+      // here is one the text box needs for typing, nor one window managers take
+      // (Alt+Shift or Ctrl+Alt with an arrow moves windows between workspaces).
       {.kind = K::TopMenu, .objectName = "Video1", .caption = "Video", .mnemonic = 'd', .menuMember = &M::Video1},
       {.objectName = "PlayPause1", .caption = "Play / pause", .menu = "Video1", .handler = [](F& f) { f.player().PlayPause1Click(); },
        .keys = {.fallback = "Ctrl+P; Media Play"}, .action = &M::PlayPause1},
@@ -140,9 +141,9 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "FrameBack1", .caption = "Previous frame", .menu = "Video1", .handler = [](F& f) { f.player().FrameBack1Click(); },
        .keys = {.fallback = "Alt+Left"}, .action = &M::FrameBack1},
       {.objectName = "SeekForward1", .caption = "Forward one second", .menu = "Video1", .handler = [](F& f) { f.player().SeekForward1Click(); },
-       .keys = {.fallback = "Alt+Shift+Right"}, .action = &M::SeekForward1},
+       .keys = {.fallback = "Alt+PgDown"}, .action = &M::SeekForward1},
       {.objectName = "SeekBack1", .caption = "Back one second", .menu = "Video1", .handler = [](F& f) { f.player().SeekBack1Click(); },
-       .keys = {.fallback = "Alt+Shift+Left"}, .action = &M::SeekBack1},
+       .keys = {.fallback = "Alt+PgUp"}, .action = &M::SeekBack1},
       {.kind = K::Separator, .objectName = "FromVideoSeparator", .menu = "Video1"},
       {.objectName = "SetStartFromVideo1", .caption = "Set start to video position", .menu = "Video1",
        .handler = [](F& f) { f.player().SetStartFromVideo1Click(); }, .keys = {.fallback = "Ctrl+3"}, .locked = true, .action = &M::SetStartFromVideo1},
@@ -170,7 +171,7 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "About1", .caption = "About...", .menu = "Help1", .handler = &F::About1Click,
        .keys = {.standard = QKeySequence::HelpContents, .fallback = "F1"}, .action = &M::About1},
 
-      {.kind = K::Popup, .objectName = "PopupMenu1", .menuMember = &M::PopupMenu1},
+      {.kind = K::Popup, .objectName = "PopupMenu1", .caption = "Event list menu", .menuMember = &M::PopupMenu1},
       {.objectName = "NewEvent1", .caption = "New Event", .menu = "PopupMenu1", .handler = &F::Button2Click,
        .keys = kNewEventKeys, .locked = true, .action = &M::NewEvent1},
       {.objectName = "Insertevent1", .caption = "Insert event", .menu = "PopupMenu1", .handler = &F::Insertevent1Click,
@@ -182,7 +183,7 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "Settimeasp1", .caption = "Set time as previous ending time", .menu = "PopupMenu1",
        .handler = &F::Settimeasp1Click, .keys = kChainKeys, .locked = true, .action = &M::Settimeasp1},
 
-      {.kind = K::Popup, .objectName = "PopupMenu2", .menuMember = &M::PopupMenu2},
+      {.kind = K::Popup, .objectName = "PopupMenu2", .caption = "Text box menu", .menuMember = &M::PopupMenu2},
       {.kind = K::Submenu, .objectName = "Fondcolor1", .caption = "Fond color", .menu = "PopupMenu2", .menuMember = &M::Fondcolor1},
       {.objectName = "Withe1", .caption = "Withe", .menu = "Fondcolor1", .handler = &F::Withe1Click, .locked = true, .action = &M::Withe1},
       {.objectName = "Black1", .caption = "Black", .menu = "Fondcolor1", .handler = &F::Black1Click, .locked = true, .action = &M::Black1},

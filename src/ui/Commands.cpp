@@ -4,6 +4,9 @@
 #include <QHash>
 #include <algorithm>
 
+#include "AppSettings.h"
+#include "CommandKeySettings.h"
+#include "CommandKeys.h"
 #include "CommandMenus.h"
 #include "CommandTable.h"
 #include "PreviewLink.h"
@@ -20,9 +23,13 @@ void TForm1::buildCommands() {
     return [this, handler] { guarded([this, &handler] { handler(*this); }); };
   };
   QHash<QString, QMenu*> menus;
-  // A command shown in two places lists its keys on both rows; the first row
+  // A command shown in two places shows its keys on both rows; the first row
   // binds them.
-  QList<QPair<QList<QKeySequence>, KeyScope>> bound;
+  QHash<const CommandRow*, const KeyedCommand*> commandOf;
+  for (const KeyedCommand& command : keyedCommands()) {
+    commandOf.insert(command.row, &command);
+    for (const CommandRow* other : command.alsoShownBy) commandOf.insert(other, &command);
+  }
 
   for (const CommandRow& row : commandTable()) {
     const QString name = QString::fromLatin1(row.objectName);
@@ -69,21 +76,22 @@ void TForm1::buildCommands() {
     }
     if (entry && row.action) this->*row.action = entry;
 
-    if (row.keys.empty()) continue;
-    // The keys follow their entry: an entry disabled (or locked) ignores them.
-    const QList<QKeySequence> keys = row.keys.sequences();
-    if (keys.isEmpty()) continue;
-    if (entry)
-      entry->setProperty(kKeyHintProperty, keys.first().toString(QKeySequence::NativeText));
-    const QPair<QList<QKeySequence>, KeyScope> binding{keys, row.keys.scope};
-    if (bound.contains(binding)) continue;
-    bound.append(binding);
+    const KeyedCommand* command = commandOf.value(&row);
+    if (command == nullptr) continue;
+    if (command->row != &row) {
+      // The command's key action is there already; this entry shows its keys.
+      for (KeyBinding& binding : keys_)
+        if (binding.command == command->name && entry) binding.shownOn.push_back(entry);
+      continue;
+    }
 
-    // The keys live on an action of their own, so that the menu entries stay
-    // exactly the design's entries.
+    // Every command gets a key action, with or without keys, so that the keys
+    // the user chooses are set on it (applyCommandKeys). The keys live on an
+    // action of their own, so that the menu entries stay exactly the design's
+    // entries; they follow their entry: an entry disabled (or locked) ignores
+    // them.
     auto* key = new QAction(caption, this);
     key->setObjectName(row.kind == RowKind::KeyOnly ? name : name + "Key");
-    key->setShortcuts(keys);
     if (entry && entry->isCheckable()) {
       // The entry's check mark changes as a click would change it.
       connect(key, &QAction::triggered, entry, &QAction::trigger);
@@ -98,11 +106,28 @@ void TForm1::buildCommands() {
       key->setShortcutContext(Qt::WindowShortcut);
       addAction(key);
     }
-    keys_.push_back({key, entry, row.locked});
+    KeyBinding binding{key, entry, row.locked, command->name, {}};
+    if (entry) binding.shownOn.push_back(entry);
+    keys_.push_back(std::move(binding));
   }
+  applyCommandKeys(commandKeysFrom(loadCommandKeys(*openSettings())));
   // Only now is every menu of the lock set there to ask.
   std::erase_if(lockedEntries_, [this](const QAction* entry) { return coveredByLock(entry); });
   updateCommandStates();
+}
+
+void TForm1::applyCommandKeys(const CommandKeyMap& keys) {
+  commandKeys_ = keys;
+  for (const KeyBinding& binding : keys_) {
+    const auto chosen = keys.find(binding.command);
+    const QList<QKeySequence> sequences =
+        chosen == keys.end() ? QList<QKeySequence>() : chosen->second;
+    binding.key->setShortcuts(sequences);
+    const QVariant hint = sequences.isEmpty()
+                              ? QVariant()
+                              : QVariant(sequences.first().toString(QKeySequence::NativeText));
+    for (QAction* entry : binding.shownOn) entry->setProperty(kKeyHintProperty, hint);
+  }
 }
 
 bool TForm1::coveredByLock(const QAction* entry) const {

@@ -30,11 +30,16 @@ QString seconds(double centiseconds) { return QString::number(centiseconds / 100
 
 }  // namespace
 
-SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>& profiles)
-    : QDialog(parent) {
+SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>& profiles,
+                               KeysPage* keys)
+    : QDialog(parent), keysPage(keys) {
   setObjectName("SettingsDialog");
   setWindowTitle("Settings");
-  table = new QTableWidget(0, kColumns, this);
+  pages = new QTabWidget(this);
+  pages->setObjectName("SettingsPages");
+  auto* profilesPage = new QWidget(pages);
+  profilesPage->setObjectName("CheckProfilesPage");
+  table = new QTableWidget(0, kColumns, profilesPage);
   table->setObjectName("CheckProfiles");
   table->setHorizontalHeaderLabels({"Profile", "Shortest (s)", "Longest (s)", "Characters a second",
                                     "Characters a line", "Gap (s)", "Gap (frames)", "Lead-in (ms)",
@@ -43,14 +48,14 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>&
   table->verticalHeader()->hide();
   for (const CheckProfile& profile : profiles) addRow(profile);
 
-  auto* add = new QPushButton("Add profile", this);
+  auto* add = new QPushButton("Add profile", profilesPage);
   add->setObjectName("AddProfile");
   connect(add, &QPushButton::clicked, this, [this] {
     CheckProfile profile = builtInProfiles().front();
     profile.name = "Profile " + std::to_string(table->rowCount() + 1);
     addRow(profile);
   });
-  auto* remove = new QPushButton("Remove profile", this);
+  auto* remove = new QPushButton("Remove profile", profilesPage);
   remove->setObjectName("RemoveProfile");
   connect(remove, &QPushButton::clicked, this, [this] {
     const int row = table->currentRow();
@@ -62,17 +67,17 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>&
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-  auto* layout = new QVBoxLayout(this);
+  auto* layout = new QVBoxLayout(profilesPage);
   layout->addWidget(
       new QLabel("Check profiles. A gap in frames, when not 0, is counted at the "
                  "video's frame rate (25 without a video).",
-                 this));
+                 profilesPage));
   auto* timing = new QLabel(
       "Lead-in, lead-out, gaps shorter than \"Close gaps\" closed to the gap, and starts and "
       "ends within \"Snap\" frames of a shot change put on it are what Timing, \"Post-process "
       "timing...\" does; an event showing fewer frames than \"Snap\" on one side of a shot "
       "change crosses it.",
-      this);
+      profilesPage);
   timing->setWordWrap(true);
   layout->addWidget(timing);
   layout->addWidget(table);
@@ -81,8 +86,13 @@ SettingsDialog::SettingsDialog(QWidget* parent, const std::vector<CheckProfile>&
   row->addWidget(remove);
   row->addStretch();
   layout->addLayout(row);
-  layout->addWidget(buttons);
-  resize(1180, 320);
+  pages->addTab(profilesPage, "Check profiles");
+  if (keysPage) pages->addTab(keysPage, "Keys");
+
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(pages);
+  outer->addWidget(buttons);
+  resize(1180, keysPage ? 520 : 360);
 }
 
 void SettingsDialog::addRow(const CheckProfile& p) {

@@ -7,6 +7,7 @@
 #include "AppSettings.h"
 #include "CheckProfiles.h"
 #include "ChecksLink.h"
+#include "CommandKeySettings.h"
 #include "SettingsDialog.h"
 #include "TimeCode.h"
 #include "TimingDialogs.h"
@@ -40,8 +41,12 @@ void TForm1::selectEvent(int index) {
 
 void TForm1::Settings1Click() {
   const auto settings = openSettings();
-  SettingsDialog dialog(this, loadCheckProfiles(*settings));
+  SettingsDialog dialog(this, loadCheckProfiles(*settings), new KeysPage(commandKeys_, dialogs()));
   if (dialogs().showModal(&dialog) != QDialog::Accepted) return;
+  // The keys do not wait for the profiles: each page is taken on its own.
+  saveCommandKeys(*settings, storedCommandKeys(dialog.keysPage->keys()));
+  applyCommandKeys(dialog.keysPage->keys());
+  updateCommandStates();
   QString why;
   const std::optional<std::vector<CheckProfile>> profiles = dialog.profiles(&why);
   if (!profiles) {

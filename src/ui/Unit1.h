@@ -188,6 +188,8 @@ class TForm1 : public corvilen::MainWindow,
   // let pass would. True when the operation was done.
   bool report(const corvilen::Outcome& outcome);
   void updateCommandStates();
+  // Sets the commands' keys and the keys their entries show.
+  void applyCommandKeys(const corvilen::CommandKeyMap& keys);
   bool coveredByLock(const QAction* entry) const;
   bool playerCommandAllowed(const QAction* entry) const;  // a video is open for it
   void updateUndoActions();

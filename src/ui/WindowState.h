@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "CommandKeys.h"
 #include "FileFingerprint.h"
 
 class QAction;
@@ -77,8 +78,12 @@ struct WindowState : AttributeCodes {
     QAction* key;
     QAction* entry;  // the menu entry the keys belong to; null for a key-only command
     bool locked;
+    QString command;                // its name in the keys' settings
+    std::vector<QAction*> shownOn;  // the entries that show its keys
   };
   std::vector<KeyBinding> keys_;
+  // Every command's keys as applied: the defaults with the user's over them.
+  CommandKeyMap commandKeys_;
   // Locked entries that no locked menu or control covers.
   std::vector<QAction*> lockedEntries_;
 

@@ -295,9 +295,9 @@ class PlayerTest : public QObject {
     QVERIFY(frameArrives(panel.player()));
     QTest::keyClick(RichEdit1(form), Qt::Key_Left, Qt::AltModifier);
     QCOMPARE(panel.player().position(), 1000LL);
-    QTest::keyClick(RichEdit1(form), Qt::Key_Right, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_PageDown, Qt::AltModifier);
     QCOMPARE(panel.player().position(), 2000LL);
-    QTest::keyClick(RichEdit1(form), Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    QTest::keyClick(RichEdit1(form), Qt::Key_PageUp, Qt::AltModifier);
     QCOMPARE(panel.player().position(), 1000LL);
     QTest::keyClick(RichEdit1(form), Qt::Key_P, Qt::ControlModifier);
     QVERIFY(panel.isPlaying());
