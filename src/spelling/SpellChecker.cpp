@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <algorithm>
 #include <hunspell.hxx>
@@ -85,14 +86,44 @@ std::optional<Dictionary> findDictionary(const std::vector<Dictionary>& dictiona
 }
 
 QString languageForLocale(const std::vector<Dictionary>& dictionaries, const QLocale& locale) {
-  const QString name = locale.name();  // "de_DE"
-  if (findDictionary(dictionaries, name)) return name;
-  const QString prefix = name.section(u'_', 0, 0);
+  return installedLanguageFor(dictionaries, locale.name());  // "de_DE"
+}
+
+QString installedLanguageFor(const std::vector<Dictionary>& dictionaries, const QString& language) {
+  if (language.isEmpty()) return {};
+  if (findDictionary(dictionaries, language)) return language;
+  const QString prefix = language.section(u'_', 0, 0);
   for (const Dictionary& dictionary : dictionaries) {
     if (dictionary.language == prefix || dictionary.language.startsWith(prefix + u'_'))
       return dictionary.language;
   }
   return {};
+}
+
+QString desktopLanguage() {
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const QString value = qEnvironmentVariable(variable).trimmed();
+    if (value.isEmpty()) continue;
+    // language[_territory][.codeset][@modifier]
+    const QString language = value.section(u'.', 0, 0).section(u'@', 0, 0);
+    // Only a language code goes on: it is shown in a command to type.
+    static const QRegularExpression code("^[a-z]{2,3}(_[A-Z]{2}|_[0-9]{3})?$");
+    return code.match(language).hasMatch() ? language : QString();
+  }
+  return {};
+}
+
+QString dictionaryPackage(const QString& language) {
+  const QString code = language.toLower().replace(u'_', u'-');
+  const QString base = code.section(u'-', 0, 0);
+  // Debian packages English, German and Portuguese per country, the other
+  // languages as one package each.
+  static const QStringList perCountry{"en-us", "en-gb", "en-au", "en-ca", "en-za",
+                                      "de-de", "de-at", "de-ch", "pt-br", "pt-pt"};
+  if (perCountry.contains(code)) return "hunspell-" + code;
+  for (const QString& first : perCountry)
+    if (first.startsWith(base + u'-')) return "hunspell-" + first;
+  return "hunspell-" + base;
 }
 
 QString languageCaption(const QString& language) {

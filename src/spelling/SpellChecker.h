@@ -38,6 +38,15 @@ std::optional<Dictionary> findDictionary(const std::vector<Dictionary>& dictiona
 // The installed language for a locale: its own ("de_DE"), else the first of
 // the same language ("de_AT" finds "de_DE"), else an empty string.
 QString languageForLocale(const std::vector<Dictionary>& dictionaries, const QLocale& locale);
+// The same for a language code ("en_US", "fr").
+QString installedLanguageFor(const std::vector<Dictionary>& dictionaries, const QString& language);
+// The desktop's language for messages, from LC_ALL, else LC_MESSAGES, else
+// LANG, as "en_US" ("en_US.UTF-8@euro" gives "en_US"); empty when none is
+// set or it is "C" or "POSIX".
+QString desktopLanguage();
+// The Debian package that installs a dictionary for a language:
+// "hunspell-en-us" for en_US, "hunspell-fr" for fr_BE.
+QString dictionaryPackage(const QString& language);
 // "English (United States)"; the code itself where Qt knows no name.
 QString languageCaption(const QString& language);
 

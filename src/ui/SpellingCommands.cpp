@@ -30,6 +30,17 @@ const char* const kLanguageGroup = "SpellLanguage";
 const char* const kIgnoredGroup = "SpellIgnored";
 // The stored choice of no spelling, as opposed to no choice made yet.
 const char* const kNoLanguage = "none";
+// The language last chosen for any script: the default of a script that has
+// no choice of its own.
+const char* const kLastChoice = "Spelling/lastLanguage";
+
+// How to get a dictionary for the desktop's language, as a sentence; empty
+// when the desktop names no language.
+QString howToInstall(const QString& language) {
+  if (language.isEmpty()) return {};
+  return QString("\"sudo apt install %1\" installs one for %2 [%3]; start Corvilen again after.")
+      .arg(dictionaryPackage(language), languageCaption(language), language);
+}
 
 }  // namespace
 
@@ -76,7 +87,7 @@ void SpellingCommands::useSpellingLanguage(const QString& language) {
     if (const std::optional<Dictionary> dictionary = findDictionary(dictionaries_, language))
       checker_ = SpellChecker::open(*dictionary, &error);
     else
-      error = QString("No dictionary for %1 is installed.").arg(language);
+      error = QString("No dictionary for %1 is installed. %2").arg(language, howToInstall(language));
     if (!checker_) host_.dialogs().warning(&host_.window, error, "Caution!");
   }
   if (checker_ && !host_.document.path().isEmpty()) {
@@ -91,24 +102,32 @@ void SpellingCommands::useSpellingLanguage(const QString& language) {
 
 void SpellingCommands::chooseSpellingLanguage(const QString& language) {
   useSpellingLanguage(language);
-  if (!host_.document.path().isEmpty()) {
-    openSettings()->setValue(QString("%1/%2").arg(kLanguageGroup, scriptKey(host_.document.path())),
-                             language.isEmpty() ? QString(kNoLanguage) : language);
-  }
+  const QString stored = language.isEmpty() ? QString(kNoLanguage) : language;
+  const auto settings = openSettings();
+  if (!host_.document.path().isEmpty())
+    settings->setValue(QString("%1/%2").arg(kLanguageGroup, scriptKey(host_.document.path())),
+                       stored);
+  settings->setValue(kLastChoice, stored);
 }
 
 void SpellingCommands::scriptOpened() {
-  const QString stored =
-      openSettings()
-          ->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(host_.document.path())))
-          .toString();
-  QString language;
-  if (stored == kNoLanguage)
-    language.clear();
-  else if (!stored.isEmpty() && findDictionary(dictionaries_, stored))
-    language = stored;
-  else
-    language = languageForLocale(dictionaries_, QLocale());
+  // The script's own choice, else the last one made, else the desktop's
+  // language (or another country's dictionary of it).
+  const auto settings = openSettings();
+  QString language = desktopDefault();
+  for (const QString& stored :
+       {settings->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(host_.document.path())))
+            .toString(),
+        settings->value(kLastChoice).toString()}) {
+    if (stored == kNoLanguage) {
+      language.clear();
+      break;
+    }
+    if (!stored.isEmpty() && findDictionary(dictionaries_, stored)) {
+      language = stored;
+      break;
+    }
+  }
   if (language != spellingLanguage() || checker_) useSpellingLanguage(language);
   if (dialog_ != nullptr) dialog_->close();
 }
@@ -183,13 +202,27 @@ void SpellingCommands::showTextMenu(const QPoint& position) {
 
 // --- Check spelling ---------------------------------------------------------
 
+QString SpellingCommands::desktopDefault() const {
+  return installedLanguageFor(dictionaries_, desktopLanguage());
+}
+
 void SpellingCommands::CheckSpelling1Click() {
   if (!checker_) {
-    host_.dialogs().warning(&host_.window,
-                            dictionaries_.empty()
-                                ? QString("No spelling dictionary is installed.")
-                                : QString("Choose a language under Edit, Spelling language first."),
-                            "Caution!");
+    // What is missing, and how to get it: a dictionary for the desktop's
+    // language, or only the choice of one.
+    const QString desktop = desktopLanguage();
+    const bool desktopHasOne = desktop.isEmpty() || !desktopDefault().isEmpty();
+    QString text;
+    if (dictionaries_.empty())
+      text = "No spelling dictionary is installed. " +
+             howToInstall(desktop.isEmpty() ? QString("en_US") : desktop);
+    else if (desktopHasOne)
+      text = "Choose a language under Edit, Spelling language first.";
+    else
+      text = QString("No dictionary for %1 is installed. %2\n\nOr choose one of the installed "
+                     "languages under Edit, Spelling language.")
+                 .arg(desktop, howToInstall(desktop));
+    host_.dialogs().warning(&host_.window, text, "Check spelling");
     return;
   }
   if (dialog_ == nullptr) {

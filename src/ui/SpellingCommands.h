@@ -56,6 +56,7 @@ class SpellingCommands {
 
  private:
   void useSpellingLanguage(const QString& language);
+  QString desktopDefault() const;  // the installed language nearest the desktop's
   void showSpellingLanguage();
   void ignoreWordInScript(const QString& word);
   void addWordToDictionary(const QString& word);

@@ -90,6 +90,56 @@ INSTANTIATE_TEST_SUITE_P(Dictionaries, LocaleTable,
                                            LocaleRow{"NoneInstalled", "ja_JP", ""}),
                          CaseName{});
 
+// The desktop's language as the locale variables give it, the first set of
+// LC_ALL, LC_MESSAGES and LANG winning.
+struct DesktopRow {
+  const char* name;
+  const char* lcAll;
+  const char* lcMessages;
+  const char* lang;
+  const char* language;
+};
+CORVILEN_PRINT_ROW_NAME(DesktopRow)
+
+class DesktopTable : public ::testing::TestWithParam<DesktopRow> {};
+
+TEST_P(DesktopTable, DesktopLanguage) {
+  const DesktopRow& row = GetParam();
+  const std::pair<const char*, const char*> variables[] = {
+      {"LC_ALL", row.lcAll}, {"LC_MESSAGES", row.lcMessages}, {"LANG", row.lang}};
+  for (const auto& [variable, value] : variables) {
+    if (value == nullptr)
+      qunsetenv(variable);
+    else
+      qputenv(variable, value);
+  }
+  EXPECT_EQ(desktopLanguage().toStdString(), row.language);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dictionaries, DesktopTable,
+    ::testing::Values(DesktopRow{"Lang", nullptr, nullptr, "en_US.UTF-8", "en_US"},
+                      DesktopRow{"MessagesOverLang", nullptr, "de_AT.UTF-8", "en_US.UTF-8", "de_AT"},
+                      DesktopRow{"AllOverEverything", "fr_FR@euro", "de_AT", "en_US", "fr_FR"},
+                      DesktopRow{"EmptyIsUnset", "", "", "pt_BR.utf8", "pt_BR"},
+                      DesktopRow{"LanguageOnly", nullptr, nullptr, "fr", "fr"},
+                      DesktopRow{"NumericTerritory", nullptr, nullptr, "es_419.UTF-8", "es_419"},
+                      DesktopRow{"C", nullptr, nullptr, "C.UTF-8", ""},
+                      DesktopRow{"Posix", "POSIX", nullptr, "en_US.UTF-8", ""},
+                      DesktopRow{"Nothing", nullptr, nullptr, nullptr, ""},
+                      // It is shown in a command to type: nothing else gets through.
+                      DesktopRow{"NoCode", nullptr, nullptr, "en_US;rm -rf ~", ""}),
+    CaseName{});
+
+TEST(Dictionaries, ThePackageThatInstallsALanguage) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"en_US", "hunspell-en-us"}, {"en_GB", "hunspell-en-gb"}, {"en_IE", "hunspell-en-us"},
+      {"de_AT", "hunspell-de-at"}, {"pt_BR", "hunspell-pt-br"}, {"fr_BE", "hunspell-fr"},
+      {"es", "hunspell-es"},       {"ru_RU", "hunspell-ru"}};
+  for (const auto& [language, package] : rows)
+    EXPECT_EQ(dictionaryPackage(language).toStdString(), package) << language;
+}
+
 TEST_F(Checker, SeesOnlyTheWordsTheViewerReads) {
   EXPECT_EQ(wrongWords("{\\i1}Hello wrod{\\i0}\nthe {\\k20}wo{\\k30}rd 1999 caf\u00e9\\hwrld"),
             (std::vector<std::string>{"wrod", "wrld"}));

@@ -83,6 +83,96 @@ class SpellingTest : public QObject {
     QFile::remove(SpellChecker::userDictionaryPath(kLanguage));
   }
   void cleanupTestCase() { QFile::remove(SpellChecker::userDictionaryPath(kLanguage)); }
+  void init() {
+    // No language chosen in an earlier test, the test folder's dictionary
+    // alone, a desktop without a language.
+    SettingsTestMode settingsInTheTestFolder;
+    openSettings()->remove("Spelling");
+    qputenv("CORVILEN_DICTIONARIES", QFile::encodeName(dictionaries_.path()));
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "C.UTF-8");
+  }
+
+  // The desktop's language, or another country's dictionary of it; without
+  // one, Check spelling says which package brings it.
+  void theDesktopsLanguageIsTheDefault_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<QString>("message");  // of Check spelling, when none is picked
+    QTest::newRow("its own") << "en_US.UTF-8" << QStringList{"en_GB", "en_US"} << "en_US" << "";
+    QTest::newRow("another country's") << "en_US.UTF-8" << QStringList{"de_DE", "en_GB"} << "en_GB"
+                                       << "";
+    QTest::newRow("none of its language")
+        << "de_DE.UTF-8" << QStringList{"en_GB"} << ""
+        << "No dictionary for de_DE is installed. \"sudo apt install hunspell-de-de\" installs one "
+           "for German (Germany) [de_DE]; start Corvilen again after.\n\nOr choose one of the "
+           "installed languages under Edit, Spelling language.";
+    QTest::newRow("no dictionary at all")
+        << "en_US.UTF-8" << QStringList{} << ""
+        << "No spelling dictionary is installed. \"sudo apt install hunspell-en-us\" installs one "
+           "for English (United States) [en_US]; start Corvilen again after.";
+  }
+
+  void theDesktopsLanguageIsTheDefault() {
+    QFETCH(QString, lang);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, picked);
+    QFETCH(QString, message);
+    QTemporaryDir folder;
+    for (const QString& language : installed)
+      for (const char* extension : {".aff", ".dic"})
+        QVERIFY(QFile::copy(QString(CORVILEN_TEST_DATA "/dictionaries/xx_TEST") + extension,
+                            folder.filePath(language + extension)));
+    qputenv("CORVILEN_DICTIONARIES", QFile::encodeName(folder.path()));
+    qputenv("LANG", lang.toLatin1());
+    SpellingWindow spelling({eventLine("wrod")}, false);
+    QCOMPARE(spelling.form.spellingLanguage(), picked);
+    if (!picked.isEmpty()) {
+      QVERIFY(spelling.form.findChild<QAction*>("SpellLanguage_" + picked)->isChecked());
+      QCOMPARE(spelling.underlined(), QStringList{"0+4"});
+      return;
+    }
+    CheckSpelling1(spelling.form)->trigger();
+    QCOMPARE(spelling.window.dialogs->messages.back().text, message);
+    QCOMPARE(spelling.window.dialogs->messages.back().caption, QString("Check spelling"));
+  }
+
+  // A script keeps its own choice; one with none takes the last choice made,
+  // also after a restart.
+  void theLastChoiceIsTheDefaultOfNewScripts() {
+    QTemporaryDir folder;
+    for (const char* language : {"en_GB", "en_US"})
+      for (const char* extension : {".aff", ".dic"})
+        QVERIFY(QFile::copy(QString(CORVILEN_TEST_DATA "/dictionaries/xx_TEST") + extension,
+                            folder.filePath(QString(language) + extension)));
+    qputenv("CORVILEN_DICTIONARIES", QFile::encodeName(folder.path()));
+    qputenv("LANG", "en_US.UTF-8");
+    QTemporaryDir scripts;
+    const auto script = [&](const char* name) {
+      return writeScript(scripts.filePath(name), {eventLine("hello")});
+    };
+    {
+      TestWindow window;
+      corvilen::MainWindow& form = window.form;
+      form.openScript(script("a.ssa"));
+      QCOMPARE(form.spellingLanguage(), QString("en_US"));
+      form.findChild<QAction*>("SpellLanguage_en_GB")->trigger();
+      form.openScript(script("b.ssa"));
+      QCOMPARE(form.spellingLanguage(), QString("en_GB"));
+      form.findChild<QAction*>("SpellLanguageNone")->trigger();
+      form.openScript(script("c.ssa"));
+      QCOMPARE(form.spellingLanguage(), QString());
+      form.openScript(scripts.filePath("a.ssa"));
+      QCOMPARE(form.spellingLanguage(), QString("en_GB"));
+    }
+    TestWindow restarted;
+    restarted.form.openScript(script("d.ssa"));
+    QCOMPARE(restarted.form.spellingLanguage(), QString());
+    restarted.form.openScript(scripts.filePath("a.ssa"));
+    QCOMPARE(restarted.form.spellingLanguage(), QString("en_GB"));
+  }
 
   void onlyInstalledLanguagesAreOfferedAndTheChoiceIsKeptPerScript() {
     SpellingWindow spelling({eventLine("hello")}, false);
