@@ -150,16 +150,15 @@ bool isWindowManagerKey(const QKeySequence& key) {
     const bool ctrlAlt = modifiers.testFlags(Qt::ControlModifier | Qt::AltModifier);
     const bool alt = modifiers.testFlag(Qt::AltModifier) && !ctrlAlt;
     // Workspaces and moving windows between them.
-    if (arrow && (ctrlAlt || modifiers.testFlags(Qt::AltModifier | Qt::ShiftModifier)))
-      return true;
+    if (arrow && (ctrlAlt || modifiers.testFlags(Qt::AltModifier | Qt::ShiftModifier))) return true;
     // Consoles, logging out, locking, a terminal, switching windows.
     if (ctrlAlt && (function || pressed == Qt::Key_Delete || pressed == Qt::Key_Backspace ||
                     pressed == Qt::Key_T || pressed == Qt::Key_L || pressed == Qt::Key_Tab))
       return true;
     // Switching, closing, moving and sizing windows, the window menu, running.
-    if (alt && (function || pressed == Qt::Key_Tab || pressed == Qt::Key_Backtab ||
-                pressed == Qt::Key_Escape || pressed == Qt::Key_Space ||
-                pressed == Qt::Key_QuoteLeft))
+    if (alt &&
+        (function || pressed == Qt::Key_Tab || pressed == Qt::Key_Backtab ||
+         pressed == Qt::Key_Escape || pressed == Qt::Key_Space || pressed == Qt::Key_QuoteLeft))
       return true;
   }
   return false;

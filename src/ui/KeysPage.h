@@ -41,12 +41,12 @@ class KeysPage : public QWidget {
   // Selects the command's row; false when no row is the command's.
   bool selectCommand(const QString& name);
 
-  QLineEdit* filter;     // "KeyFilter": shows the rows whose command or keys hold its text
-  QTableWidget* list;    // "KeyList": command, keys; a row per command
-  KeyRecorder* edit;     // "KeyEdit": records the selected command's key
-  QPushButton* clear;    // "ClearKey"
-  QPushButton* reset;    // "ResetKeys": every command's default keys
-  QLabel* note;          // "KeyNote": a key the window manager may keep
+  QLineEdit* filter;   // "KeyFilter": shows the rows whose command or keys hold its text
+  QTableWidget* list;  // "KeyList": command, keys; a row per command
+  KeyRecorder* edit;   // "KeyEdit": records the selected command's key
+  QPushButton* clear;  // "ClearKey"
+  QPushButton* reset;  // "ResetKeys": every command's default keys
+  QLabel* note;        // "KeyNote": a key the window manager may keep
 
  private:
   QString currentCommand() const;

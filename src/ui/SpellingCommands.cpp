@@ -87,7 +87,8 @@ void SpellingCommands::useSpellingLanguage(const QString& language) {
     if (const std::optional<Dictionary> dictionary = findDictionary(dictionaries_, language))
       checker_ = SpellChecker::open(*dictionary, &error);
     else
-      error = QString("No dictionary for %1 is installed. %2").arg(language, howToInstall(language));
+      error =
+          QString("No dictionary for %1 is installed. %2").arg(language, howToInstall(language));
     if (!checker_) host_.dialogs().warning(&host_.window, error, "Caution!");
   }
   if (checker_ && !host_.document.path().isEmpty()) {
@@ -219,8 +220,9 @@ void SpellingCommands::CheckSpelling1Click() {
     else if (desktopHasOne)
       text = "Choose a language under Edit, Spelling language first.";
     else
-      text = QString("No dictionary for %1 is installed. %2\n\nOr choose one of the installed "
-                     "languages under Edit, Spelling language.")
+      text = QString(
+                 "No dictionary for %1 is installed. %2\n\nOr choose one of the installed "
+                 "languages under Edit, Spelling language.")
                  .arg(desktop, howToInstall(desktop));
     host_.dialogs().warning(&host_.window, text, "Check spelling");
     return;

@@ -119,7 +119,8 @@ TEST_P(DesktopTable, DesktopLanguage) {
 INSTANTIATE_TEST_SUITE_P(
     Dictionaries, DesktopTable,
     ::testing::Values(DesktopRow{"Lang", nullptr, nullptr, "en_US.UTF-8", "en_US"},
-                      DesktopRow{"MessagesOverLang", nullptr, "de_AT.UTF-8", "en_US.UTF-8", "de_AT"},
+                      DesktopRow{"MessagesOverLang", nullptr, "de_AT.UTF-8", "en_US.UTF-8",
+                                 "de_AT"},
                       DesktopRow{"AllOverEverything", "fr_FR@euro", "de_AT", "en_US", "fr_FR"},
                       DesktopRow{"EmptyIsUnset", "", "", "pt_BR.utf8", "pt_BR"},
                       DesktopRow{"LanguageOnly", nullptr, nullptr, "fr", "fr"},

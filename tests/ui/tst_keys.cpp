@@ -2,8 +2,8 @@
 // the README's Keyboard table, and Settings, "Keys": recording, clearing,
 // moving a taken key, the defaults again, all kept across a restart.
 #include <QFile>
-#include <cstdio>
 #include <QTest>
+#include <cstdio>
 
 #include "AppSettings.h"
 #include "CommandKeySettings.h"
@@ -124,8 +124,7 @@ class KeysTest : public QObject {
     QTest::newRow("a default's key moves")
         << QStringList{"Checks1=Ctrl+F"} << QStringList{"Checks1=Ctrl+F", "Find1="};
     QTest::newRow("two stored with one key: the first in the table keeps it")
-        << QStringList{"Checks1=Ctrl+K", "Find1=Ctrl+K"}
-        << QStringList{"Find1=Ctrl+K", "Checks1="};
+        << QStringList{"Checks1=Ctrl+K", "Find1=Ctrl+K"} << QStringList{"Find1=Ctrl+K", "Checks1="};
     QTest::newRow("no key: the default stays")
         << QStringList{"Find1=Ctrl+Nothing"} << QStringList{"Find1=Ctrl+F"};
     QTest::newRow("a menu's access key is refused")
@@ -137,7 +136,8 @@ class KeysTest : public QObject {
     QFETCH(QStringList, stored);
     QFETCH(QStringList, expected);
     QHash<QString, QString> settings;
-    for (const QString& entry : stored) settings.insert(entry.section('=', 0, 0), entry.section('=', 1));
+    for (const QString& entry : stored)
+      settings.insert(entry.section('=', 0, 0), entry.section('=', 1));
     const CommandKeyMap keys = commandKeysFrom(settings);
     QVERIFY(!keys.contains("Gone1"));
     for (const QString& entry : expected) {
@@ -218,7 +218,8 @@ class KeysTest : public QObject {
 
       // A menu's access key is no command's.
       press(page, "Find1", Qt::Key_E, Qt::AltModifier);
-      QCOMPARE(dialogs.messages.back().text, QString("Alt+E opens the Edit menu; choose another key."));
+      QCOMPARE(dialogs.messages.back().text,
+               QString("Alt+E opens the Edit menu; choose another key."));
       QCOMPARE(keysShownFor(page, "Find1"), QString("Ctrl+P"));
       // Taken by the desktop: allowed, with a word about it.
       press(page, "Checks1", Qt::Key_F4, Qt::AltModifier);

@@ -101,7 +101,8 @@ class SpellingTest : public QObject {
     QTest::addColumn<QStringList>("installed");
     QTest::addColumn<QString>("picked");
     QTest::addColumn<QString>("message");  // of Check spelling, when none is picked
-    QTest::newRow("its own") << "en_US.UTF-8" << QStringList{"en_GB", "en_US"} << "en_US" << "";
+    QTest::newRow("its own") << "en_US.UTF-8" << QStringList{"en_GB", "en_US"} << "en_US"
+                             << "";
     QTest::newRow("another country's") << "en_US.UTF-8" << QStringList{"de_DE", "en_GB"} << "en_GB"
                                        << "";
     QTest::newRow("none of its language")
