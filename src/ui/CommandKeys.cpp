@@ -164,6 +164,54 @@ bool isWindowManagerKey(const QKeySequence& key) {
   return false;
 }
 
+bool isTextBoxKey(const QKeySequence& key) {
+  if (key.count() != 1) return false;
+  const Qt::KeyboardModifiers modifiers = key[0].keyboardModifiers() & ~Qt::KeypadModifier;
+  const Qt::Key pressed = key[0].key();
+  // What a text edit claims before the window's shortcuts: typed characters
+  // and the editing keys without Ctrl or Alt, and the standard editing keys.
+  if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
+    if (pressed < Qt::Key_Escape) return true;
+    switch (pressed) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Delete:
+      case Qt::Key_Home:
+      case Qt::Key_End:
+      case Qt::Key_Backspace:
+      case Qt::Key_Left:
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_Tab:
+        return true;
+      default:
+        break;
+    }
+  }
+  static const QKeySequence::StandardKey editing[] = {QKeySequence::Copy,
+                                                      QKeySequence::Cut,
+                                                      QKeySequence::Paste,
+                                                      QKeySequence::SelectAll,
+                                                      QKeySequence::Delete,
+                                                      QKeySequence::DeleteStartOfWord,
+                                                      QKeySequence::DeleteEndOfWord,
+                                                      QKeySequence::MoveToNextWord,
+                                                      QKeySequence::MoveToPreviousWord,
+                                                      QKeySequence::SelectNextWord,
+                                                      QKeySequence::SelectPreviousWord,
+                                                      QKeySequence::MoveToStartOfDocument,
+                                                      QKeySequence::MoveToEndOfDocument,
+                                                      QKeySequence::SelectStartOfDocument,
+                                                      QKeySequence::SelectEndOfDocument,
+                                                      QKeySequence::InsertLineSeparator,
+                                                      QKeySequence::Backspace,
+                                                      QKeySequence::DeleteCompleteLine};
+  for (const QKeySequence::StandardKey standard : editing)
+    if (QKeySequence::keyBindings(standard).contains(key)) return true;
+  return false;
+}
+
 QString keysText(const QList<QKeySequence>& keys) {
   QStringList texts;
   for (const QKeySequence& key : keys) texts << key.toString(QKeySequence::NativeText);

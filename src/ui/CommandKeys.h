@@ -49,6 +49,10 @@ QString menuOpenedBy(const QKeySequence& key);
 // Ctrl+Alt with an arrow, Super, Alt+Tab, Alt+F4...): the window never hears
 // them on such a desktop.
 bool isWindowManagerKey(const QKeySequence& key);
+// Keys the text box keeps for typing and editing (letters, Backspace, the
+// arrows, Ctrl+C, Ctrl+A...): a command given one of them is not heard while
+// the text box has the focus.
+bool isTextBoxKey(const QKeySequence& key);
 
 // "Ctrl+Return, Ctrl+Enter", as the menus show keys.
 QString keysText(const QList<QKeySequence>& keys);

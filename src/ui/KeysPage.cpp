@@ -170,11 +170,16 @@ void KeysPage::record(const QKeySequence& key) {
     keys_[holder].removeAll(key);
   }
   keys_[command] = {key};
-  note->setText(isWindowManagerKey(key)
-                    ? QString("%1 is often taken by the window manager, which then keeps it "
-                              "from Corvilen.")
-                          .arg(shown)
-                    : QString());
+  if (isWindowManagerKey(key))
+    note->setText(
+        QString("%1 is often taken by the window manager, which then keeps it from Corvilen.")
+            .arg(shown));
+  else if (isTextBoxKey(key))
+    note->setText(QString("%1 keeps its own meaning while you type in the text box; there it "
+                          "does not run the command.")
+                      .arg(shown));
+  else
+    note->clear();
   showKeys();
 }
 

@@ -77,8 +77,8 @@ class KeysTest : public QObject {
   }
 
   // What the window binds at start, however the table grows: every key heard,
-  // none that a desktop takes first, none opening a menu, none for two
-  // commands.
+  // none that a desktop or the text box takes first, none opening a menu, none
+  // for two commands.
   void theDefaultKeysAreFreeAndEachBelongsToOneCommand() {
     QHash<QKeySequence, QString> owner;
     for (const KeyedCommand& command : keyedCommands()) {
@@ -87,6 +87,8 @@ class KeysTest : public QObject {
         QVERIFY2(!sequence.isEmpty(), qPrintable(command.place));
         QVERIFY2(!isWindowManagerKey(sequence), qPrintable(shown));
         QVERIFY2(menuOpenedBy(sequence).isEmpty(), qPrintable(shown));
+        // The window's keys work while the user types.
+        if (command.scope == KeyScope::Window) QVERIFY2(!isTextBoxKey(sequence), qPrintable(shown));
         QVERIFY2(!owner.contains(sequence),
                  qPrintable(shown + " is also the key of " + owner.value(sequence)));
         owner.insert(sequence, command.place);
@@ -225,6 +227,12 @@ class KeysTest : public QObject {
       press(page, "Checks1", Qt::Key_F4, Qt::AltModifier);
       QCOMPARE(page.note->text(), QString("Alt+F4 is often taken by the window manager, which "
                                           "then keeps it from Corvilen."));
+      // The text box's own keys: allowed, with a word about where they work.
+      press(page, "Checks1", Qt::Key_A, Qt::ControlModifier);
+      QCOMPARE(page.note->text(), QString("Ctrl+A keeps its own meaning while you type in the "
+                                          "text box; there it does not run the command."));
+      press(page, "Checks1", Qt::Key_K, Qt::ControlModifier);
+      QVERIFY(page.note->text().isEmpty());
       page.clear->click();
       QCOMPARE(keysShownFor(page, "Checks1"), QString());
     });
