@@ -115,6 +115,8 @@ KeysPage::KeysPage(const CommandKeyMap& keys, Dialogs& dialogs, QWidget* parent)
     note->clear();
     showCurrentKey();
   });
+  // A double-click or Enter on a command goes on to its new key.
+  connect(list, &QTableWidget::cellActivated, this, [this] { edit->setFocus(); });
   connect(edit, &KeyRecorder::keyRecorded, this, [this](const QKeySequence& key) { record(key); });
   connect(clear, &QPushButton::clicked, this, [this] {
     const QString command = currentCommand();
