@@ -38,24 +38,33 @@ const char* const kLastChoice = "Spelling/lastLanguage";
 // when the desktop names no language.
 QString howToInstall(const QString& language) {
   if (language.isEmpty()) return {};
-  return QString("\"sudo apt install %1\" installs one for %2 [%3]; start Corvilen again after.")
+  return QString("\"sudo apt install %1\" installs one for %2 [%3].")
       .arg(dictionaryPackage(language), languageCaption(language), language);
 }
 
 }  // namespace
 
 SpellingCommands::SpellingCommands(Host host) : host_(std::move(host)) {
-  dictionaries_ = installedDictionaries();
   highlighter_ = new SpellHighlighter(host_.text.document());
-  auto* group = new QActionGroup(&host_.window);
-  group->setExclusive(true);
+  fillLanguageMenu(installedDictionaries());
+  // A dictionary installed while the program runs is offered from then on.
+  QObject::connect(&host_.languages, &QMenu::aboutToShow, &host_.window,
+                   [this] { lookForDictionaries(); });
+}
+
+void SpellingCommands::fillLanguageMenu(std::vector<Dictionary> dictionaries) {
+  dictionaries_ = std::move(dictionaries);
+  delete group_;
+  host_.languages.clear();
+  group_ = new QActionGroup(&host_.window);
+  group_->setExclusive(true);
   const auto addLanguage = [&](const QString& language, const QString& caption) {
     QAction* entry = host_.languages.addAction(caption);
     entry->setObjectName(language.isEmpty() ? QString("SpellLanguageNone")
                                             : "SpellLanguage_" + language);
     entry->setCheckable(true);
     entry->setData(language);
-    group->addAction(entry);
+    group_->addAction(entry);
     QObject::connect(entry, &QAction::triggered, &host_.window, [this, language] {
       host_.guarded([&] { chooseSpellingLanguage(language); });
     });
@@ -66,6 +75,17 @@ SpellingCommands::SpellingCommands(Host host) : host_(std::move(host)) {
     addLanguage(dictionary.language,
                 QString("%1 [%2]").arg(languageCaption(dictionary.language), dictionary.language));
   showSpellingLanguage();
+}
+
+bool SpellingCommands::lookForDictionaries() {
+  std::vector<Dictionary> found = installedDictionaries();
+  const auto same = [](const Dictionary& a, const Dictionary& b) {
+    return a.language == b.language && a.affixPath == b.affixPath && a.wordsPath == b.wordsPath;
+  };
+  if (std::equal(found.begin(), found.end(), dictionaries_.begin(), dictionaries_.end(), same))
+    return false;
+  fillLanguageMenu(std::move(found));
+  return true;
 }
 
 SpellingCommands::~SpellingCommands() = default;
@@ -111,24 +131,22 @@ void SpellingCommands::chooseSpellingLanguage(const QString& language) {
   settings->setValue(kLastChoice, stored);
 }
 
-void SpellingCommands::scriptOpened() {
+QString SpellingCommands::languageForScript() const {
   // The script's own choice, else the last one made, else the desktop's
   // language (or another country's dictionary of it).
   const auto settings = openSettings();
-  QString language = desktopDefault();
   for (const QString& stored :
        {settings->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(host_.document.path())))
             .toString(),
         settings->value(kLastChoice).toString()}) {
-    if (stored == kNoLanguage) {
-      language.clear();
-      break;
-    }
-    if (!stored.isEmpty() && findDictionary(dictionaries_, stored)) {
-      language = stored;
-      break;
-    }
+    if (stored == kNoLanguage) return {};
+    if (!stored.isEmpty() && findDictionary(dictionaries_, stored)) return stored;
   }
+  return desktopDefault();
+}
+
+void SpellingCommands::scriptOpened() {
+  const QString language = languageForScript();
   if (language != spellingLanguage() || checker_) useSpellingLanguage(language);
   if (dialog_ != nullptr) dialog_->close();
 }
@@ -208,6 +226,13 @@ QString SpellingCommands::desktopDefault() const {
 }
 
 void SpellingCommands::CheckSpelling1Click() {
+  // A dictionary installed since the script was opened is taken as Open
+  // would have taken it.
+  if (!checker_) {
+    lookForDictionaries();
+    if (const QString language = languageForScript(); !language.isEmpty())
+      useSpellingLanguage(language);
+  }
   if (!checker_) {
     // What is missing, and how to get it: a dictionary for the desktop's
     // language, or only the choice of one.

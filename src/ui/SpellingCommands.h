@@ -12,6 +12,7 @@
 #include "SpellChecker.h"
 #include "TextWalks.h"
 
+class QActionGroup;
 class QMainWindow;
 class QMenu;
 class QPoint;
@@ -55,6 +56,10 @@ class SpellingCommands {
   SpellHighlighter* spellHighlighter() const { return highlighter_; }
 
  private:
+  void fillLanguageMenu(std::vector<Dictionary> dictionaries);
+  // Reads the installed dictionaries again; true when they changed.
+  bool lookForDictionaries();
+  QString languageForScript() const;  // the script's choice, the last one, the desktop's
   void useSpellingLanguage(const QString& language);
   QString desktopDefault() const;  // the installed language nearest the desktop's
   void showSpellingLanguage();
@@ -70,6 +75,7 @@ class SpellingCommands {
 
   Host host_;
   std::vector<Dictionary> dictionaries_;
+  QActionGroup* group_ = nullptr;  // the language entries
   std::unique_ptr<SpellChecker> checker_;
   SpellHighlighter* highlighter_ = nullptr;
   SpellCheckDialog* dialog_ = nullptr;

@@ -108,12 +108,12 @@ class SpellingTest : public QObject {
     QTest::newRow("none of its language")
         << "de_DE.UTF-8" << QStringList{"en_GB"} << ""
         << "No dictionary for de_DE is installed. \"sudo apt install hunspell-de-de\" installs one "
-           "for German (Germany) [de_DE]; start Corvilen again after.\n\nOr choose one of the "
+           "for German (Germany) [de_DE].\n\nOr choose one of the "
            "installed languages under Edit, Spelling language.";
     QTest::newRow("no dictionary at all")
         << "en_US.UTF-8" << QStringList{} << ""
         << "No spelling dictionary is installed. \"sudo apt install hunspell-en-us\" installs one "
-           "for English (United States) [en_US]; start Corvilen again after.";
+           "for English (United States) [en_US].";
   }
 
   void theDesktopsLanguageIsTheDefault() {
@@ -138,6 +138,24 @@ class SpellingTest : public QObject {
     CheckSpelling1(spelling.form)->trigger();
     QCOMPARE(spelling.window.dialogs->messages.back().text, message);
     QCOMPARE(spelling.window.dialogs->messages.back().caption, QString("Check spelling"));
+
+    // Installed as the message says, while the program runs: the menu offers
+    // it, and Check spelling takes it as Open would have.
+    const QString desktop = lang.section('.', 0, 0);
+    for (const char* extension : {".aff", ".dic"})
+      QVERIFY(QFile::copy(QString(CORVILEN_TEST_DATA "/dictionaries/xx_TEST") + extension,
+                          folder.filePath(desktop + extension)));
+    emit SpellLanguage1(spelling.form)->aboutToShow();
+    QVERIFY(spelling.form.findChild<QAction*>("SpellLanguage_" + desktop));
+    const std::size_t said = spelling.window.dialogs->messages.size();
+    CheckSpelling1(spelling.form)->trigger();
+    QCOMPARE(spelling.window.dialogs->messages.size(), said);
+    QCOMPARE(spelling.form.spellingLanguage(), desktop);
+    QVERIFY(spelling.form.findChild<QAction*>("SpellLanguage_" + desktop)->isChecked());
+    auto* dialog = spelling.form.findChild<SpellCheckDialog*>("SpellCheckDialog");
+    QVERIFY(dialog != nullptr && dialog->isVisible());
+    QCOMPARE(dialog->SpellEvent->text(), QString("Event 1: \u201Cwrod\u201D"));
+    dialog->close();
   }
 
   // A script keeps its own choice; one with none takes the last choice made,
