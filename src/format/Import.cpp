@@ -784,21 +784,27 @@ class PageSoFar {
   void add(char32_t character) {
     for (std::size_t i = 0; i < std::size(kSearchOrder); ++i)
       if (!byteOfUnicode(character, kSearchOrder[i])) ++missing_[i];
+    if (chosen_ && !byteOfUnicode(character, *chosen_)) ++chosenMissing_;
   }
 
-  CodePage page() const {
-    if (chosen_) return *chosen_;
+  CodePage page() const { return chosen_ ? *chosen_ : kSearchOrder[best()]; }
+  // Whether the page lacks a character: then every page that could be
+  // chosen lacks one, whatever follows.
+  bool lacksAny() const { return chosen_ ? chosenMissing_ > 0 : missing_[best()] > 0; }
+
+ private:
+  std::size_t best() const {
     std::size_t best = static_cast<std::size_t>(
         std::find(std::begin(kSearchOrder), std::end(kSearchOrder), kDefaultCodePage) -
         std::begin(kSearchOrder));
     for (std::size_t i = 0; i < std::size(kSearchOrder) && missing_[best] > 0; ++i)
       if (missing_[i] < missing_[best]) best = i;
-    return kSearchOrder[best];
+    return best;
   }
 
- private:
   std::optional<CodePage> chosen_;
   std::size_t missing_[std::size(kSearchOrder)] = {};
+  std::size_t chosenMissing_ = 0;
 };
 
 // Where an import's event lines go: into the result (Memory), into a new
@@ -850,7 +856,9 @@ ImportResult importCues(const TextFacts& facts, const ImportOptions& options, co
   CodePage page = soFar.page();
   std::size_t counted = 0;  // characters added to soFar
   bool wroteBeyondAscii = false;
-  bool stale = false;  // a page changed after a line was written in the old one
+  // Nothing more is written: a page changed after a line was written in the
+  // old one, or the script cannot be made.
+  bool stale = false;
   const std::uint64_t doneBefore = target.progress ? target.progress->done.load() : 0;
   if (file) {
     file->restart();
@@ -863,6 +871,12 @@ ImportResult importCues(const TextFacts& facts, const ImportOptions& options, co
                  if (beyondAscii) {
                    if (counted < characters.size()) {
                      for (; counted < characters.size(); ++counted) soFar.add(characters[counted]);
+                     // Without consent such a script is never made: nothing more is
+                     // written, and the reading goes on for the report.
+                     if (soFar.lacksAny() && !options.lossy) {
+                       stale = true;
+                       return;
+                     }
                      if (soFar.page() != page) {
                        if (wroteBeyondAscii) {
                          stale = true;
