@@ -507,6 +507,7 @@ void NewScriptWriter::open() {
 }
 
 void NewScriptWriter::restart() {
+  if (lines_ == 0) return;  // nothing was written
   piece_.clear();
   lines_ = 0;
   file_->cancelWriting();
@@ -515,6 +516,7 @@ void NewScriptWriter::restart() {
 }
 
 void NewScriptWriter::writePiece() {
+  errno = 0;
   if (file_->write(piece_.data(), static_cast<qint64>(piece_.size())) !=
       static_cast<qint64>(piece_.size()))
     failWrite(path_, writeFailure(*file_));
@@ -531,6 +533,7 @@ void NewScriptWriter::add(std::string_view line) {
   // copied into a piece as large.
   if (line.size() >= kWritePiece) {
     writePiece();
+    errno = 0;
     if (file_->write(line.data(), static_cast<qint64>(line.size())) !=
         static_cast<qint64>(line.size()))
       failWrite(path_, writeFailure(*file_));
@@ -543,6 +546,7 @@ void NewScriptWriter::add(std::string_view line) {
 }
 
 void NewScriptWriter::commit() {
+  errno = 0;
   const bool filled = file_->write(piece_.data(), static_cast<qint64>(piece_.size())) ==
                       static_cast<qint64>(piece_.size());
   piece_.clear();
