@@ -185,7 +185,9 @@ class MainWindowTest : public QObject {
     TestWindow window;
     corvilen::MainWindow& form = window.form;
     QCOMPARE(form.windowTitle(), QString("Corvilen"));
-    QCOMPARE(form.centralWidget()->size(), QSize(682, 343));
+    // The design's client size is what the controls ask for; a first start
+    // gives the window more room (tst_steady_window).
+    QCOMPARE(form.centralWidget()->sizeHint(), QSize(682, 343));
     QCOMPARE(CheckBox1(form)->text(), QString("Always on top"));
     QVERIFY(!CheckBox1(form)->isChecked());
     QCOMPARE(GroupBox5(form)->title(), QString(" Events "));
