@@ -198,31 +198,53 @@ class SteadyWindowTest : public QObject {
     QApplication::processEvents();
     QVERIFY(!check->isChecked());
     QCOMPARE(viewMismatches(form), QStringList());
+
+    // Shown again from the window's own menu of panels (a right-click on a
+    // panel's title), the check and the setting follow.
+    panel->toggleViewAction()->trigger();
+    QApplication::processEvents();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(viewMismatches(form), QStringList());
+    QCOMPARE(openSettings()->value(setting).toBool(), true);
   }
 
+  // A row is as wide as the panel: a finding longer than that ends in the
+  // ellipsis where the panel ends (never cut off beyond it, at the width of
+  // the first finding) and shows whole in its tooltip.
   void findingsShowWholeInTheirTooltip() {
     openSettings()->setValue("Checks/open", true);
     TestWindow window;
     QMainWindow& form = window.form;
     QTemporaryDir folder;
-    // Two overlapping events, each longer than the panel is wide to say.
-    const std::string text(300, 'x');
+    // A short finding first (too long on screen), then longer ones (a line
+    // longer than the limit, overlaps).
     window.form.openScript(fixture::writeScript(
-        folder.filePath("findings.ssa"), {fixture::eventLine(text), fixture::eventLine(text)}));
+        folder.filePath("findings.ssa"),
+        {fixture::withField(fixture::eventLine("Long"), columns::kEndTime, "0:01:00.00"),
+         fixture::eventLine(std::string(120, 'x')), fixture::eventLine(std::string(120, 'y'))}));
     auto* list = form.findChild<QAbstractItemView*>("ChecksList");
-    QTRY_VERIFY(list->model()->rowCount() > 0);
-    list->resize(160, list->height());
-    for (int row = 0; row < list->model()->rowCount(); ++row) {
-      const QModelIndex index = list->model()->index(row, 0);
-      const QString whole = index.data(Qt::DisplayRole).toString();
-      const QRect place = list->visualRect(index);
-      QVERIFY(place.isValid());
-      QHelpEvent help(QEvent::ToolTip, place.center(),
-                      list->viewport()->mapToGlobal(place.center()));
-      QApplication::sendEvent(list->viewport(), &help);
-      QTRY_VERIFY(QToolTip::isVisible());
-      QCOMPARE(QToolTip::text(), whole);
-      QToolTip::hideText();
+    QTRY_VERIFY(list->model()->rowCount() > 3);
+    for (const int width : {160, 600}) {
+      list->resize(width, list->height());
+      QApplication::processEvents();
+      for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex index = list->model()->index(row, 0);
+        const QString whole = index.data(Qt::DisplayRole).toString();
+        const QRect place = list->visualRect(index);
+        QVERIFY(place.isValid());
+        QVERIFY2(place.left() >= 0 && place.right() < list->viewport()->width(),
+                 qPrintable(QString("%1: %2 px from %3 in a panel %4 wide")
+                                .arg(whole)
+                                .arg(place.width())
+                                .arg(place.left())
+                                .arg(list->viewport()->width())));
+        QHelpEvent help(QEvent::ToolTip, place.center(),
+                        list->viewport()->mapToGlobal(place.center()));
+        QApplication::sendEvent(list->viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), whole);
+        QToolTip::hideText();
+      }
     }
   }
 };
