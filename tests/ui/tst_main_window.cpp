@@ -129,9 +129,8 @@ class MainWindowTest : public QObject {
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
-    QTest::newRow("View") << "View1"
-                          << QStringList{"Preview", "Audio", "Spectrogram", "Checks",
-                                         "Settings..."};
+    QTest::newRow("View") << "View1" << QStringList{"Preview", "Audio",       "Spectrogram",
+                                                    "Checks",  "Show frames", "Settings..."};
     QTest::newRow("Video") << "Video1"
                            << QStringList{"Play / pause",
                                           "Play event",
