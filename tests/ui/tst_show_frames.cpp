@@ -42,9 +42,9 @@ class ShowFramesTest : public QObject {
   QString script() {
     return fixture::writeScript(
         folder_.filePath("frames.ssa"),
-        {fixture::withField(fixture::withField(fixture::eventLine("One"), columns::kStartTime,
-                                               "0:00:02.75"),
-                            columns::kEndTime, "0:00:04.50")});
+        {fixture::withField(
+            fixture::withField(fixture::eventLine("One"), columns::kStartTime, "0:00:02.75"),
+            columns::kEndTime, "0:00:04.50")});
   }
 
  private slots:
@@ -78,8 +78,9 @@ class ShowFramesTest : public QObject {
       // The hint about typing stays under it.
       QVERIFY(GroupBox3(window.form)->toolTip().endsWith("press Shift+F2 to type the time"));
       // The label has room for the longer text.
-      QVERIFY(timeLabel(window.form)->fontMetrics().horizontalAdvance(
-                  timeLabel(window.form)->text()) <= timeLabel(window.form)->width());
+      QVERIFY(
+          timeLabel(window.form)->fontMetrics().horizontalAdvance(timeLabel(window.form)->text()) <=
+          timeLabel(window.form)->width());
     }
     TestWindow again;
     QVERIFY(showFrames(again.form)->isChecked());
