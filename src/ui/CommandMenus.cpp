@@ -55,6 +55,18 @@ void CommandMenu::fitKeyColumn() {
     widestHint_ = std::max(widestHint_, QFontMetrics(font).horizontalAdvance(
                                             entry->property(kKeyHintProperty).toString()));
   }
+  // What QMenu learns of its entries only when it lays them out, which may
+  // not have happened since they changed.
+  bool checkable = false;
+  bool icons = false;
+  for (const QAction* entry : entries) {
+    checkable = checkable || entry->isCheckable();
+    icons = icons || (entry->isVisible() && !entry->icon().isNull());
+  }
+  QStyleOption frame;
+  frame.initFrom(this);
+  const int iconWidth =
+      icons ? style()->pixelMetric(QStyle::PM_SmallIconSize, &frame, this) + 4 : 0;
   // The width QMenu gives an entry from its caption, as for any entry, with
   // the hint's column beside it.
   int column = 0;
@@ -62,6 +74,8 @@ void CommandMenu::fitKeyColumn() {
     if (!shown(entry)) continue;
     QStyleOptionMenuItem option;
     initStyleOption(&option, entry);
+    option.menuHasCheckableItems = checkable;
+    option.maxIconWidth = iconWidth;
     const QSize caption(
         option.fontMetrics
             .boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, entry->text())
@@ -76,8 +90,6 @@ void CommandMenu::fitKeyColumn() {
     return;
   }
   // The frame around the column, as QMenu adds it.
-  QStyleOption frame;
-  frame.initFrom(this);
   const int margin = style()->pixelMetric(QStyle::PM_MenuHMargin, &frame, this);
   const int panel = style()->pixelMetric(QStyle::PM_MenuPanelWidth, &frame, this);
   const int around = style()->sizeFromContents(QStyle::CT_Menu, &frame, QSize(0, 0), this).width();

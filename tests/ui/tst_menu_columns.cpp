@@ -21,8 +21,8 @@ QString keysShown(const QAction* entry) {
   return hint.isEmpty() ? entry->shortcut().toString(QKeySequence::NativeText) : hint;
 }
 
-// What the style needs for an entry showing only its caption: check column,
-// margins, the caption, and the submenu arrow.
+// What an entry showing only its caption takes: the caption, and the check
+// column, margins and submenu arrow the style puts around it.
 int captionItemWidth(const QMenu& menu, const QAction& entry, const QFontMetrics& metrics) {
   QStyleOptionMenuItem option;
   option.initFrom(&menu);
@@ -30,13 +30,22 @@ int captionItemWidth(const QMenu& menu, const QAction& entry, const QFontMetrics
   option.menuItemType = entry.menu() ? QStyleOptionMenuItem::SubMenu : QStyleOptionMenuItem::Normal;
   option.checkType =
       entry.isCheckable() ? QStyleOptionMenuItem::NonExclusive : QStyleOptionMenuItem::NotCheckable;
+  const QList<QAction*> entries = menu.actions();
+  option.menuHasCheckableItems = std::any_of(
+      entries.begin(), entries.end(), [](const QAction* other) { return other->isCheckable(); });
   option.font = menu.font();
   option.fontMetrics = metrics;
-  const QSize caption(
-      metrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, entry.text())
-          .width(),
-      metrics.height());
-  return menu.style()->sizeFromContents(QStyle::CT_MenuItem, &option, caption, &menu).width();
+  // What the style adds to a caption (margins, check column, arrow), taken
+  // from one wider than any style's least item width.
+  constexpr int kWide = 4000;
+  const int around =
+      menu.style()
+          ->sizeFromContents(QStyle::CT_MenuItem, &option, QSize(kWide, metrics.height()), &menu)
+          .width() -
+      kWide;
+  return metrics.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, entry.text())
+             .width() +
+         around;
 }
 
 // Opens the menu as the user does (menus that fill themselves do it now) and
