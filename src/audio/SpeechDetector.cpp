@@ -54,17 +54,23 @@ constexpr int kBridgedFrames = 25;  // pauses under 250 ms stay inside speech
 constexpr int kShortestFrames = 8;  // a stretch is at least 80 ms
 
 std::int16_t levelOf(const std::int16_t* samples) {
-  double sum = 0;
-  for (int i = 0; i < kFrameSamples; ++i) sum += double(samples[i]) * samples[i];
-  const double meanSquare = sum / kFrameSamples / (32768.0 * 32768.0);
+  // The squares of a frame's 16-bit samples sum exactly in whole numbers
+  // (under 2^37), which add in any order, so the compiler may vectorise.
+  std::int64_t sum = 0;
+  for (int i = 0; i < kFrameSamples; ++i) sum += std::int32_t{samples[i]} * samples[i];
+  const double meanSquare = static_cast<double>(sum) / kFrameSamples / (32768.0 * 32768.0);
   const double db = meanSquare > 1e-10 ? 10 * std::log10(meanSquare) : -100;
   return static_cast<std::int16_t>(std::lround(std::max(-100.0, db) * 10));
 }
 
 // The detector runs on a thread of its own beside the decode, handed 30 ms
-// of 8 kHz samples at a time in batches; a few batches at most wait.
-constexpr std::size_t kBatchDecisions = 32;  // about a second
-constexpr std::size_t kQueuedBatches = 4;
+// of 8 kHz samples at a time in batches; a few batches at most wait. The
+// detector is far quicker than the decode, so its thread sleeps between
+// batches: one of ten seconds (a piece of the peaks) wakes it a tenth as
+// often as one of a second, which cost a fifth of the detection's time in
+// waking alone.
+constexpr std::size_t kBatchDecisions = 320;  // 9.6 s, 155 KB
+constexpr std::size_t kQueuedBatches = 3;
 
 struct Decision {
   bool restart = false;  // a seek: the detector starts afresh here
@@ -96,7 +102,8 @@ struct SpeechDetector::State {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Batch> queue;
-  bool judging = false;  // the detector's thread holds a batch
+  std::vector<Batch> spare;  // judged, emptied, their room kept for reuse
+  bool judging = false;      // the detector's thread holds a batch
   bool closing = false;
   std::thread judge;
 
@@ -128,9 +135,13 @@ struct SpeechDetector::State {
     std::unique_lock lock(mutex);
     changed.wait(lock, [this] { return queue.size() < kQueuedBatches; });
     queue.push_back(std::move(batch));
+    batch = Batch();
+    if (!spare.empty()) {
+      batch = std::move(spare.back());
+      spare.pop_back();
+    }
     lock.unlock();
     changed.notify_all();
-    batch = Batch();
     batch.reserve(kBatchDecisions);
   }
 
@@ -141,17 +152,21 @@ struct SpeechDetector::State {
     changed.wait(lock, [this] { return queue.empty() && !judging; });
   }
 
-  void add(Decision decision) {
+  // The next decision of the batch, to be filled in and then kept().
+  Decision& next() {
     if (batch.capacity() == 0) batch.reserve(kBatchDecisions);
-    batch.push_back(decision);
+    return batch.emplace_back();
+  }
+
+  void kept() {
     if (batch.size() >= kBatchDecisions) handOver();
   }
 
   void decide() {
-    Decision decision;
+    Decision& decision = next();
     decision.first = first;
     decision.samples = buffer;
-    add(decision);
+    kept();
   }
 
   void judgeAll() {
@@ -159,13 +174,15 @@ struct SpeechDetector::State {
     for (;;) {
       changed.wait(lock, [this] { return closing || !queue.empty(); });
       if (closing) return;
-      Batch next = std::move(queue.front());
+      Batch taken = std::move(queue.front());
       queue.pop_front();
       judging = true;
       lock.unlock();
       changed.notify_all();
-      for (const Decision& decision : next) judgeOne(decision);
+      for (const Decision& decision : taken) judgeOne(decision);
+      taken.clear();
       lock.lock();
+      if (spare.size() < kQueuedBatches) spare.push_back(std::move(taken));
       judging = false;
       if (queue.empty()) changed.notify_all();
     }
@@ -256,12 +273,15 @@ void SpeechDetector::restart() {
   s.slot = -1;
   s.sum = 0;
   s.summed = 0;
-  Decision decision;
-  decision.restart = true;
-  s.add(decision);
+  s.next().restart = true;
+  s.kept();
 }
 
-void SpeechDetector::feed(const SampleBlock& block) {
+// The mixing runs on the decoding thread, beside the peaks: on processors
+// that have them, in AVX2's eight lanes (the same operations on the same
+// floats, so the same samples).
+__attribute__((target_clones("avx2", "default"))) void SpeechDetector::feed(
+    const SampleBlock& block) {
   State& s = *state_;
   if (block.count <= 0 || block.channels <= 0 || block.firstSample < 0) return;
   const std::int64_t rate = s.inputRate;
