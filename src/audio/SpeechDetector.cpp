@@ -79,6 +79,86 @@ struct Decision {
 };
 using Batch = std::vector<Decision>;
 
+// The mixing and the 8 kHz slots run on the decoding thread, beside the
+// peaks: on processors that have them, in AVX2's eight lanes (the same
+// operations on the same numbers, so the same samples).
+
+// The block mixed to mono, as whole numbers of 24 bits.
+__attribute__((target_clones("avx2", "default"))) void mixToWhole(const SampleBlock& block,
+                                                                  float scale,
+                                                                  std::vector<float>& monoRoom,
+                                                                  std::int32_t* __restrict scaled) {
+  const int count = block.count;
+  const auto toWhole = [](float value) {
+    return static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, value)));
+  };
+  if (block.stride == 1 && block.channels <= 2) {
+    // Mono and stereo planes, the usual case, mixed and scaled in one pass,
+    // adding the channels in the same order (so to the same floats) as the
+    // general case below.
+    const float* __restrict left = block.planes[0];
+    const float* __restrict right = block.channels == 2 ? block.planes[1] : nullptr;
+    if (right) {
+      for (int i = 0; i < count; ++i) {
+        float mixed = left[i] * scale;
+        mixed += right[i] * scale;
+        scaled[i] = toWhole(mixed);
+      }
+    } else {
+      for (int i = 0; i < count; ++i) scaled[i] = toWhole(left[i] * scale);
+    }
+  } else {
+    // Mixed to mono first: one pass a channel, which the compiler vectorises.
+    monoRoom.assign(static_cast<std::size_t>(count), 0.0f);
+    float* __restrict mono = monoRoom.data();
+    for (int c = 0; c < block.channels; ++c) {
+      const float* __restrict plane = block.planes[static_cast<std::size_t>(c)];
+      if (block.stride == 1) {
+        for (int i = 0; i < count; ++i) mono[i] += plane[i] * scale;
+      } else {
+        const int stride = block.stride;
+        for (int i = 0; i < count; ++i) mono[i] += plane[i * stride] * scale;
+      }
+    }
+    for (int i = 0; i < count; ++i) scaled[i] = toWhole(mono[i]);
+  }
+}
+
+// The means of count whole slots of N samples each.
+template <int N>
+[[gnu::always_inline]] inline void meansOf(const std::int32_t* at, int count, std::int32_t* out) {
+  constexpr double kInverse = 1.0 / (N * 256.0);
+  // N samples of at most 2^23 each sum exactly in 32 bits.
+  static_assert(N * kScale < 2147483647.0f);
+  for (int j = 0; j < count; ++j, at += N) {
+    std::int32_t total = 0;
+    for (int i = 0; i < N; ++i) total += at[i];
+    out[j] = static_cast<std::int32_t>(static_cast<double>(total) * kInverse);
+  }
+}
+
+// The rates whose slots are a whole number of samples: 16, 32, 48, 96 kHz.
+constexpr bool wholeSlots(std::int64_t step) {
+  return step == 2 || step == 4 || step == 6 || step == 12;
+}
+
+__attribute__((target_clones("avx2", "default"))) void slotMeans(std::int64_t step,
+                                                                 const std::int32_t* at, int count,
+                                                                 std::int32_t* out) {
+  switch (step) {
+    case 2:
+      return meansOf<2>(at, count, out);
+    case 4:
+      return meansOf<4>(at, count, out);
+    case 6:
+      return meansOf<6>(at, count, out);
+    case 12:
+      return meansOf<12>(at, count, out);
+    default:
+      return;
+  }
+}
+
 }  // namespace
 
 struct SpeechDetector::State {
@@ -277,11 +357,7 @@ void SpeechDetector::restart() {
   s.kept();
 }
 
-// The mixing runs on the decoding thread, beside the peaks: on processors
-// that have them, in AVX2's eight lanes (the same operations on the same
-// floats, so the same samples).
-__attribute__((target_clones("avx2", "default"))) void SpeechDetector::feed(
-    const SampleBlock& block) {
+void SpeechDetector::feed(const SampleBlock& block) {
   State& s = *state_;
   if (block.count <= 0 || block.channels <= 0 || block.firstSample < 0) return;
   const std::int64_t rate = s.inputRate;
@@ -290,39 +366,7 @@ __attribute__((target_clones("avx2", "default"))) void SpeechDetector::feed(
   const float scale = kScale / static_cast<float>(block.channels);
   s.scaled.resize(static_cast<std::size_t>(count));
   std::int32_t* __restrict scaled = s.scaled.data();
-  const auto toWhole = [](float value) {
-    return static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, value)));
-  };
-  if (block.stride == 1 && block.channels <= 2) {
-    // Mono and stereo planes, the usual case, mixed and scaled in one pass,
-    // adding the channels in the same order (so to the same floats) as the
-    // general case below.
-    const float* __restrict left = block.planes[0];
-    const float* __restrict right = block.channels == 2 ? block.planes[1] : nullptr;
-    if (right) {
-      for (int i = 0; i < count; ++i) {
-        float mixed = left[i] * scale;
-        mixed += right[i] * scale;
-        scaled[i] = toWhole(mixed);
-      }
-    } else {
-      for (int i = 0; i < count; ++i) scaled[i] = toWhole(left[i] * scale);
-    }
-  } else {
-    // Mixed to mono first: one pass a channel, which the compiler vectorises.
-    s.mono.assign(static_cast<std::size_t>(count), 0.0f);
-    float* __restrict mono = s.mono.data();
-    for (int c = 0; c < block.channels; ++c) {
-      const float* __restrict plane = block.planes[static_cast<std::size_t>(c)];
-      if (block.stride == 1) {
-        for (int i = 0; i < count; ++i) mono[i] += plane[i] * scale;
-      } else {
-        const int stride = block.stride;
-        for (int i = 0; i < count; ++i) mono[i] += plane[i * stride] * scale;
-      }
-    }
-    for (int i = 0; i < count; ++i) scaled[i] = toWhole(mono[i]);
-  }
+  mixToWhole(block, scale, s.mono, scaled);
   // Dividing is slow: the sizes of slots are few, their inverses kept.
   const auto average = [&s] {
     const auto inverse = s.summed < static_cast<int>(s.inverses.size())
@@ -350,38 +394,22 @@ __attribute__((target_clones("avx2", "default"))) void SpeechDetector::feed(
   while (from < last) {
     // At 16, 32, 48 or 96 kHz whole slots are a fixed number of samples:
     // summed and scaled without a loop over each one's length.
-    if (stepRemainder == 0 && s.summed == 0 && from == next - step) {
+    if (stepRemainder == 0 && wholeSlots(step) && s.summed == 0 && from == next - step) {
       const std::int64_t whole = (last - from) / step;
       const auto* at = scaled + (from - first);
-      const auto put = [&]<int N>() {
-        constexpr double kInverse = 1.0 / (N * 256.0);
-        // N samples of at most 2^23 each sum exactly in 32 bits.
-        static_assert(N * kScale < 2147483647.0f);
-        std::array<std::int32_t, 256> out;
-        for (std::int64_t k = 0; k < whole;) {
-          const int part = static_cast<int>(std::min<std::int64_t>(whole - k, out.size()));
-          for (int j = 0; j < part; ++j, at += N) {
-            std::int32_t total = 0;
-            for (int i = 0; i < N; ++i) total += at[i];
-            out[static_cast<std::size_t>(j)] =
-                static_cast<std::int32_t>(static_cast<double>(total) * kInverse);
-          }
-          s.putRun(slot, out.data(), part);
-          slot += part;
-          k += part;
-        }
-        return true;
-      };
-      const bool fixed = (step == 6 && put.template operator()<6>()) ||
-                         (step == 2 && put.template operator()<2>()) ||
-                         (step == 4 && put.template operator()<4>()) ||
-                         (step == 12 && put.template operator()<12>());
-      if (fixed) {
-        from += whole * step;
-        next = from + step;
-        s.slot = slot;
-        if (from >= last) break;
+      std::array<std::int32_t, 256> out;
+      for (std::int64_t k = 0; k < whole;) {
+        const int part = static_cast<int>(std::min<std::int64_t>(whole - k, out.size()));
+        slotMeans(step, at, part, out.data());
+        at += part * step;
+        s.putRun(slot, out.data(), part);
+        slot += part;
+        k += part;
       }
+      from += whole * step;
+      next = from + step;
+      s.slot = slot;
+      if (from >= last) break;
     }
     const std::int64_t to = std::min(last, next);
     std::int64_t part = 0;
