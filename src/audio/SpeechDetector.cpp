@@ -84,10 +84,9 @@ using Batch = std::vector<Decision>;
 // operations on the same numbers, so the same samples).
 
 // The block mixed to mono, as whole numbers of 24 bits.
-__attribute__((target_clones("avx2", "default"))) void mixToWhole(const SampleBlock& block,
-                                                                  float scale,
-                                                                  std::vector<float>& monoRoom,
-                                                                  std::int32_t* __restrict scaled) {
+[[gnu::always_inline]] inline void mixToWholeIn(const SampleBlock& block, float scale,
+                                                std::vector<float>& monoRoom,
+                                                std::int32_t* __restrict scaled) {
   const int count = block.count;
   const auto toWhole = [](float value) {
     return static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, value)));
@@ -142,9 +141,8 @@ constexpr bool wholeSlots(std::int64_t step) {
   return step == 2 || step == 4 || step == 6 || step == 12;
 }
 
-__attribute__((target_clones("avx2", "default"))) void slotMeans(std::int64_t step,
-                                                                 const std::int32_t* at, int count,
-                                                                 std::int32_t* out) {
+[[gnu::always_inline]] inline void slotMeansIn(std::int64_t step, const std::int32_t* at, int count,
+                                               std::int32_t* out) {
   switch (step) {
     case 2:
       return meansOf<2>(at, count, out);
@@ -157,6 +155,49 @@ __attribute__((target_clones("avx2", "default"))) void slotMeans(std::int64_t st
     default:
       return;
   }
+}
+
+// Each compiled twice, for AVX2 and for any processor, and chosen at the
+// call: a choice made by the loader (an ifunc, as target_clones makes) runs
+// before a sanitizer's runtime is ready, and clang gives a cloned function
+// no entry point for other files.
+#if defined(__x86_64__)
+bool hasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+[[gnu::target("avx2")]] void mixToWholeAvx2(const SampleBlock& block, float scale,
+                                            std::vector<float>& monoRoom, std::int32_t* scaled) {
+  mixToWholeIn(block, scale, monoRoom, scaled);
+}
+
+[[gnu::target("avx2")]] void slotMeansAvx2(std::int64_t step, const std::int32_t* at, int count,
+                                           std::int32_t* out) {
+  slotMeansIn(step, at, count, out);
+}
+#else
+bool hasAvx2() { return false; }
+void mixToWholeAvx2(const SampleBlock&, float, std::vector<float>&, std::int32_t*) {}
+void slotMeansAvx2(std::int64_t, const std::int32_t*, int, std::int32_t*) {}
+#endif
+
+void mixToWhole(const SampleBlock& block, float scale, std::vector<float>& monoRoom,
+                std::int32_t* scaled) {
+  if (hasAvx2())
+    mixToWholeAvx2(block, scale, monoRoom, scaled);
+  else
+    mixToWholeIn(block, scale, monoRoom, scaled);
+}
+
+void slotMeans(std::int64_t step, const std::int32_t* at, int count, std::int32_t* out) {
+  if (hasAvx2())
+    slotMeansAvx2(step, at, count, out);
+  else
+    slotMeansIn(step, at, count, out);
 }
 
 }  // namespace
