@@ -215,6 +215,18 @@ std::string retagEntry(std::string_view entry, std::string_view tag) {
   return std::string(tag) + std::string(entry.substr(std::min(kTypeTagLength, entry.size())));
 }
 
+std::string withLookOf(std::string_view line, std::string_view from) {
+  std::string result(line);
+  for (const Field field : {columns::kEffect, columns::kFont, columns::kPosition, columns::kSize,
+                            columns::kEmphasis, columns::kColor}) {
+    if (!holdsField(from, field) || !holdsField(result, field)) continue;
+    const auto first = static_cast<std::size_t>(field.firstColumn - 1);
+    result.replace(first, static_cast<std::size_t>(field.width),
+                   from.substr(first, static_cast<std::size_t>(field.width)));
+  }
+  return result;
+}
+
 std::string_view columnCommentLine() {
   // Each label stands over the columns it names in an event line.
   return ";                  <begin   > <end     >                       "

@@ -81,6 +81,7 @@ class TForm1 : public corvilen::MainWindow,
   void UpDown1Click();
   void UpDown8Click();
   void RadioButton1Click();
+  void positionClickedAgain();  // the checked position button clicked once more
   void ComboBox1Click();
   void RadioButton9Click();
   void RadioButton13MouseUp(Qt::MouseButton button);
@@ -232,6 +233,13 @@ class TForm1 : public corvilen::MainWindow,
   std::string editorBytes() const;  // throws for what the code page cannot hold
   void showTypeControls(corvilen::EventType type, std::string_view line);
   void enablePositionButtons(corvilen::EventType type);
+  // The events selected in the list beside the current one, which a change of
+  // position, font box or type applies to as well; empty when the current
+  // event is all there is.
+  std::vector<int> severalChosen() const;
+  // A change over several events said no: the controls show the current
+  // event's line again.
+  void reportForSeveral(const corvilen::Outcome& outcome);
   void checkTypeButton(corvilen::EventType type);
   void showParameters(const corvilen::ParameterEdit& edit);
   void showRefusedCharacter(QChar character);
