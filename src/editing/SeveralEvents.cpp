@@ -23,8 +23,8 @@ QString namedEvents(const std::vector<int>& events) {
 }
 
 Outcome refusedFor(const std::vector<int>& events, const QString& why) {
-  return Outcome::refused(
-      QString("%1 %2. No event was changed.").arg(namedEvents(events), why), "Caution!");
+  return Outcome::refused(QString("%1 %2. No event was changed.").arg(namedEvents(events), why),
+                          "Caution!");
 }
 
 QString endsBefore(const std::vector<int>& events, const char* fieldName, Field field) {
@@ -88,7 +88,8 @@ Outcome EventEditor::setPositionOf(const std::vector<int>& chosen, std::string_v
     lines.reserve(events.size());
     for (const int event : events) {
       const std::string_view line = document_.line(event);
-      if (readField(line, field) != code) lines.emplace_back(event, replaceField(line, field, code));
+      if (readField(line, field) != code)
+        lines.emplace_back(event, replaceField(line, field, code));
     }
     writeLines(StepName::Position, lines);
   });
@@ -125,7 +126,8 @@ Outcome EventEditor::pickFontCodesOf(const std::vector<int>& chosen, FontBoxes& 
     lines.reserve(others.size());
     for (const int event : others) {
       const std::string_view line = document_.line(event);
-      if (readField(line, field) != code) lines.emplace_back(event, replaceField(line, field, code));
+      if (readField(line, field) != code)
+        lines.emplace_back(event, replaceField(line, field, code));
     }
     document_.setLines(std::move(lines));
   });
@@ -139,10 +141,10 @@ Outcome EventEditor::setEventTypeOf(const std::vector<int>& chosen, EventType ty
     // The position field ends after the effect field, so a line that holds it
     // holds both.
     if (const std::vector<int> short_ = shortOf(document_, events, position); !short_.empty()) {
-      outcome = refusedFor(
-          short_, QString("cannot take an event type: %1 before column %2")
-                      .arg(short_.size() == 1 ? "its line ends" : "their lines end")
-                      .arg(position.firstColumn + position.width - 1));
+      outcome =
+          refusedFor(short_, QString("cannot take an event type: %1 before column %2")
+                                 .arg(short_.size() == 1 ? "its line ends" : "their lines end")
+                                 .arg(position.firstColumn + position.width - 1));
       return;
     }
     const auto scope = document_.step(StepName::EventType);

@@ -83,35 +83,55 @@ Outcome pickSize(EventEditor& editor, const std::vector<int>& chosen) {
 }
 
 const SeveralCase kSeveral[] = {
-    {"PositionOverFiveEvents", 2, {0, 1, 3, 4},
+    {"PositionOverFiveEvents",
+     2,
+     {0, 1, 3, 4},
      [](EventEditor& e, const std::vector<int>& chosen) {
        return e.setPositionOf(chosen, codeOfChoice(Vocabulary::Position, 5));
      },
-     "Position", columns::kPosition, "\\a2   "},
+     "Position",
+     columns::kPosition,
+     "\\a2   "},
     // The current event need not be among the rows chosen, nor the rows
     // next to each other.
-    {"PositionCurrentNotChosen", 0, {2, 4},
+    {"PositionCurrentNotChosen",
+     0,
+     {2, 4},
      [](EventEditor& e, const std::vector<int>& chosen) {
        return e.setPositionOf(chosen, codeOfChoice(Vocabulary::Position, 6));
      },
-     "Position", columns::kPosition, "\\a3   "},
-    {"TopRightTakesAScroll", 0, {kScroll},
+     "Position",
+     columns::kPosition,
+     "\\a3   "},
+    {"TopRightTakesAScroll",
+     0,
+     {kScroll},
      [](EventEditor& e, const std::vector<int>& chosen) {
        return e.setPositionOf(chosen, codeOfChoice(Vocabulary::Position, 2));
      },
-     "Position", columns::kPosition, "\\a7   "},
+     "Position",
+     columns::kPosition,
+     "\\a7   "},
     {"SizePickOverThreeEvents", 1, {1, 3, kLast}, pickSize, "Size", columns::kSize, "\\fs80  "},
-    {"BannerOverSubtitlesAndAScroll", 3, {1, kScroll},
+    {"BannerOverSubtitlesAndAScroll",
+     3,
+     {1, kScroll},
      [](EventEditor& e, const std::vector<int>& chosen) {
        return e.setEventTypeOf(chosen, EventType::Banner);
      },
-     "Event type", columns::kEffect, "            Banner;30"},
+     "Event type",
+     columns::kEffect,
+     "            Banner;30"},
     // Each event gets the type's defaults, also one that has the type.
-    {"ScrollResetsTheScrollsSpeed", 0, {kScroll},
+    {"ScrollResetsTheScrollsSpeed",
+     0,
+     {kScroll},
      [](EventEditor& e, const std::vector<int>& chosen) {
        return e.setEventTypeOf(chosen, EventType::Scroll);
      },
-     "Event type", columns::kEffect, " Scroll Up;30;000;050"},
+     "Event type",
+     columns::kEffect,
+     " Scroll Up;30;000;050"},
 };
 
 class SeveralTest : public testing::TestWithParam<SeveralCase> {};
@@ -184,21 +204,26 @@ struct RefusalCase {
 CORVILEN_PRINT_ROW_NAME(RefusalCase)
 
 const RefusalCase kRefusals[] = {
-    {"BottomCentreForAScrollAndABanner", {1, kScroll, kBanner},
+    {"BottomCentreForAScrollAndABanner",
+     {1, kScroll, kBanner},
      [](EventEditor& e, const std::vector<int>& chosen) {
        return e.setPositionOf(chosen, codeOfChoice(Vocabulary::Position, 5));
      },
      "Events 7 and 8 cannot stand there: a scroll text takes only the top row, a banner only the "
      "left column. No event was changed."},
-    {"PositionOnAShortLine", {1, kShort},
+    {"PositionOnAShortLine",
+     {1, kShort},
      [](EventEditor& e, const std::vector<int>& chosen) {
        return e.setPositionOf(chosen, codeOfChoice(Vocabulary::Position, 1));
      },
      "Event 9 has no position field: its line ends before columns 108-113. No event was "
      "changed."},
-    {"SizeOnAShortLine", {kShort}, pickSize,
+    {"SizeOnAShortLine",
+     {kShort},
+     pickSize,
      "Event 9 has no size field: its line ends before columns 114-120. No event was changed."},
-    {"TypeOnAShortLine", {1, 2, kShort},
+    {"TypeOnAShortLine",
+     {1, 2, kShort},
      [](EventEditor& e, const std::vector<int>& chosen) {
        return e.setEventTypeOf(chosen, EventType::Banner);
      },
@@ -242,8 +267,8 @@ TEST(SeveralRefusalTest, ManyEventsAreCountedAfterTheFirstFive) {
 TEST(NextEventLookTest, TheNewEventHasTheLastOnesLookAndNoText) {
   // The last event: a banner of speed 45, bottom left, Times New Roman 70,
   // bold, yellow.
-  std::string last = replaceField(eventLine("said last", EventType::Banner), columns::kBannerSpeed,
-                                  "45");
+  std::string last =
+      replaceField(eventLine("said last", EventType::Banner), columns::kBannerSpeed, "45");
   last = with(last, Vocabulary::Position, 4);
   last = with(last, Vocabulary::Font, 5);
   last = with(last, Vocabulary::Size, 6);

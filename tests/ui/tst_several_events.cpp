@@ -52,8 +52,9 @@ struct SevenEvents {
   explicit SevenEvents(const std::function<void(Lines&)>& adjust = {}) {
     Lines events;
     for (int i = 0; i < 7; ++i)
-      events.push_back(with(with(fixture::eventLine("line " + std::to_string(i)), Vocabulary::Size, i),
-                            Vocabulary::Position, i % 3));
+      events.push_back(
+          with(with(fixture::eventLine("line " + std::to_string(i)), Vocabulary::Size, i),
+               Vocabulary::Position, i % 3));
     if (adjust) adjust(events);
     form.openScript(fixture::writeScript(folder.filePath("seven.ssa"), events));
   }
@@ -113,8 +114,7 @@ class SeveralEventsTest : public QObject {
   void theCheckedPositionClickedAgainPlacesTheOthers() {
     // The current event stands bottom centre already; one event alone would
     // not change, the others selected with it take the place.
-    SevenEvents script(
-        [](Lines& events) { events[4] = with(events[4], Vocabulary::Position, 5); });
+    SevenEvents script([](Lines& events) { events[4] = with(events[4], Vocabulary::Position, 5); });
     MainWindow& form = script.form;
     script.selectRows(2, 4);
     QVERIFY(RadioButton6(form)->isChecked());
@@ -223,8 +223,7 @@ class SeveralEventsTest : public QObject {
     const std::vector<std::string> before = lines(form);
     script.window.dialogs->messages.clear();
 
-    QTest::mouseClick(formparts::named<QAbstractButton>(form, qPrintable(control)),
-                      Qt::LeftButton);
+    QTest::mouseClick(formparts::named<QAbstractButton>(form, qPrintable(control)), Qt::LeftButton);
 
     QCOMPARE(lines(form), before);
     QCOMPARE(form.document().undoStack().count(), 0);
@@ -234,8 +233,8 @@ class SeveralEventsTest : public QObject {
     // The controls show the current event's line again.
     QVERIFY(RadioButton2(form)->isChecked());
     QVERIFY(RadioButton13(form)->isChecked());
-    QCOMPARE(ListBox3(form)->selectedRows(), type ? (std::vector<int>{1, 2, 3})
-                                                  : (std::vector<int>{1, 2}));
+    QCOMPARE(ListBox3(form)->selectedRows(),
+             type ? (std::vector<int>{1, 2, 3}) : (std::vector<int>{1, 2}));
   }
 };
 
