@@ -35,6 +35,12 @@ QString endsBefore(const std::vector<int>& events, const char* fieldName, Field 
       .arg(field.firstColumn + field.width - 1);
 }
 
+// The field's characters as they stand in a line that holds it.
+std::string_view fieldIn(std::string_view line, Field field) {
+  return line.substr(static_cast<std::size_t>(field.firstColumn - 1),
+                     static_cast<std::size_t>(field.width));
+}
+
 // The events whose lines end before the field.
 std::vector<int> shortOf(const ScriptDocument& document, const std::vector<int>& events,
                          Field field) {
@@ -88,8 +94,7 @@ Outcome EventEditor::setPositionOf(const std::vector<int>& chosen, std::string_v
     lines.reserve(events.size());
     for (const int event : events) {
       const std::string_view line = document_.line(event);
-      if (readField(line, field) != code)
-        lines.emplace_back(event, replaceField(line, field, code));
+      if (fieldIn(line, field) != code) lines.emplace_back(event, replaceField(line, field, code));
     }
     writeLines(StepName::Position, lines);
   });
@@ -126,8 +131,7 @@ Outcome EventEditor::pickFontCodesOf(const std::vector<int>& chosen, FontBoxes& 
     lines.reserve(others.size());
     for (const int event : others) {
       const std::string_view line = document_.line(event);
-      if (readField(line, field) != code)
-        lines.emplace_back(event, replaceField(line, field, code));
+      if (fieldIn(line, field) != code) lines.emplace_back(event, replaceField(line, field, code));
     }
     document_.setLines(std::move(lines));
   });
@@ -151,18 +155,17 @@ Outcome EventEditor::setEventTypeOf(const std::vector<int>& chosen, EventType ty
     const std::string_view tag = typeTag(type);
     const std::string_view effect = effectWithSeparator(type);
     const std::string_view place = defaultPosition(type);
-    // Entries first, as for one event: each keeps its number and text.
-    for (const int event : events)
-      if (document_.displayEntryStart(event, kTypeTagLength) != tag)
-        document_.setDisplayEntry(event, retagEntry(document_.displayEntry(event), tag));
+    // Every event is given, so that each entry takes the tag even where the
+    // line already holds the type's defaults.
     std::vector<std::pair<int, std::string>> lines;
     lines.reserve(events.size());
+    const auto placeAt = static_cast<std::size_t>(position.firstColumn - 1);
     for (const int event : events) {
       std::string line = replaceField(document_.line(event), columns::kEffectWithSeparator, effect);
-      if (readField(line, position) != place) line = replaceField(line, position, place);
-      if (line != document_.line(event)) lines.emplace_back(event, std::move(line));
+      if (fieldIn(line, position) != place) line.replace(placeAt, place.size(), place);
+      lines.emplace_back(event, std::move(line));
     }
-    document_.setLines(std::move(lines));
+    document_.setLines(std::move(lines), tag);
   });
 }
 

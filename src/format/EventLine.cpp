@@ -87,6 +87,12 @@ std::string replaceField(std::string_view line, Field field, std::string_view co
   }
   const std::size_t first = offsetOf(field.firstColumn);
   const std::size_t after = first + code.size();
+  if (after <= line.size()) {
+    // One allocation: batch changes write this over every line of a script.
+    std::string result(line);
+    result.replace(first, code.size(), code);
+    return result;
+  }
   std::string result(line.substr(0, std::min(first, line.size())));
   result += code;
   if (after < line.size()) result += line.substr(after);
