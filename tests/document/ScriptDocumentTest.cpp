@@ -608,15 +608,11 @@ TEST(LineBatch, IsTheSameAsEachLineInTurn) {
 // the one keeping its own text included, and undo gives the tags back.
 TEST(LineBatch, ATagIsTheSameAsRetaggingEachEntryInTurn) {
   Lines lines = scriptLines();
-  lines.push_back(eventLine("chained"));
+  lines.push_back(eventLine("sixth"));
   const auto prepare = [&](ScriptDocument& document) {
     document.load(lines);
-    // Event 6 is chained to event 5, so its entry keeps its own text.
-    const auto step = document.step(StepName::SetTimeAsPreviousEnd);
-    const std::string previous(document.line(4));
-    document.setLine(5, chainedLine(document.line(5), previous));
-    document.setDisplayEntry(
-        5, chainedEntry(document.displayEntry(5), readField(previous, columns::kEndTime)));
+    // Event 6's entry keeps a text of its own.
+    document.setDisplayEntry(5, "[T]#6   an entry of its own");
   };
   ScriptDocument batched;
   ScriptDocument oneByOne;
