@@ -15,7 +15,8 @@ std::vector<int> TForm1::severalChosen() const {
 
 void TForm1::reportForSeveral(const Outcome& outcome) {
   report(outcome);
-  if (outcome.kind == Outcome::Kind::Refused) ListBox3Click();
+  // The control that was changed shows the current event's line again.
+  if (outcome.kind == Outcome::Kind::Refused) loadLook();
 }
 
 void TForm1::RadioButton1Click() {
@@ -25,7 +26,7 @@ void TForm1::RadioButton1Click() {
   }
   // Only the user's own click (the outermost handler) places every selected
   // event; event selection checking the button writes the current one alone.
-  if (handlerDepth_ == 1) {
+  if (handlerDepth_ == 1 && !loadingLook_) {
     if (const std::vector<int> several = severalChosen(); !several.empty()) {
       reportForSeveral(editing_.setPositionOf(several, PositionCode));
       return;

@@ -222,6 +222,8 @@ class TForm1 : public corvilen::MainWindow,
   void showReplayedStep(int event);
   void loadEditorText();
   void loadTimeDigits();
+  // The current event's position, font boxes and type into their controls.
+  void loadLook();
   void showTime(bool startTime);
   void timeDigitsClicked(bool startTime);
   // Every time the user sets: the window's refusals, then the editing
