@@ -41,6 +41,13 @@ std::string_view fieldIn(std::string_view line, Field field) {
                      static_cast<std::size_t>(field.width));
 }
 
+// What the status bar says once several events took the change.
+void tellHowMany(Outcome& outcome, StepName name, std::size_t events) {
+  outcome.messages.push_back({Message::Form::StatusBar,
+                              QString("%1 set for %2 events.").arg(stepText(name)).arg(events),
+                              {}});
+}
+
 // The events whose lines end before the field.
 std::vector<int> shortOf(const ScriptDocument& document, const std::vector<int>& events,
                          Field field) {
@@ -97,6 +104,7 @@ Outcome EventEditor::setPositionOf(const std::vector<int>& chosen, std::string_v
       if (fieldIn(line, field) != code) lines.emplace_back(event, replaceField(line, field, code));
     }
     writeLines(StepName::Position, lines);
+    tellHowMany(outcome, StepName::Position, events.size());
   });
 }
 
@@ -134,6 +142,7 @@ Outcome EventEditor::pickFontCodesOf(const std::vector<int>& chosen, FontBoxes& 
       if (fieldIn(line, field) != code) lines.emplace_back(event, replaceField(line, field, code));
     }
     document_.setLines(std::move(lines));
+    tellHowMany(outcome, name, others.size() + 1);
   });
 }
 
@@ -166,6 +175,7 @@ Outcome EventEditor::setEventTypeOf(const std::vector<int>& chosen, EventType ty
       lines.emplace_back(event, std::move(line));
     }
     document_.setLines(std::move(lines), tag);
+    tellHowMany(outcome, StepName::EventType, events.size());
   });
 }
 

@@ -142,10 +142,16 @@ TEST_P(SeveralTest, ChangesTheChosenAndTheCurrentAsOneStep) {
   ScriptDocument& document = editing.document;
   const Snapshot before = snapshotOf(document);
   std::vector<int> changed = row.chosen;
-  changed.push_back(row.current);
+  if (std::find(changed.begin(), changed.end(), row.current) == changed.end())
+    changed.push_back(row.current);
 
   expectExactUndoRedo(document, [&] {
-    EXPECT_EQ(row.operation(editing.editor, row.chosen).kind, Outcome::Kind::Done);
+    const Outcome outcome = row.operation(editing.editor, row.chosen);
+    EXPECT_EQ(outcome.kind, Outcome::Kind::Done);
+    ASSERT_FALSE(outcome.messages.empty());
+    EXPECT_EQ(outcome.messages.back().form, Message::Form::StatusBar);
+    EXPECT_EQ(outcome.messages.back().text.toStdString(),
+              std::string(row.step) + " set for " + std::to_string(changed.size()) + " events.");
     EXPECT_EQ(document.undoText(), row.step);
   });
 

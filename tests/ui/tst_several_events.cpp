@@ -2,6 +2,7 @@
 // event type button changes all of them as one undo step; a change that one
 // of them cannot take is refused whole and the controls show the current
 // event again.
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -100,6 +101,7 @@ class SeveralEventsTest : public QObject {
     const std::vector<std::string> after = lines(form);
     QCOMPARE(form.document().undoStack().count(), 1);
     QCOMPARE(Undo1(form)->text(), QString("Undo Position"));
+    QCOMPARE(form.statusBar()->currentMessage(), QString("Position set for 5 events."));
     // The editor still shows the current event, and the selection stays.
     QCOMPARE(form.document().eventSelection(), 5);
     QVERIFY(RadioButton6(form)->isChecked());
