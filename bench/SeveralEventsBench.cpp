@@ -1,9 +1,11 @@
 // A change of look over every one of 100,000 selected events: the position
 // button, a pick in the colour box and the event type, each one undo step.
-// Target: well under 100 ms from the click to the repainted window.
+// Target: well under 100 ms from the click to the repainted window; the
+// memory each step keeps is counted too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <algorithm>
 
 #include "BenchSupport.h"
 #include "FormParts.h"
@@ -25,6 +27,7 @@ void SeveralEventsLook(benchmark::State& state) {
   const int control = static_cast<int>(state.range(0));
   const bool view = state.range(1) != 0;
   bool flip = false;
+  const long long before = bench::heapBytesInUse();
   for (auto _ : state) {
     flip = !flip;
     switch (control) {
@@ -45,6 +48,9 @@ void SeveralEventsLook(benchmark::State& state) {
   if (form->document().undoStack().count() == 0) state.SkipWithError("nothing was changed");
   state.counters["selected"] = static_cast<double>(ListBox3(*form)->selectedRows().size());
   state.counters["steps"] = form->document().undoStack().count();
+  // What each step keeps in the history: the lines it replaced.
+  state.counters["MB_per_step"] = static_cast<double>(bench::heapBytesInUse() - before) / 1e6 /
+                                  std::max(1, form->document().undoStack().count());
 }
 BENCHMARK(SeveralEventsLook)
     ->ArgNames({"control", "view"})
