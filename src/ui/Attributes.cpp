@@ -7,9 +7,10 @@
 using namespace corvilen;
 
 std::vector<int> TForm1::severalChosen() const {
+  // One row alone is the current event, or the entry a right-click chose,
+  // which the design's edits leave to the current event.
   std::vector<int> rows = ListBox3->selectedRows();
-  const int current = document_.eventSelection();
-  if (rows.empty() || (rows.size() == 1 && rows.front() == current)) return {};
+  if (rows.size() < 2) return {};
   return rows;
 }
 

@@ -235,9 +235,8 @@ class TForm1 : public corvilen::MainWindow,
   std::string editorBytes() const;  // throws for what the code page cannot hold
   void showTypeControls(corvilen::EventType type, std::string_view line);
   void enablePositionButtons(corvilen::EventType type);
-  // The events selected in the list beside the current one, which a change of
-  // position, font box or type applies to as well; empty when the current
-  // event is all there is.
+  // The events selected in the list, which a change of position, font box or
+  // type applies to beside the current one; empty unless several are.
   std::vector<int> severalChosen() const;
   // A change over several events said no: the controls show the current
   // event's line again.

@@ -133,6 +133,21 @@ class SeveralEventsTest : public QObject {
     QCOMPARE(form.document().undoStack().count(), 1);
   }
 
+  void aRightClickedEntryIsNotChosenBesideTheCurrent() {
+    // A right-click moves the list's choice alone; the position still goes
+    // to the current event only, as the design has it.
+    SevenEvents script;
+    MainWindow& form = script.form;
+    click(form, 1);
+    QTest::mouseClick(ListBox3(form)->viewport(), Qt::RightButton, {}, entryPoint(form, 4));
+    PopupMenu1(form)->hide();
+    QCOMPARE(ListBox3(form)->selectedRows(), (std::vector<int>{4}));
+    const std::vector<std::string> before = lines(form);
+    QTest::mouseClick(RadioButton6(form), Qt::LeftButton);
+    QCOMPARE(field(form, 1, Vocabulary::Position), QString("\\a2   "));
+    QCOMPARE(fixture::line(form, 4), before[4]);
+  }
+
   void fontBoxPickOverSeveralEvents_data() {
     QTest::addColumn<int>("box");
     QTest::addColumn<int>("item");
