@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <numeric>
+#include <thread>
 
 #include "EventLine.h"
 #include "EventTimes.h"
@@ -316,17 +318,58 @@ void ScriptChecker::spellOutOrder() {
   inEventOrder_ = false;
 }
 
-ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32_t* endRead) {
+ScriptChecker::Row ScriptChecker::rowOfLine(std::string_view line, std::int32_t* endRead) const {
   static_assert(kLastCentisecond < static_cast<int>(kNoStart), "a start fits below the kinds");
-  const std::string_view line = events[event];
   const std::optional<int> start = eventStart(line);
   const std::optional<int> end = eventEnd(line);
   const CheckKinds own = ownKinds(start, end, visibleCounts(textFieldOf(line)),
                                   assEventWarns(line, context_.exportContext), context_.profile) |
                          cutKinds(start, end, context_);
-  ++lastChecked_;
   if (endRead) *endRead = end.value_or(kNoTime);
   return rowOf(start && end ? static_cast<Row>(*start) : kNoStart, own);
+}
+
+ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32_t* endRead) {
+  ++lastChecked_;
+  return rowOfLine(events[event], endRead);
+}
+
+void ScriptChecker::readRows(LineList events, int first, int last,
+                             std::vector<std::int32_t>& ends) {
+  // Every line is read alone, so a large script is read in a few stretches
+  // side by side; each row and end lands in its own place, so the result is
+  // the same as one pass gives.
+  constexpr int kLinesPerThread = 16384;
+  constexpr int kMostThreads = 4;
+  const auto readStretch = [&](int from, int to) {
+    for (int event = from; event < to; ++event)
+      rows_[event] = rowOfLine(events[event], &ends[event]);
+  };
+  const int count = last - first;
+  const int available = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int threads = std::clamp(count / kLinesPerThread, 1, std::min(kMostThreads, available));
+  lastChecked_ += std::max(count, 0);
+  if (threads == 1) {
+    readStretch(first, last);
+    return;
+  }
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(threads - 1));
+  const auto stretch = [&](int part) {
+    const int from = first + static_cast<int>(static_cast<long long>(count) * part / threads);
+    const int to = first + static_cast<int>(static_cast<long long>(count) * (part + 1) / threads);
+    try {
+      readStretch(from, to);
+    } catch (...) {
+      failures[static_cast<std::size_t>(part)] = std::current_exception();
+    }
+  };
+  for (int part = 1; part < threads; ++part) workers.emplace_back(stretch, part);
+  stretch(0);
+  for (std::thread& worker : workers) worker.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
 }
 
 void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents) {
@@ -401,7 +444,7 @@ void ScriptChecker::reset(const Lines& header, LineList events, const CheckConte
   // The ends are kept while the events are put in time order, which then
   // needs no second look at the lines.
   std::vector<std::int32_t> ends(static_cast<std::size_t>(count));
-  for (int event = 0; event < count; ++event) rows_[event] = readRow(events, event, &ends[event]);
+  readRows(events, 0, count, ends);
   relateAll(ends, false);
 }
 
@@ -425,18 +468,7 @@ void ScriptChecker::relateAll(const std::vector<std::int32_t>& ends, bool keepOr
     order_.reserve(timedCount);
     for (int event = 0; event < eventCount(); ++event)
       if (timed(event)) order_.push_back(event);
-    if (!std::is_sorted(order_.begin(), order_.end(), inOrder)) {
-      // Sorted as start and index in one number, which is quicker than
-      // comparing through the rows.
-      std::vector<std::uint64_t> keys;
-      keys.reserve(order_.size());
-      for (const std::int32_t event : order_)
-        keys.push_back(static_cast<std::uint64_t>(startAt(event)) << 32 |
-                       static_cast<std::uint32_t>(event));
-      std::sort(keys.begin(), keys.end());
-      for (std::size_t place = 0; place < keys.size(); ++place)
-        order_[place] = static_cast<std::int32_t>(keys[place]);
-    }
+    if (!std::is_sorted(order_.begin(), order_.end(), inOrder)) sortOrder();
   }
   for (Row& row : rows_) row = rowOf(startIn(row), kindsIn(row) & kOwnKinds);
   const int count = placeCount();
@@ -463,6 +495,40 @@ void ScriptChecker::relateAll(const std::vector<std::int32_t>& ends, bool keepOr
     findingCount_ += std::popcount(static_cast<unsigned>(kindsIn(row)));
     errorCount_ += (kindsIn(row) & bitOf(CheckKind::EndsBeforeStart)) != 0;
   }
+}
+
+void ScriptChecker::sortOrder() {
+  // Sorted as start and index in one number, which is quicker than
+  // comparing through the rows; the keys are all different, so any sort
+  // gives the one order. Scripts stand mostly in time order: the events
+  // that keep it (each at or after the last kept and not after the next)
+  // are one sorted run already, and only the others are sorted and merged in.
+  const auto keyOf = [this](std::int32_t event) {
+    return static_cast<std::uint64_t>(startAt(event)) << 32 | static_cast<std::uint32_t>(event);
+  };
+  std::vector<std::uint64_t> run;
+  std::vector<std::uint64_t> others;
+  run.reserve(order_.size());
+  std::uint64_t lastKept = 0;
+  for (std::size_t place = 0; place < order_.size(); ++place) {
+    const std::uint64_t key = keyOf(order_[place]);
+    const bool keeps = (run.empty() || key > lastKept) &&
+                       (place + 1 == order_.size() || key < keyOf(order_[place + 1]));
+    if (keeps) {
+      run.push_back(key);
+      lastKept = key;
+    } else {
+      others.push_back(key);
+    }
+  }
+  std::sort(others.begin(), others.end());
+  std::size_t place = 0;
+  const auto put = [&](std::uint64_t key) { order_[place++] = static_cast<std::int32_t>(key); };
+  std::size_t a = 0;
+  std::size_t b = 0;
+  while (a < run.size() && b < others.size()) put(run[a] < others[b] ? run[a++] : others[b++]);
+  while (a < run.size()) put(run[a++]);
+  while (b < others.size()) put(others[b++]);
 }
 
 void ScriptChecker::changedOne(LineList events, int event, std::vector<int>& changedEvents) {
@@ -541,22 +607,18 @@ std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
   // order in time and the relations are made afresh, which is cheaper than
   // following each line.
   if (last - first + 1 > std::max(64, eventCount() / 8)) {
-    std::vector<CheckKinds> before(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) before[i] = kindsIn(rows_[i]);
-    bool sameEvents = true;
+    const std::vector<Row> before = rows_;
     std::vector<std::int32_t> ends(rows_.size());
-    for (int event = 0; event < eventCount(); ++event) {
-      if (event < first || event > last) {
+    for (int event = 0; event < eventCount(); ++event)
+      if (event < first || event > last)
         ends[event] = timed(event) ? endAt(events, event) : kNoTime;
-        continue;
-      }
-      const bool wasTimed = timed(event);
-      rows_[event] = readRow(events, event, &ends[event]);
-      sameEvents = sameEvents && wasTimed == timed(event);
-    }
+    readRows(events, first, last + 1, ends);
+    bool sameEvents = true;
+    for (int event = first; event <= last && sameEvents; ++event)
+      sameEvents = (startIn(before[event]) != kNoStart) == timed(event);
     relateAll(ends, sameEvents);
     for (std::size_t i = 0; i < rows_.size(); ++i)
-      if (before[i] != kindsIn(rows_[i])) changedEvents.push_back(static_cast<int>(i));
+      if (kindsIn(before[i]) != kindsIn(rows_[i])) changedEvents.push_back(static_cast<int>(i));
     return changedEvents;
   }
   for (int event = first; event <= last; ++event) changedOne(events, event, changedEvents);
