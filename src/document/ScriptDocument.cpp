@@ -763,12 +763,8 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
       return;
     case Edit::Kind::Lines: {
       LineBatch& batch = *edit.batch;
-      for (LineBatch::Line& line : batch.lines) {
-        const auto at = static_cast<std::size_t>(line.index);
-        std::string taken(events_[at]);
-        events_.set(at, std::move(line.other));
-        line.other = std::move(taken);
-      }
+      for (LineBatch::Line& line : batch.lines)
+        events_.exchange(static_cast<std::size_t>(line.index), line.other);
       for (const LineBatch::Entry& entry : batch.entries)
         entries_.set(static_cast<std::size_t>(entry.index), forwards ? entry.after : entry.before);
       gather(Change::Lines, batch.first());

@@ -5,13 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <numeric>
-#include <thread>
 
 #include "EventLine.h"
 #include "EventTimes.h"
 #include "Frames.h"
+#include "Stretches.h"
 #include "TimeCode.h"
 
 namespace corvilen {
@@ -336,40 +335,12 @@ ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32
 
 void ScriptChecker::readRows(LineList events, int first, int last,
                              std::vector<std::int32_t>& ends) {
-  // Every line is read alone, so a large script is read in a few stretches
-  // side by side; each row and end lands in its own place, so the result is
-  // the same as one pass gives.
-  constexpr int kLinesPerThread = 16384;
-  constexpr int kMostThreads = 4;
-  const auto readStretch = [&](int from, int to) {
-    for (int event = from; event < to; ++event)
+  const auto count = static_cast<std::size_t>(std::max(last - first, 0));
+  lastChecked_ += static_cast<int>(count);
+  inStretches(count, stretchCount(count), [&](int, std::size_t from, std::size_t to) {
+    for (auto event = static_cast<int>(from) + first; event < static_cast<int>(to) + first; ++event)
       rows_[event] = rowOfLine(events[event], &ends[event]);
-  };
-  const int count = last - first;
-  const int available = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int threads = std::clamp(count / kLinesPerThread, 1, std::min(kMostThreads, available));
-  lastChecked_ += std::max(count, 0);
-  if (threads == 1) {
-    readStretch(first, last);
-    return;
-  }
-  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(threads));
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(threads - 1));
-  const auto stretch = [&](int part) {
-    const int from = first + static_cast<int>(static_cast<long long>(count) * part / threads);
-    const int to = first + static_cast<int>(static_cast<long long>(count) * (part + 1) / threads);
-    try {
-      readStretch(from, to);
-    } catch (...) {
-      failures[static_cast<std::size_t>(part)] = std::current_exception();
-    }
-  };
-  for (int part = 1; part < threads; ++part) workers.emplace_back(stretch, part);
-  stretch(0);
-  for (std::thread& worker : workers) worker.join();
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  });
 }
 
 void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents) {
