@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "EventLine.h"
 #include "EventTimes.h"
@@ -469,37 +470,33 @@ void ScriptChecker::relateAll(const std::vector<std::int32_t>& ends, bool keepOr
 }
 
 void ScriptChecker::sortOrder() {
-  // Sorted as start and index in one number, which is quicker than
-  // comparing through the rows; the keys are all different, so any sort
-  // gives the one order. Scripts stand mostly in time order: the events
-  // that keep it (each at or after the last kept and not after the next)
-  // are one sorted run already, and only the others are sorted and merged in.
-  const auto keyOf = [this](std::int32_t event) {
-    return static_cast<std::uint64_t>(startAt(event)) << 32 | static_cast<std::uint32_t>(event);
-  };
-  std::vector<std::uint64_t> run;
-  std::vector<std::uint64_t> others;
-  run.reserve(order_.size());
-  std::uint64_t lastKept = 0;
-  for (std::size_t place = 0; place < order_.size(); ++place) {
-    const std::uint64_t key = keyOf(order_[place]);
-    const bool keeps = (run.empty() || key > lastKept) &&
-                       (place + 1 == order_.size() || key < keyOf(order_[place + 1]));
-    if (keeps) {
-      run.push_back(key);
-      lastKept = key;
-    } else {
-      others.push_back(key);
-    }
+  // order_ holds the timed events by index, so sorting it stably by start
+  // gives the order by start, then index. Starts have kStartBits bits: two
+  // passes of a radix sort on eleven bits each, over the start and event in
+  // one number so that the rows are read once.
+  static_assert(kStartBits <= 22, "two passes of eleven bits");
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  std::vector<std::uint64_t> keys;
+  keys.reserve(order_.size());
+  for (const std::int32_t event : order_)
+    keys.push_back(static_cast<std::uint64_t>(startAt(event)) << 32 |
+                   static_cast<std::uint32_t>(event));
+  std::vector<std::uint64_t> sorted(keys.size());
+  std::vector<std::size_t> next(kDigits);
+  for (const int shift : {32, 32 + kDigitBits}) {
+    const auto digitOf = [shift](std::uint64_t key) {
+      return static_cast<std::size_t>(key >> shift) & (kDigits - 1);
+    };
+    std::fill(next.begin(), next.end(), 0);
+    for (const std::uint64_t key : keys) ++next[digitOf(key)];
+    std::size_t place = 0;
+    for (std::size_t& count : next) place += std::exchange(count, place);
+    for (const std::uint64_t key : keys) sorted[next[digitOf(key)]++] = key;
+    keys.swap(sorted);
   }
-  std::sort(others.begin(), others.end());
-  std::size_t place = 0;
-  const auto put = [&](std::uint64_t key) { order_[place++] = static_cast<std::int32_t>(key); };
-  std::size_t a = 0;
-  std::size_t b = 0;
-  while (a < run.size() && b < others.size()) put(run[a] < others[b] ? run[a++] : others[b++]);
-  while (a < run.size()) put(run[a++]);
-  while (b < others.size()) put(others[b++]);
+  for (std::size_t place = 0; place < keys.size(); ++place)
+    order_[place] = static_cast<std::int32_t>(keys[place]);
 }
 
 void ScriptChecker::changedOne(LineList events, int event, std::vector<int>& changedEvents) {

@@ -188,7 +188,7 @@ class ScriptChecker {
   // keepOrder when the same events have times as before, so that an order
   // still sorted is kept.
   void relateAll(const std::vector<std::int32_t>& ends, bool keepOrder);
-  // Sorts order_ by start, then index.
+  // Sorts order_, which holds the timed events by index, by start, then index.
   void sortOrder();
   // Records the event in changedEvents (when given) if its kinds change.
   void setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents);
