@@ -24,7 +24,8 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
     const auto b = static_cast<unsigned char>(prefix[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
+    // Most effects are written as the prefix is: no lookup in the locale.
+    if (a != b && std::tolower(a) != std::tolower(b)) return false;
   }
   return true;
 }
@@ -212,7 +213,7 @@ std::optional<ParsedEvent> parseEvent(std::string_view line, long long number,
   ParsedEvent event;
   event.start = trimmed(fields[1]);
   event.end = trimmed(fields[2]);
-  if (!dialogueTime(event.start) || !dialogueTime(event.end)) {
+  if (!isDialogueTime(event.start) || !isDialogueTime(event.end)) {
     warn(warnings, number, "its times are not H:MM:SS.cc; left out");
     return std::nullopt;
   }
