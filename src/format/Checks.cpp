@@ -1,6 +1,7 @@
 #include "Checks.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -267,6 +268,18 @@ std::vector<Finding> checkScript(const Lines& header, LineList events, const Che
 
 namespace {
 
+// How many kinds: a table, since the build's target has no popcount
+// instruction and every event's kinds are counted after a whole check.
+int countOf(CheckKinds kinds) {
+  static constexpr auto kCounts = [] {
+    std::array<std::uint8_t, 1u << kCheckKindCount> counts{};
+    for (std::size_t k = 0; k < counts.size(); ++k)
+      counts[k] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(k)));
+    return counts;
+  }();
+  return kCounts[kinds & ((1u << kCheckKindCount) - 1)];
+}
+
 constexpr CheckKinds kRelationalKinds = bitOf(CheckKind::Overlap) | bitOf(CheckKind::Gap);
 constexpr CheckKinds kOwnKinds = static_cast<CheckKinds>(~kRelationalKinds);
 
@@ -348,8 +361,7 @@ void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>* chan
   Row& row = rows_[event];
   const CheckKinds was = kindsIn(row);
   if (was == kinds) return;
-  findingCount_ +=
-      std::popcount(static_cast<unsigned>(kinds)) - std::popcount(static_cast<unsigned>(was));
+  findingCount_ += countOf(kinds) - countOf(was);
   const CheckKinds error = bitOf(CheckKind::EndsBeforeStart);
   errorCount_ += ((kinds & error) != 0) - ((was & error) != 0);
   row = rowOf(startIn(row), kinds);
@@ -464,7 +476,7 @@ void ScriptChecker::relateAll(const std::vector<std::int32_t>& ends, bool keepOr
   }
   findingCount_ = errorCount_ = 0;
   for (const Row row : rows_) {
-    findingCount_ += std::popcount(static_cast<unsigned>(kindsIn(row)));
+    findingCount_ += countOf(kindsIn(row));
     errorCount_ += (kindsIn(row) & bitOf(CheckKind::EndsBeforeStart)) != 0;
   }
 }

@@ -17,8 +17,6 @@
 namespace corvilen {
 namespace exporting {
 
-std::string_view trimmed(std::string_view text) { return trimmedField(text); }
-
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {

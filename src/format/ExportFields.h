@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "DialogueFields.h"
 #include "Export.h"
 
 namespace corvilen::exporting {
 
-std::string_view trimmed(std::string_view text);
+inline std::string_view trimmed(std::string_view text) { return trimmedField(text); }
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 std::optional<long long> wholeNumber(std::string_view text);
 std::vector<std::string_view> splitAt(std::string_view text, char separator, std::size_t maxParts);

@@ -68,11 +68,12 @@ Retimed retime(LineList events, const std::vector<int>& chosen, const TimeMap& m
         continue;
       }
       if (!result.outOfRange.empty() || (newStart == *start && newEnd == *end)) continue;
+      // Both columns hold a whole time code, so the new ones are written over them.
+      static_assert(columns::kStartTime.width == 10 && columns::kEndTime.width == 10);
       std::string changed(line);
-      changed.replace(columns::kStartTime.firstColumn - 1, columns::kStartTime.width,
-                      timeCodeOf(static_cast<int>(newStart)));
-      changed.replace(columns::kEndTime.firstColumn - 1, columns::kEndTime.width,
-                      timeCodeOf(static_cast<int>(newEnd)));
+      writeTimeCode(static_cast<int>(newStart),
+                    changed.data() + columns::kStartTime.firstColumn - 1);
+      writeTimeCode(static_cast<int>(newEnd), changed.data() + columns::kEndTime.firstColumn - 1);
       result.lines.emplace_back(event, std::move(changed));
     }
   });
