@@ -6,12 +6,14 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
 #include "Errors.h"
 #include "EventLine.h"
+#include "Stretches.h"
 
 namespace corvilen {
 
@@ -707,9 +709,17 @@ void ScriptDocument::setLines(std::vector<std::pair<int, std::string>> lines) {
     return;
   }
   for (const auto& change : lines) checkIndex(change.first);
+  // Which lines are new, found side by side for a large batch: comparing
+  // reads every line before and after, and that reading is what costs.
+  std::vector<std::uint8_t> same(lines.size());
+  inStretches(lines.size(), stretchCount(lines.size()), [&](int, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      same[i] = events_[static_cast<std::size_t>(lines[i].first)] == lines[i].second;
+  });
   auto batch = std::make_shared<LineBatch>();
   batch->lines.reserve(lines.size());
-  for (auto& [index, line] : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto& [index, line] = lines[i];
     const auto row = static_cast<std::size_t>(index);
     // An entry that follows its line shows the new line as it is; one that
     // keeps its own text is rebuilt from it.
@@ -717,7 +727,7 @@ void ScriptDocument::setLines(std::vector<std::pair<int, std::string>> lines) {
       EntryPrefix rebuilt = prefixOf(rebuildEntry(*entry.verbatim, line), line);
       if (!(rebuilt == entry)) batch->entries.push_back({index, entry, std::move(rebuilt)});
     }
-    if (events_[row] != line) batch->lines.push_back({index, std::move(line)});
+    if (!same[i]) batch->lines.push_back({index, std::move(line)});
   }
   if (batch->lines.empty() && batch->entries.empty()) return;
   const int first = batch->first();
