@@ -6,12 +6,14 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
 #include "Errors.h"
 #include "EventLine.h"
+#include "Stretches.h"
 
 namespace corvilen {
 
@@ -710,9 +712,17 @@ void ScriptDocument::setLines(std::vector<std::pair<int, std::string>> lines,
   }
   for (const auto& change : lines) checkIndex(change.first);
   const std::uint8_t tagged = tag.empty() ? 0 : tagIndex(tag);
+  // Which lines are new, found side by side for a large batch: comparing
+  // reads every line before and after, and that reading is what costs.
+  std::vector<std::uint8_t> same(lines.size());
+  inStretches(lines.size(), stretchCount(lines.size()), [&](int, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      same[i] = events_[static_cast<std::size_t>(lines[i].first)] == lines[i].second;
+  });
   auto batch = std::make_shared<LineBatch>();
   batch->lines.reserve(lines.size());
-  for (auto& [index, line] : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto& [index, line] = lines[i];
     const auto row = static_cast<std::size_t>(index);
     const EntryPrefix entry = entries_[row];
     EntryPrefix after = entry;
@@ -728,7 +738,7 @@ void ScriptDocument::setLines(std::vector<std::pair<int, std::string>> lines,
     // keeps its own text is rebuilt from it.
     if (after.verbatim) after = prefixOf(rebuildEntry(*after.verbatim, line), line);
     if (!(after == entry)) batch->entries.push_back({index, entry, std::move(after)});
-    if (events_[row] != line) batch->lines.push_back({index, std::move(line)});
+    if (!same[i]) batch->lines.push_back({index, std::move(line)});
   }
   if (batch->lines.empty() && batch->entries.empty()) return;
   const int first = batch->first();
@@ -774,12 +784,8 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
       return;
     case Edit::Kind::Lines: {
       LineBatch& batch = *edit.batch;
-      for (LineBatch::Line& line : batch.lines) {
-        const auto at = static_cast<std::size_t>(line.index);
-        std::string taken(events_[at]);
-        events_.set(at, std::move(line.other));
-        line.other = std::move(taken);
-      }
+      for (LineBatch::Line& line : batch.lines)
+        events_.exchange(static_cast<std::size_t>(line.index), line.other);
       for (const LineBatch::Entry& entry : batch.entries)
         entries_.set(static_cast<std::size_t>(entry.index), forwards ? entry.after : entry.before);
       gather(Change::Lines, batch.first());

@@ -643,5 +643,44 @@ TEST(LineBatch, ATagIsTheSameAsRetaggingEachEntryInTurn) {
   EXPECT_EQ(snapshotOf(batched), before);
 }
 
+// A batch large enough to be compared in stretches side by side: lines it
+// gives unchanged, at either end and among the others, are left out of the
+// step and of the notice, and undo and redo give both scripts back exactly.
+TEST(LineBatch, ALargeBatchRecordsOnlyTheLinesItChanges) {
+  Lines lines = headerTemplate();
+  for (int i = 0; i < 40000; ++i) lines.push_back(eventLine("line " + std::to_string(i)));
+  ScriptDocument document;
+  document.load(lines);
+  std::vector<std::pair<int, std::string>> unchanged;
+  for (int i = 0; i < document.eventCount(); ++i) unchanged.emplace_back(i, document.line(i));
+  {
+    const auto step = document.step(StepName::ShiftTimes);
+    document.setLines(unchanged);
+  }
+  EXPECT_FALSE(document.undoStack().canUndo());
+
+  std::vector<std::pair<int, std::string>> changes = unchanged;
+  for (int i = 5; i < 39990; ++i)
+    if (i % 3 != 0)
+      changes[i].second = replaceText(changes[i].second, "moved " + std::to_string(i));
+  std::vector<std::tuple<Change, int, int>> notices;
+  QObject::connect(&document, &ScriptDocument::changed, [&](Change kind, int first, int last) {
+    notices.emplace_back(kind, first, last);
+  });
+  const Snapshot before = snapshotOf(document);
+  {
+    const auto step = document.step(StepName::ShiftTimes);
+    document.setLines(changes);
+  }
+  EXPECT_EQ(notices, (std::vector<std::tuple<Change, int, int>>{{Change::Lines, 5, 39989}}));
+  for (int i = 0; i < document.eventCount(); ++i)
+    ASSERT_EQ(document.line(i), changes[i].second) << i;
+  const Snapshot after = snapshotOf(document);
+  document.undo();
+  EXPECT_EQ(snapshotOf(document), before);
+  document.redo();
+  EXPECT_EQ(snapshotOf(document), after);
+}
+
 }  // namespace
 }  // namespace corvilen
