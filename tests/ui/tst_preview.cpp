@@ -96,6 +96,9 @@ class PreviewTest : public QObject {
     // The preview takes a new script on the event loop's next turn.
     QTest::qWait(0);
     if (!Preview1(window->form)->isChecked()) QTest::keyClick(&window->form, Qt::Key_F5);
+    // Shown, it reads the times in slices from the next turn on.
+    if (!QTest::qWaitFor([&] { return !window->form.preview().panel()->scene().reading(); }))
+      qWarning("the preview did not read the script");
     return window;
   }
 
@@ -506,7 +509,9 @@ class PreviewTest : public QObject {
     QCOMPARE(differsFromTheLines(lastEnd), -1);
     auto* slider = form.findChild<QSlider*>("PreviewSlider");
     QVERIFY(slider);
-    QCOMPARE(static_cast<long long>(slider->maximum()), lastEnd + PreviewPanel::kMarginMs);
+    // Read in slices from the next turn on.
+    QTRY_COMPARE(static_cast<long long>(slider->maximum()), lastEnd + PreviewPanel::kMarginMs);
+    QCOMPARE(differsFromTheLines(lastEnd), -1);
   }
 
   void videoAppearsUnderTheSubtitleAndIsRememberedPerScript() {
