@@ -87,5 +87,32 @@ TEST(SceneReading, ChangesOnTheWayAreKept) {
   EXPECT_EQ(scene.times(19'001).start, 10'000);
 }
 
+// Kept again (the panel shown after it was closed), the times are read in
+// slices too: nothing is drawn until the last, and a change on the way is
+// kept.
+TEST(SceneReading, TimesKeptAgainAreReadInSlices) {
+  ManyLines source(20'000);
+  preview::PreviewScene scene;
+  scene.setSource(&source);
+  scene.setTimesKept(false);
+  EXPECT_FALSE(scene.reading());
+  scene.setTimesKept(true);
+  EXPECT_TRUE(scene.reading());
+  int slices = 0;
+  while (!scene.readMoreTimes(kNoTime)) {
+    if (++slices == 1) {
+      source.lines_[19'500] = ManyLines::lineAt(19'500, 1000);
+      scene.eventsChanged(19'500, 19'500);
+    }
+    EXPECT_TRUE(scene.eventsAt(1000).empty());
+    EXPECT_EQ(scene.latestEnd(), -1);
+  }
+  EXPECT_GT(slices, 2);
+  EXPECT_EQ(scene.eventsAt(10'500), freshLook(source, 10'500));
+  EXPECT_EQ(scene.onScreenAt(10'500), static_cast<int>(freshLook(source, 10'500).size()));
+  EXPECT_EQ(scene.times(19'500).start, 10'000);
+  EXPECT_EQ(scene.latestEnd(), 500 * 1000 - 1000 + 2500);
+}
+
 }  // namespace
 }  // namespace corvilen

@@ -473,8 +473,9 @@ class PreviewTest : public QObject {
   }
 
   // A closed preview keeps no event times: it reads one from its line when
-  // asked. Opened again, it has them all, an edit made meanwhile included,
-  // and its slider reaches past the last end.
+  // asked. Opened again, it reads them all on the turns after the command,
+  // an edit made meanwhile included, and its slider reaches past the last
+  // end.
   void aHiddenPreviewKeepsNoTimesAndCatchesUpWhenItShows() {
     auto window = openDemo();
     corvilen::MainWindow& form = window->form;
@@ -506,6 +507,8 @@ class PreviewTest : public QObject {
     QVERIFY(lastEnd >= 3600 * 1000);
     Preview1(form)->trigger();
     QVERIFY(scene.timesKept());
+    // The command reads none: the times come in slices on the turns after.
+    QVERIFY(scene.reading());
     QCOMPARE(differsFromTheLines(lastEnd), -1);
     auto* slider = form.findChild<QSlider*>("PreviewSlider");
     QVERIFY(slider);
