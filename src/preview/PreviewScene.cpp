@@ -41,6 +41,9 @@ void PreviewScene::startReading() {
   if (!source_) return;
   // The play area is known at once, before any picture is drawn.
   header();
+  // Nothing to sort in an empty script.
+  indexed_ = !kept_ || count_ == 0;
+  indexing_ = false;
   if (kept_) times_.reset(count_);
 }
 
@@ -52,13 +55,26 @@ bool PreviewScene::readMoreTimes(std::chrono::microseconds budget) {
   // The clock is read once per few thousand events (a fraction of a
   // millisecond of reading).
   constexpr int kBetweenLooks = 4096;
+  const bool readSome = timesRead_ < count_;
   while (timesRead_ < count_) {
     const int last = std::min(count_, timesRead_ + kBetweenLooks);
     for (; timesRead_ < last; ++timesRead_) times_.fill(timesRead_, lineTimes(timesRead_));
     if (timesRead_ < count_ && Clock::now() >= until) return false;
   }
-  // Sorting the times: a few milliseconds at a million events.
-  times_.indexAll();
+  // Sorting the times (some 20 ms at a million events) takes the times in on
+  // a turn of its own and sorts them in steps of a few milliseconds, one a
+  // turn, so that no turn holds a slice of reading and a step, or two steps.
+  const bool sliced = budget != std::chrono::microseconds::max();
+  if (readSome && sliced) return false;
+  if (!indexing_) {
+    indexing_ = true;
+    times_.beginIndex();
+    if (sliced) return false;
+  }
+  while (!times_.indexStep())
+    if (sliced) return false;
+  indexing_ = false;
+  indexed_ = true;
   // What was asked while reading saw only part of the times.
   forgetMoment();
   return true;
@@ -70,6 +86,8 @@ void PreviewScene::clear() {
   header_.reset();
   forgetMoment();
   count_ = 0;
+  indexed_ = true;
+  indexing_ = false;
 }
 
 void PreviewScene::forgetMoment() {
@@ -84,6 +102,8 @@ void PreviewScene::setTimesKept(bool kept) {
   kept_ = kept;
   forgetMoment();
   timesRead_ = 0;
+  indexed_ = !kept_ || !source_ || count_ == 0;
+  indexing_ = false;
   // Kept again, the times are read in slices from the start.
   if (kept_ && source_)
     times_.reset(count_);
@@ -116,6 +136,8 @@ void PreviewScene::eventsChanged(int first, int last) {
   if (reading()) {
     for (int index = first; index <= std::min(last, timesRead_ - 1); ++index)
       times_.fill(index, lineTimes(index));
+    // The sorting under way took the times before.
+    if (indexing_ && first < timesRead_) times_.beginIndex();
     return;
   }
   if (last - first >= kRowsPlacedOneByOne) {

@@ -51,7 +51,7 @@ class PreviewScene {
   // reset()). An insertion or removal meanwhile starts the reading again.
   void startReading();
   bool readMoreTimes(std::chrono::microseconds budget);
-  bool reading() const { return kept_ && timesRead_ < count_; }
+  bool reading() const { return kept_ && (timesRead_ < count_ || !indexed_); }
   void eventsChanged(int first, int last);
   void eventsInserted(int first, int count);
   void eventsRemoved(int first, int count);
@@ -118,8 +118,10 @@ class PreviewScene {
   const ScriptSource* source_ = nullptr;
   int count_ = 0;  // the source's events as last reported
   bool kept_ = true;
-  ScreenTimes times_;  // one per event while kept_, else empty
-  int timesRead_ = 0;  // times_ holds the times of the events before
+  ScreenTimes times_;      // one per event while kept_, else empty
+  int timesRead_ = 0;      // times_ holds the times of the events before
+  bool indexed_ = true;    // and the look over them is made
+  bool indexing_ = false;  // being made, in steps
   // The first kMostDrawn events on screen at shownAt_ (in script order; only
   // while kept_), how many are on screen then, and the ASS form of the
   // events drawn then, by index.

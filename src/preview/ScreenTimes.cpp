@@ -9,25 +9,29 @@ namespace corvilen::preview {
 
 namespace {
 
-// Sorts times of 31 bits in two passes of 16 bits: a million of them in a
-// few milliseconds, where a comparison sort takes tens.
-void sortTimes(std::vector<std::int32_t>& values) {
-  constexpr std::size_t kRadixFrom = 1 << 16;
-  if (values.size() < kRadixFrom) {
-    std::sort(values.begin(), values.end());
-    return;
-  }
-  std::vector<std::int32_t> other(values.size());
-  for (int shift : {0, 16}) {
-    std::vector<std::size_t> place(1 << 16, 0);
-    for (std::int32_t value : values)
-      ++place[(static_cast<std::uint32_t>(value) >> shift) & 0xFFFF];
-    std::size_t total = 0;
-    for (std::size_t& count : place) total += std::exchange(count, total);
-    for (std::int32_t value : values)
-      other[place[(static_cast<std::uint32_t>(value) >> shift) & 0xFFFF]++] = value;
-    values.swap(other);
-  }
+// Times of a time code (under 10 hours, 36 million milliseconds) fit in 26
+// bits: two passes of 13 bits sort a million of them in a few milliseconds
+// each, where a comparison sort takes tens. Fewer, or larger values, are
+// sorted by comparison.
+constexpr int kDigitBits = 13;
+constexpr std::int32_t kRadixLimit = 1 << (2 * kDigitBits);
+constexpr std::size_t kRadixFrom = 1 << 16;
+
+bool radixSorted(const std::vector<std::int32_t>& values, std::int32_t largest) {
+  return values.size() >= kRadixFrom && largest < kRadixLimit;
+}
+
+// One pass of the sort: by the digit at shift, stable, through scratch.
+void radixPass(std::vector<std::int32_t>& values, std::vector<std::int32_t>& scratch, int shift) {
+  constexpr std::uint32_t kMask = (1u << kDigitBits) - 1;
+  std::vector<std::size_t> place(std::size_t{1} << kDigitBits, 0);
+  for (std::int32_t value : values) ++place[(static_cast<std::uint32_t>(value) >> shift) & kMask];
+  std::size_t total = 0;
+  for (std::size_t& count : place) total += std::exchange(count, total);
+  scratch.resize(values.size());
+  for (std::int32_t value : values)
+    scratch[place[(static_cast<std::uint32_t>(value) >> shift) & kMask]++] = value;
+  values.swap(scratch);
 }
 
 void insertSorted(std::vector<std::int32_t>& values, std::int32_t value) {
@@ -61,21 +65,55 @@ void ScreenTimes::clear() {
 }
 
 void ScreenTimes::indexAll() {
+  beginIndex();
+  while (!indexStep()) {
+  }
+}
+
+void ScreenTimes::beginIndex() {
   starts_.clear();
   ends_.clear();
   otherEnds_.clear();
+  largest_ = 0;
+  starts_.reserve(times_.size());
+  ends_.reserve(times_.size());
   for (const KeptTimes& times : times_) {
     if (canShow(times)) {
       starts_.push_back(times.start);
       ends_.push_back(times.end);
+      largest_ = std::max(largest_, times.end);
     } else if (readable(times)) {
       otherEnds_.push_back(times.end);
     }
   }
-  sortTimes(starts_);
-  sortTimes(ends_);
-  sortTimes(otherEnds_);
   summarized_ = 0;
+  indexStep_ = 0;
+}
+
+bool ScreenTimes::indexStep() {
+  // Starts and ends, each by its low digit and then its high one (or by
+  // comparison in one step), then the few that end before they start.
+  const int step = indexStep_++;
+  std::vector<std::int32_t>& values = step < 2 ? starts_ : ends_;
+  switch (step) {
+    case 0:
+    case 2:
+      if (radixSorted(values, largest_))
+        radixPass(values, scratch_, 0);
+      else
+        std::sort(values.begin(), values.end());
+      return false;
+    case 1:
+    case 3:
+      if (radixSorted(values, largest_)) radixPass(values, scratch_, kDigitBits);
+      return false;
+    default:
+      std::sort(otherEnds_.begin(), otherEnds_.end());
+      scratch_.clear();
+      scratch_.shrink_to_fit();
+      indexStep_ = kIndexed;
+      return true;
+  }
 }
 
 void ScreenTimes::add(KeptTimes times) {

@@ -37,6 +37,11 @@ class ScreenTimes {
   // one by one).
   void fill(int index, KeptTimes times) { times_[static_cast<std::size_t>(index)] = times; }
   void indexAll();
+  // indexAll() in steps of a few milliseconds at a million events:
+  // beginIndex() takes the times in, each indexStep() sorts a little more and
+  // says whether the look is whole. A fill on the way begins again.
+  void beginIndex();
+  bool indexStep();
 
   // Changes kept up to date in the look.
   void set(int index, KeptTimes times);
@@ -76,6 +81,11 @@ class ScreenTimes {
   // summarized again as a look passes over them.
   std::vector<Span> spans_;
   int summarized_ = 0;
+  // Where a sorting in steps stands.
+  static constexpr int kIndexed = 5;
+  int indexStep_ = kIndexed;
+  std::int32_t largest_ = 0;
+  std::vector<std::int32_t> scratch_;
 };
 
 }  // namespace corvilen::preview
