@@ -221,8 +221,9 @@ void PreviewPanel::refreshPicture() {
 
 void PreviewPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  player_.setPicturesWanted(true);
+  // The times first: a picture asked for before would read every line.
   scene_.setTimesKept(true);
+  player_.setPicturesWanted(true);
   if (scene_.reading()) emit timesWanted();
   if (rangeOutdated_) updateRange();
   if (pictureOutdated_) refreshPicture();

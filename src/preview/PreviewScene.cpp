@@ -44,7 +44,8 @@ void PreviewScene::startReading() {
   // Nothing to sort in an empty script.
   indexed_ = !kept_ || count_ == 0;
   indexing_ = false;
-  if (kept_) times_.reset(count_);
+  // Room for the times is made by the first slice of reading.
+  times_.clear();
 }
 
 bool PreviewScene::readMoreTimes(std::chrono::microseconds budget) {
@@ -55,6 +56,7 @@ bool PreviewScene::readMoreTimes(std::chrono::microseconds budget) {
   // The clock is read once per few thousand events (a fraction of a
   // millisecond of reading).
   constexpr int kBetweenLooks = 4096;
+  if (timesRead_ == 0 && times_.size() != count_) times_.reset(count_);
   const bool readSome = timesRead_ < count_;
   while (timesRead_ < count_) {
     const int last = std::min(count_, timesRead_ + kBetweenLooks);
@@ -104,11 +106,9 @@ void PreviewScene::setTimesKept(bool kept) {
   timesRead_ = 0;
   indexed_ = !kept_ || !source_ || count_ == 0;
   indexing_ = false;
-  // Kept again, the times are read in slices from the start.
-  if (kept_ && source_)
-    times_.reset(count_);
-  else
-    times_.clear();
+  // Kept again, the times are read in slices from the start; the first
+  // makes room for them.
+  times_.clear();
 }
 
 KeptTimes PreviewScene::lineTimes(int index) const {
@@ -136,8 +136,9 @@ void PreviewScene::eventsChanged(int first, int last) {
   if (reading()) {
     for (int index = first; index <= std::min(last, timesRead_ - 1); ++index)
       times_.fill(index, lineTimes(index));
-    // The sorting under way took the times before.
-    if (indexing_ && first < timesRead_) times_.beginIndex();
+    // The sorting under way took the times before: it begins again on the
+    // next turn.
+    if (first < timesRead_) indexing_ = false;
     return;
   }
   if (last - first >= kRowsPlacedOneByOne) {
@@ -190,7 +191,7 @@ void PreviewScene::shiftMoment(int first, int delta) {
 
 void PreviewScene::eventsInserted(int first, int count) {
   if (!source_ || first < 0 || first > eventCount() || count <= 0) return reset();
-  if (reading()) return startReading();
+  if (reading()) return insertWhileReading(first, count);
   count_ += count;
   if (!kept_) return;
   timesRead_ = count_;
@@ -207,9 +208,34 @@ void PreviewScene::eventsInserted(int first, int count) {
   completeMoment();
 }
 
+// Rows inserted or removed during a reading move the times read: the reading
+// goes on (a script edited as fast as it is read is still read to its end),
+// and a sorting under way begins again on the next turn.
+void PreviewScene::insertWhileReading(int first, int count) {
+  count_ += count;
+  // No room made yet: the first slice makes it for the new count.
+  if (times_.size() == 0) return;
+  times_.insert(first, count);
+  if (first < timesRead_) {
+    for (int index = first; index < first + count; ++index) times_.fill(index, lineTimes(index));
+    timesRead_ += count;
+    indexing_ = false;
+  }
+}
+
+void PreviewScene::removeWhileReading(int first, int count) {
+  count_ -= count;
+  if (times_.size() == 0) return;
+  times_.erase(first, count);
+  if (first < timesRead_) {
+    timesRead_ -= std::min(count, timesRead_ - first);
+    indexing_ = false;
+  }
+}
+
 void PreviewScene::eventsRemoved(int first, int count) {
   if (!source_ || first < 0 || count <= 0 || first + count > eventCount()) return reset();
-  if (reading()) return startReading();
+  if (reading()) return removeWhileReading(first, count);
   count_ -= count;
   if (!kept_) return;
   timesRead_ = count_;

@@ -48,7 +48,7 @@ class PreviewScene {
   // window's thread for long: startReading() takes the script and draws
   // nothing yet; each readMoreTimes reads on for about the time given and
   // says whether every event's times are read (the scene is then as after
-  // reset()). An insertion or removal meanwhile starts the reading again.
+  // reset()). Changes, insertions and removals meanwhile are followed.
   void startReading();
   bool readMoreTimes(std::chrono::microseconds budget);
   bool reading() const { return kept_ && (timesRead_ < count_ || !indexed_); }
@@ -107,6 +107,8 @@ class PreviewScene {
   void forgetMoment();
   // Moves the kept indexes at or after first by delta.
   void shiftMoment(int first, int delta);
+  void insertWhileReading(int first, int count);
+  void removeWhileReading(int first, int count);
   // Puts a changed event in or out of the events drawn at the moment kept.
   void placeInMoment(int index);
   // After changes: the count at the moment kept, and the events drawn
