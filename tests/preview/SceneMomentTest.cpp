@@ -84,7 +84,7 @@ TEST(SceneMoment, FollowsEveryChangeAsAFreshLookFindsIt) {
     std::string operation;
     // Mostly new times and other moments, between which the look's own
     // summaries must follow.
-    switch (std::uniform_int_distribution<int>(0, 11)(random)) {
+    switch (std::uniform_int_distribution<int>(0, 12)(random)) {
       case 0:
       case 1:
       case 2:
@@ -109,6 +109,18 @@ TEST(SceneMoment, FollowsEveryChangeAsAFreshLookFindsIt) {
         operation = "removed";
         source.lines_.erase(source.lines_.begin() + at, source.lines_.begin() + at + removed);
         scene.eventsRemoved(at, removed);
+        break;
+      }
+      case 11: {
+        // A few rows in one notice, some leaving the screen and some coming.
+        operation = "a few rows";
+        const int last =
+            std::min(count - 1, at + std::uniform_int_distribution<int>(1, 40)(random));
+        for (int index = at; index <= last; ++index)
+          source.lines_[index] = std::uniform_int_distribution<int>(0, 1)(random) == 0
+                                     ? source.line(random, index)
+                                     : RandomLines::lineOf(1000, 2000);
+        scene.eventsChanged(at, last);
         break;
       }
       case 7: {
