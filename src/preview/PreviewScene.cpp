@@ -57,24 +57,29 @@ bool PreviewScene::readMoreTimes(std::chrono::microseconds budget) {
   // millisecond of reading).
   constexpr int kBetweenLooks = 4096;
   if (timesRead_ == 0 && times_.size() != count_) times_.reset(count_);
-  const bool readSome = timesRead_ < count_;
+  // Each call does some work, however little time it is given.
+  bool worked = timesRead_ < count_;
   while (timesRead_ < count_) {
     const int last = std::min(count_, timesRead_ + kBetweenLooks);
     for (; timesRead_ < last; ++timesRead_) times_.fill(timesRead_, lineTimes(timesRead_));
     if (timesRead_ < count_ && Clock::now() >= until) return false;
   }
-  // Sorting the times (some 20 ms at a million events) takes the times in on
-  // a turn of its own and sorts them in steps of a few milliseconds, one a
-  // turn, so that no turn holds a slice of reading and a step, or two steps.
-  const bool sliced = budget != std::chrono::microseconds::max();
-  if (readSome && sliced) return false;
+  // Sorting the times (some 20 ms at a million events) takes the times in
+  // and sorts them in steps of a few milliseconds; a step starts only in the
+  // first half of the time given, so that a turn never holds much more than
+  // it (a small script is read and sorted in one turn).
+  const Clock::time_point halfway =
+      budget == std::chrono::microseconds::max() ? Clock::time_point::max() : until - budget / 2;
   if (!indexing_) {
+    if (worked && Clock::now() >= halfway) return false;
     indexing_ = true;
     times_.beginIndex();
-    if (sliced) return false;
+    worked = true;
   }
-  while (!times_.indexStep())
-    if (sliced) return false;
+  do {
+    if (worked && Clock::now() >= halfway) return false;
+    worked = true;
+  } while (!times_.indexStep());
   indexing_ = false;
   indexed_ = true;
   // What was asked while reading saw only part of the times.

@@ -150,11 +150,7 @@ void PreviewLink::readOn() {
   if (!resetPending_ && !scene.reading()) return;
   if (resetPending_ && !reading_) {
     reading_ = true;
-    // Taking the new script (its header, room for every event's times) has
-    // a turn of its own.
     scene.startReading();
-    scheduleReading();
-    return;
   }
   // A turn reads for at most this long, so that the window answers between
   // slices of a huge script (a million events take a few dozen turns).
