@@ -75,7 +75,8 @@ struct ImportOptions {
 
 struct ImportResult {
   Lines header;
-  Lines events;  // in the code page
+  Lines events;                // in the code page; empty when they went to a file
+  std::size_t eventCount = 0;  // the events made; 0 when they were not
   CodePage codePage = kDefaultCodePage;
   SubtitleFormat format = SubtitleFormat::Srt;
   std::string encoding;               // the one the file was read in
@@ -83,7 +84,7 @@ struct ImportResult {
   // Characters the code page cannot hold, each once, in the order found.
   // When not empty and not lossy, header and events are empty.
   std::u32string unencodable;
-  bool complete() const { return !events.empty(); }
+  bool complete() const { return eventCount > 0; }
 };
 
 // The format the text is in; nullopt when it is none import reads.
@@ -131,8 +132,24 @@ class SubtitleFile {
   // The import, under Open's checks and limits; throws ImportError,
   // ImportCancelled and FileError.
   ImportResult import(const ImportOptions& options, ByteProgress* progress = nullptr);
+  // The same import written to a new script file at output as its events
+  // are made, so that the script is never held in memory: the result has no
+  // events (eventCount says how many were written), and the file is there
+  // only when the result is complete(). A refusal, a cancel, a file that
+  // changed, or characters the page cannot hold without lossy leave
+  // nothing. Throws FileExistsError when anything stands at output, and
+  // ImportError, ImportCancelled and FileError as import().
+  ImportResult importTo(const std::filesystem::path& output, const ImportOptions& options,
+                        ByteProgress* progress = nullptr);
+  // What import() would give, but for the events, which are made and let go:
+  // the warnings, the code page, the characters it cannot hold, or the
+  // refusal, known before the user is asked where to save the script.
+  ImportResult assess(const ImportOptions& options, ByteProgress* progress = nullptr);
 
  private:
+  ImportResult run(const ImportOptions& options, ByteProgress* progress, NewScriptWriter* output,
+                   bool keepEvents);
+
   struct Opened;
   std::unique_ptr<Opened> opened_;
 };

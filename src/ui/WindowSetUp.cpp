@@ -24,6 +24,10 @@ TForm1::TForm1(QWidget* parent) : MainWindow(parent) {
   setFont(designFont("Tahoma", 11));
   setWindowIcon(QIcon(":/corvilen.svg"));
   createControls();
+  // Made now, not at the first message (QMainWindow makes it on first use),
+  // so that its height is the window's from the start and no message moves
+  // the controls or the panels up.
+  statusBar()->setObjectName("StatusBar");
   buildCommands();
   connect(Openrecent1, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
   fillCodePageMenu();
@@ -87,8 +91,10 @@ void TForm1::bindEvents() {
     connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown1Click));
   for (TUpDown* spinner : endSpinners)
     connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown8Click));
-  for (TRadioButton* button : positionButtons)
+  for (TRadioButton* button : positionButtons) {
     connect(button, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton1Click));
+    connect(button, &TRadioButton::clickedAgain, this, run(&TForm1::positionClickedAgain));
+  }
   for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) {
     connect(box, &TComboBox::picked, this, [this, box] {
       pickedBox_ = box;
