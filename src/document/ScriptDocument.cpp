@@ -557,28 +557,40 @@ void ScriptDocument::setDisplaySelection(int index) {
 
 // --- whole script -----------------------------------------------------------
 
-PackedEntries ScriptDocument::numberedEntries() {
-  PackedEntries entries;
-  entries.reserve(events_.size());
-  std::uint8_t tag = tagIndex(carriedTypeTag_);
+ScriptDocument::NumberedEntries ScriptDocument::numberEntries(const EventLines& lines,
+                                                              std::size_t firstEvent,
+                                                              std::string carriedFrom) {
+  NumberedEntries numbered;
+  numbered.carriedFrom = std::move(carriedFrom);
+  numbered.carriedOn = numbered.carriedFrom;
+  if (firstEvent >= lines.size()) return numbered;
+  PackedEntries& entries = numbered.entries;
+  entries.reserve(lines.size() - firstEvent);
+  std::uint8_t tag = tagIndex(numbered.carriedFrom);
   // Each line is read here for the first time since the file was indexed;
   // asking for lines a little ahead keeps the reads from waiting on memory
   // one line at a time.
   constexpr std::size_t kAhead = 16;
-  for (std::size_t row = 0; row < events_.size(); ++row) {
-    if (row + kAhead < events_.size()) {
-      const std::string_view ahead = events_[row + kAhead];
+  for (std::size_t row = firstEvent; row < lines.size(); ++row) {
+    if (row + kAhead < lines.size()) {
+      const std::string_view ahead = lines[row + kAhead];
       if (ahead.size() > kTypeColumnsLastByte) {
         __builtin_prefetch(ahead.data() + kTypeColumnsFirstByte);
         __builtin_prefetch(ahead.data() + kTypeColumnsLastByte);
       }
     }
     EventType type{};
-    if (detectEventType(events_[row], type)) tag = tagIndex(type);
-    entries.push_back({static_cast<std::int32_t>(row + 1), tag, {}});
+    if (detectEventType(lines[row], type)) tag = tagIndex(type);
+    entries.push_back({static_cast<std::int32_t>(row - firstEvent + 1), tag, {}});
   }
-  if (!events_.empty()) carriedTypeTag_ = std::string(kTags[tag]);
-  return entries;
+  numbered.carriedOn = std::string(kTags[tag]);
+  return numbered;
+}
+
+PackedEntries ScriptDocument::numberedEntries() {
+  NumberedEntries numbered = numberEntries(events_, 0, carriedTypeTag_);
+  carriedTypeTag_ = std::move(numbered.carriedOn);
+  return std::move(numbered.entries);
 }
 
 void ScriptDocument::replaceAll(Lines header, EventLines events, PackedEntries entries) {
@@ -591,9 +603,16 @@ void ScriptDocument::replaceAll(Lines header, EventLines events, PackedEntries e
   emit changed(Change::Replaced, 0, eventCount() - 1);
 }
 
-void ScriptDocument::load(EventLines lines) {
+void ScriptDocument::load(EventLines lines) { load(std::move(lines), {}); }
+
+void ScriptDocument::load(EventLines lines, NumberedEntries numbered) {
   // The first 17 lines are the header block, the rest the events.
   const std::size_t headerCount = std::min(kHeaderLineCount, lines.size());
+  // Entries made for other lines, or from another carried tag, are made
+  // again here.
+  const bool given = numbered.carriedFrom == carriedTypeTag_ &&
+                     numbered.entries.size() == lines.size() - headerCount &&
+                     !(numbered.entries.size() == 0 && numbered.carriedOn != carriedTypeTag_);
   Lines header(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(headerCount));
   lines.eraseFront(headerCount);
   sendGathered();
@@ -603,7 +622,13 @@ void ScriptDocument::load(EventLines lines) {
   header_ = std::move(header);
   events_ = std::move(lines);
   entries_ = {};
-  entries_ = numberedEntries();
+  if (given) {
+    entries_ = std::move(numbered.entries);
+    carriedTypeTag_ = std::move(numbered.carriedOn);
+  } else {
+    numbered = {};
+    entries_ = numberedEntries();
+  }
   displaySelection_ = -1;
   forgetHistory();
   emit changed(Change::Replaced, 0, eventCount() - 1);

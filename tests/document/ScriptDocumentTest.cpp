@@ -501,6 +501,30 @@ TEST(DisplayEntries, FollowTheLineAndCarryTheTypeTagAcrossScripts) {
   EXPECT_EQ(document.displayEntry(0), displayEntry(untyped, 1, kBannerTag));
 }
 
+// An open numbers the entries on its reading thread: given to load, they are
+// the ones load would make, and ones made from another carried tag (the
+// script before changed it meanwhile) are made again.
+TEST(DisplayEntries, NumberedBeforehandAsLoadNumbersThem) {
+  Lines lines = headerTemplate();
+  lines.push_back(replaceField(eventLine("odd"), columns::kEffect, std::string(21, 'x')));
+  lines.push_back(eventLine("scroll", EventType::Scroll));
+  lines.push_back(replaceField(eventLine("odd"), columns::kEffect, std::string(21, 'x')));
+  ScriptDocument plain;
+  ScriptDocument given;
+  ScriptDocument stale;
+  for (int round = 0; round < 2; ++round) {
+    plain.load(lines);
+    given.load(lines, ScriptDocument::numberEntries(EventLines(lines), kHeaderLineCount,
+                                                    given.carriedTypeTag()));
+    stale.load(lines, ScriptDocument::numberEntries(EventLines(lines), kHeaderLineCount,
+                                                    std::string(kBannerTag)));
+    EXPECT_EQ(given.displayEntries(), plain.displayEntries()) << "round " << round;
+    EXPECT_EQ(stale.displayEntries(), plain.displayEntries()) << "round " << round;
+    EXPECT_EQ(given.carriedTypeTag(), plain.carriedTypeTag());
+    EXPECT_EQ(stale.carriedTypeTag(), plain.carriedTypeTag());
+  }
+}
+
 TEST(DisplayEntries, AnEntryThatNoLongerFollowsItsLineIsKeptWhole) {
   ScriptDocument document;
   Lines lines = headerTemplate();
