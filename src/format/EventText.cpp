@@ -38,4 +38,36 @@ std::string joinEditorText(std::string_view editorText) {
   return joined;
 }
 
+std::string visibleText(std::string_view ssaText) {
+  std::string text;
+  text.reserve(ssaText.size());
+  // Once no "}" follows a "{", none follows a later one: the text is read once.
+  bool closeAhead = true;
+  for (std::size_t i = 0; i < ssaText.size(); ++i) {
+    const char c = ssaText[i];
+    if (c == '{' && closeAhead) {
+      const std::size_t close = ssaText.find('}', i + 1);
+      if (close != std::string_view::npos) {
+        i = close;
+        continue;
+      }
+      closeAhead = false;
+    }
+    if (c == '\\' && i + 1 < ssaText.size()) {
+      const char next = ssaText[i + 1];
+      if (next == 'N' || next == 'n' || next == 'h') {
+        text += next == 'h' ? ' ' : '\n';
+        ++i;
+        continue;
+      }
+    }
+    text += c;
+  }
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t first = 0, last = text.size();
+  while (first < last && blank(text[first])) ++first;
+  while (last > first && blank(text[last - 1])) --last;
+  return text.substr(first, last - first);
+}
+
 }  // namespace corvilen

@@ -653,11 +653,34 @@ struct TextFacts {
   std::optional<double> declaredRate;  // MicroDVD
 };
 
+// The reader of a text's format, handing each cue to sink.
+std::unique_ptr<SubtitleReader> readerFor(const TextFacts& facts, const ImportOptions& options,
+                                          CueSink sink) {
+  switch (facts.format) {
+    case SubtitleFormat::Srt:
+      return srtReader(std::move(sink));
+    case SubtitleFormat::Ass:
+      return assReader(std::move(sink));
+    case SubtitleFormat::WebVtt:
+      return webVttReader(std::move(sink));
+    case SubtitleFormat::Ttml:
+      return ttmlReader(std::move(sink));
+    case SubtitleFormat::MicroDvd:
+      return microDvdReader(std::move(sink), options.framesPerSecond.value_or(
+                                                 facts.declaredRate.value_or(kDefaultFrameRate)));
+    case SubtitleFormat::EbuStl:
+      return std::make_unique<EbuStlReader>(std::move(sink), options.framesPerSecond);
+  }
+  throw std::logic_error("no reader for the format");
+}
+
+// How a text's lines reach its reader.
+using Feed = std::function<void(SubtitleReader&)>;
+
 // Reads the cues of a text (feed hands its lines to the reader) into a
 // result: each cue becomes its line as it comes, then the code page is
 // chosen and the lines beyond ASCII are encoded in it.
-ImportResult importCues(const TextFacts& facts, const ImportOptions& options,
-                        const std::function<void(SubtitleReader&)>& feed) {
+ImportResult importCues(const TextFacts& facts, const ImportOptions& options, const Feed& feed) {
   ImportResult result;
   result.encoding = facts.encoding;
   result.format = facts.format;
@@ -694,29 +717,7 @@ ImportResult importCues(const TextFacts& facts, const ImportOptions& options,
         throw ImportError("the script would have more than the " +
                           std::to_string(options.maxScriptLines) + " lines a script may have");
     };
-    std::unique_ptr<SubtitleReader> reader;
-    switch (facts.format) {
-      case SubtitleFormat::Srt:
-        reader = srtReader(std::move(sink));
-        break;
-      case SubtitleFormat::Ass:
-        reader = assReader(std::move(sink));
-        break;
-      case SubtitleFormat::WebVtt:
-        reader = webVttReader(std::move(sink));
-        break;
-      case SubtitleFormat::Ttml:
-        reader = ttmlReader(std::move(sink));
-        break;
-      case SubtitleFormat::MicroDvd:
-        reader = microDvdReader(
-            std::move(sink),
-            options.framesPerSecond.value_or(facts.declaredRate.value_or(kDefaultFrameRate)));
-        break;
-      case SubtitleFormat::EbuStl:
-        reader = std::make_unique<EbuStlReader>(std::move(sink), options.framesPerSecond);
-        break;
-    }
+    std::unique_ptr<SubtitleReader> reader = readerFor(facts, options, std::move(sink));
     feed(*reader);
     if (facts.replaced > 0)
       reader->report().say(std::to_string(facts.replaced) + " bytes that are not " +
@@ -943,10 +944,11 @@ std::optional<TextFacts> utf8FactsOfHead(FileInPieces& file) {
 
 // The cues of a file whose head gave facts, read in pieces; nullopt when
 // the rest of it is not what the head promised (bytes that are not UTF-8, a
-// binary file) or it changed between the passes. What it returns is what
-// importSubtitles gives for the file's bytes.
-std::optional<ImportResult> importUtf8Pieces(FileInPieces& file, TextFacts facts,
-                                             const ImportOptions& options, ByteProgress* progress) {
+// binary file) or it changed between the passes. What read gives is what
+// it gives for the file's bytes read whole.
+template <typename Read>
+auto readUtf8Pieces(FileInPieces& file, TextFacts facts, ByteProgress* progress, Read&& read)
+    -> std::optional<decltype(read(facts, Feed()))> {
   bool first = true;
   const int passes = facts.format == SubtitleFormat::Ass ? 2 : 1;
   if (progress) progress->total = static_cast<std::uint64_t>(passes) * file.size();
@@ -965,7 +967,7 @@ std::optional<ImportResult> importUtf8Pieces(FileInPieces& file, TextFacts facts
 
   struct Changed {};
   try {
-    return importCues(facts, options, [&](SubtitleReader& reader) {
+    return read(facts, [&](SubtitleReader& reader) {
       first = true;
       bool valid = true;
       std::size_t textSize = 0, nuls = 0, controls = 0;
@@ -1079,7 +1081,12 @@ SubtitleProbe probeSubtitles(std::string bytes, std::string_view encoding) {
   return probe;
 }
 
-ImportResult importSubtitles(std::string bytes, const ImportOptions& options) {
+namespace {
+
+// The facts of a whole file's bytes and the feed of its cues to a reader,
+// handed to read(facts, feed).
+template <typename Read>
+auto readBytes(std::string bytes, std::string_view encoding, Read&& read) {
   // EBU STL is binary, with its own character tables: never decoded as text.
   if (looksLikeEbuStl(bytes)) {
     TextFacts facts;
@@ -1091,11 +1098,10 @@ ImportResult importSubtitles(std::string bytes, const ImportOptions& options) {
                                              stl::gsi::kCharacterCodeTable.width);
     facts.encoding = stl::characterTableName(
         stl::characterTableOfCode(code).value_or(stl::CharacterTable::Latin));
-    return importCues(facts, options, [&](SubtitleReader& reader) {
-      static_cast<EbuStlReader&>(reader).read(bytes);
-    });
+    return read(facts,
+                [&](SubtitleReader& reader) { static_cast<EbuStlReader&>(reader).read(bytes); });
   }
-  const DecodedText decoded = decodeOrRefuse(std::move(bytes), options.encoding);
+  const DecodedText decoded = decodeOrRefuse(std::move(bytes), encoding);
   TextFacts facts;
   facts.encoding = decoded.encoding;
   facts.replaced = decoded.replaced;
@@ -1103,7 +1109,35 @@ ImportResult importSubtitles(std::string bytes, const ImportOptions& options) {
   if (facts.format == SubtitleFormat::Ass) facts.scale = assCanvasScale(decoded.utf8);
   if (facts.format == SubtitleFormat::MicroDvd)
     facts.declaredRate = declaredFrameRate(decoded.utf8);
-  return importCues(facts, options, [&](SubtitleReader& reader) { readAll(reader, decoded.utf8); });
+  return read(facts, [&](SubtitleReader& reader) { readAll(reader, decoded.utf8); });
+}
+
+// The cues alone, as the import's readers give them, each to sink.
+CueReading readCuesOf(const TextFacts& facts, const ImportOptions& options, const CueSink& sink,
+                      const Feed& feed) {
+  CueReading reading;
+  reading.format = facts.format;
+  reading.encoding = facts.encoding;
+  long long cues = 0;
+  std::unique_ptr<SubtitleReader> reader = readerFor(facts, options, [&](const Cue& cue) {
+    ++cues;
+    sink(cue);
+  });
+  feed(*reader);
+  if (facts.replaced > 0)
+    reader->report().say(std::to_string(facts.replaced) + " bytes that are not " + facts.encoding +
+                         " were read as U+FFFD");
+  reading.warnings = reader->report().lines();
+  if (cues == 0) throw ImportError("no subtitle was found in it");
+  return reading;
+}
+
+}  // namespace
+
+ImportResult importSubtitles(std::string bytes, const ImportOptions& options) {
+  return readBytes(
+      std::move(bytes), options.encoding,
+      [&](const TextFacts& facts, const Feed& feed) { return importCues(facts, options, feed); });
 }
 
 struct SubtitleFile::Opened {
@@ -1122,7 +1156,8 @@ struct SubtitleFile::Opened {
     if (!bytes) bytes = readRegularFile(path);
     return *bytes;
   }
-  ImportResult unchanged(ImportResult result) const {
+  template <typename Result>
+  Result unchanged(Result result) const {
     const std::optional<struct stat> now = fileStamp(path);
     if (stamp && (!now || !sameStamp(*stamp, *now)))
       throw ImportError("the file changed while it was read; nothing was imported");
@@ -1149,11 +1184,13 @@ SubtitleProbe SubtitleFile::probe(std::string_view encoding) {
   return probeSubtitles(opened_->wholeBytes(), encoding);
 }
 
-ImportResult SubtitleFile::import(const ImportOptions& options, ByteProgress* progress) {
+// The file's cues handed to read(facts, feed): in pieces when it is UTF-8,
+// else from its bytes read whole; refused when the file changed meanwhile.
+template <typename Read>
+auto SubtitleFile::read(const ImportOptions& options, ByteProgress* progress, Read&& read) {
   Opened& file = *opened_;
   if (file.utf8 && options.encoding.empty()) {
-    if (std::optional<ImportResult> result =
-            importUtf8Pieces(file.pieces, *file.utf8, options, progress))
+    if (auto result = readUtf8Pieces(file.pieces, *file.utf8, progress, read))
       return file.unchanged(std::move(*result));
   }
   std::string bytes;
@@ -1165,7 +1202,20 @@ ImportResult SubtitleFile::import(const ImportOptions& options, ByteProgress* pr
     bytes = readRegularFile(file.path, progress);
   }
   throwIfCancelled(progress);
-  return file.unchanged(importSubtitles(std::move(bytes), options));
+  return file.unchanged(readBytes(std::move(bytes), options.encoding, read));
+}
+
+ImportResult SubtitleFile::import(const ImportOptions& options, ByteProgress* progress) {
+  return read(options, progress, [&](const TextFacts& facts, const Feed& feed) {
+    return importCues(facts, options, feed);
+  });
+}
+
+CueReading SubtitleFile::readCues(const ImportOptions& options, const CueSink& sink,
+                                  ByteProgress* progress) {
+  return read(options, progress, [&](const TextFacts& facts, const Feed& feed) {
+    return readCuesOf(facts, options, sink, feed);
+  });
 }
 
 ImportResult importSubtitleFile(const std::filesystem::path& path, const ImportOptions& options,

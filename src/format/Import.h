@@ -40,6 +40,7 @@
 
 #include "CodePage.h"
 #include "Script.h"
+#include "SubtitleReaders.h"
 
 namespace corvilen {
 
@@ -90,6 +91,13 @@ struct ImportResult {
 std::optional<SubtitleFormat> detectSubtitleFormat(std::string_view utf8);
 std::string_view formatName(SubtitleFormat format);  // "SRT", "ASS/SSA", ...
 
+// What reading a file's cues alone found (SubtitleFile::readCues).
+struct CueReading {
+  SubtitleFormat format = SubtitleFormat::Srt;
+  std::string encoding;               // the one the file was read in
+  std::vector<std::string> warnings;  // the readers' notes, UTF-8, one sentence each
+};
+
 // What the window asks before importing: the format, and for MicroDVD the
 // frame rate the file declares (for EBU STL its time code's, 25 or 30). Throws ImportError like
 // importSubtitles.
@@ -131,8 +139,17 @@ class SubtitleFile {
   // The import, under Open's checks and limits; throws ImportError,
   // ImportCancelled and FileError.
   ImportResult import(const ImportOptions& options, ByteProgress* progress = nullptr);
+  // The cues as import reads them (the same readers, encodings, checks and
+  // refusals, "no subtitle was found in it" among them), each handed to sink
+  // as it is read; no script is made, so no code page is chosen and no limit
+  // of a script applies. Throws ImportError, ImportCancelled and FileError.
+  CueReading readCues(const ImportOptions& options, const CueSink& sink,
+                      ByteProgress* progress = nullptr);
 
  private:
+  template <typename Read>
+  auto read(const ImportOptions& options, ByteProgress* progress, Read&& read);
+
   struct Opened;
   std::unique_ptr<Opened> opened_;
 };
