@@ -55,6 +55,13 @@ ReferenceLink::ReferenceLink(Host host) : QObject(&host.window), host_(std::move
   notes_ = new QLabel(pane_);
   notes_->setObjectName("ReferenceNotes");
   notes_->setTextFormat(Qt::PlainText);
+  // Long notes are cut at the pane's edge (the tooltip holds them whole):
+  // the window never widens as another event is chosen.
+  notes_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  notes_->setMinimumWidth(0);
+  QFont notesFont = host_.window.font();
+  if (notesFont.pixelSize() > 9) notesFont.setPixelSize(notesFont.pixelSize() - 1);
+  notes_->setFont(notesFont);
   text_ = new QPlainTextEdit(pane_);
   text_->setObjectName("ReferenceText");
   text_->setReadOnly(true);
@@ -198,9 +205,31 @@ void ReferenceLink::marksChanged() {
     emit host_.rows.dataChanged(host_.rows.index(0), host_.rows.index(rows - 1));
 }
 
+void ReferenceLink::setPaneShown(bool shown) {
+  if (shown == !pane_->isHidden()) return;
+  QMainWindow& window = host_.window;
+  const bool sized =
+      window.isVisible() && !(window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
+  if (!shown) {
+    pane_->hide();
+    // Given back, unless the user sized the window meanwhile.
+    if (sized && grownBy_ > 0 && window.height() == grownTo_)
+      window.resize(window.width(), window.height() - grownBy_);
+    grownBy_ = 0;
+    return;
+  }
+  pane_->show();
+  // The text box keeps its room: the window grows by the pane.
+  if (sized) {
+    grownBy_ = pane_->sizeHint().height();
+    window.resize(window.width(), window.height() + grownBy_);
+    grownTo_ = window.height();
+  }
+}
+
 void ReferenceLink::showPane() {
   if (!source_) {
-    pane_->hide();
+    setPaneShown(false);
     return;
   }
   QString text;
@@ -227,13 +256,13 @@ void ReferenceLink::showPane() {
       QStringList texts;
       for (std::size_t i = 0; i < found.size() && i < kShownCues; ++i) {
         const ReferenceCue cue = reference_->cue(found[i]);
-        QString row = clockOfMs(cue.start) + " \u2013 " + clockOfMs(cue.end);
+        QString row = clockOfMs(cue.start) + "\u2013" + clockOfMs(cue.end);
         QStringList differences;
         if (std::abs(cue.start - startMs) > frameMs)
           differences << "start " + secondsDifference(cue.start - startMs);
         if (std::abs(cue.end - endMs) > frameMs)
           differences << "end " + secondsDifference(cue.end - endMs);
-        if (!differences.isEmpty()) row += "   \u2260 " + differences.join(", ");
+        if (!differences.isEmpty()) row += " \u2260 " + differences.join(", ");
         notes << row;
         texts << QString::fromUtf8(cue.text.data(), static_cast<qsizetype>(cue.text.size()));
       }
@@ -252,8 +281,8 @@ void ReferenceLink::showPane() {
     shownText_ = text;
     text_->setPlainText(text);
   }
-  notes_->setToolTip(shownName(source_->file));
-  pane_->show();
+  notes_->setToolTip(shownName(source_->file) + "\n" + joinedNotes);
+  setPaneShown(true);
 }
 
 }  // namespace corvilen

@@ -72,6 +72,7 @@ class ReferenceLink : public QObject {
  private:
   std::optional<QString> read(const RememberedReference& source, bool remember);
   void showPane();
+  void setPaneShown(bool shown);
   void marksChanged();
 
   Host host_;
@@ -95,6 +96,9 @@ class ReferenceLink : public QObject {
   bool scriptSeen_ = false;
   QString shownText_, shownNotes_;
   bool rereading_ = false;
+  // How much showing the pane grew the window, and the height it grew to.
+  int grownBy_ = 0;
+  int grownTo_ = 0;
 };
 
 }  // namespace corvilen

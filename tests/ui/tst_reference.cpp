@@ -130,12 +130,12 @@ class ReferenceTest : public QObject {
     QVERIFY(referenceText(form)->isVisible());
     QVERIFY(referenceText(form)->isReadOnly());
     QCOMPARE(referenceText(form)->toPlainText(), QString("Hello"));
-    QCOMPARE(referenceNotes(form), QString("0:00:01.00 \u2013 0:00:03.00"));
+    QCOMPARE(referenceNotes(form), QString("0:00:01.00\u20130:00:03.00"));
 
     clickRow(form, 1);
     QCOMPARE(referenceText(form)->toPlainText(), QString("How are you?"));
     // The cue ends half a second after the event: more than a frame.
-    QCOMPARE(referenceNotes(form), QString("0:00:04.00 \u2013 0:00:06.50   \u2260 end +0.50 s"));
+    QCOMPARE(referenceNotes(form), QString("0:00:04.00\u20130:00:06.50 \u2260 end +0.50 s"));
     clickRow(form, 2);
     QCOMPARE(referenceText(form)->toPlainText(), QString("Good\nbye"));
     clickRow(form, 3);
@@ -149,7 +149,7 @@ class ReferenceTest : public QObject {
     QCOMPARE(form.document().undoStack().count(), steps + 1);
     QCOMPARE(form.document().undoStack().undoText(), QString("Copy reference times"));
     QCOMPARE(readField(fixture::line(form, 1), columns::kEndTime), std::string("0:00:06.50"));
-    QCOMPARE(referenceNotes(form), QString("0:00:04.00 \u2013 0:00:06.50"));
+    QCOMPARE(referenceNotes(form), QString("0:00:04.00\u20130:00:06.50"));
     clickRow(form, 3);
     Undo1(form)->trigger();
     QCOMPARE(form.document().eventSelection(), 1);
@@ -159,7 +159,7 @@ class ReferenceTest : public QObject {
     clickRow(form, 0);
     Redo1(form)->trigger();
     QCOMPARE(form.document().eventSelection(), 1);
-    QCOMPARE(referenceNotes(form), QString("0:00:04.00 \u2013 0:00:06.50"));
+    QCOMPARE(referenceNotes(form), QString("0:00:04.00\u20130:00:06.50"));
   }
 
   void copyReferenceTextIsOneUndoStep() {
