@@ -41,7 +41,8 @@ void TForm1::createReferenceCommands() {
                              [this](const QString& caption, std::uint64_t bytes,
                                     const std::function<void(ByteProgress&)>& work) {
                                inBackground(caption, bytes, work, true);
-                             }});
+                             },
+                         .busy = [this] { return busy_; }});
   connect(this, &TForm1::handlerFinished, referenceLink_, &ReferenceLink::windowHandled);
 }
 

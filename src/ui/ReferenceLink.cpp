@@ -188,16 +188,23 @@ void ReferenceLink::windowActivated() {
   // Read once the activation is handled: reading may take a moment, and the
   // window answers meanwhile.
   rereading_ = true;
-  QTimer::singleShot(0, this, [this] {
-    rereading_ = false;
-    if (!source_) return;
-    const RememberedReference source = *source_;
-    const std::optional<QString> why = open(source);
-    host_.window.statusBar()->showMessage(
-        why ? *why
-            : QString("The reference \"%1\" was changed by another program and was read again.")
-                  .arg(QFileInfo(source.file).fileName()));
-  });
+  QTimer::singleShot(0, this, &ReferenceLink::readAgain);
+}
+
+void ReferenceLink::readAgain() {
+  // Long work (an Apply, an Open) runs its own loop: the reading waits.
+  if (host_.busy && host_.busy()) {
+    QTimer::singleShot(100, this, &ReferenceLink::readAgain);
+    return;
+  }
+  rereading_ = false;
+  if (!source_) return;
+  const RememberedReference source = *source_;
+  const std::optional<QString> why = open(source);
+  host_.window.statusBar()->showMessage(
+      why ? *why
+          : QString("The reference \"%1\" was changed by another program and was read again.")
+                .arg(QFileInfo(source.file).fileName()));
 }
 
 void ReferenceLink::marksChanged() {

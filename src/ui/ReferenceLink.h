@@ -41,6 +41,7 @@ class ReferenceLink : public QObject {
     std::function<void(const QString& caption, std::uint64_t bytes,
                        const std::function<void(ByteProgress&)>& work)>
         inBackground;
+    std::function<bool()> busy;  // long work runs: nothing else reads now
   };
   explicit ReferenceLink(Host host);
   ~ReferenceLink() override;
@@ -71,6 +72,7 @@ class ReferenceLink : public QObject {
 
  private:
   std::optional<QString> read(const RememberedReference& source, bool remember);
+  void readAgain();
   void showPane();
   void setPaneShown(bool shown);
   void marksChanged();

@@ -12,6 +12,8 @@
 #include "EventLine.h"
 #include "EventText.h"
 #include "EventTimes.h"
+#include "Export.h"
+#include "Frames.h"
 #include "Import.h"
 #include "Reference.h"
 #include "Script.h"
@@ -238,6 +240,30 @@ TEST(Reference, ReadsCuesAsImportDoesAndLeavesTheFileAlone) {
   ImportOptions inLatin;
   inLatin.encoding = "WINDOWS-1252";
   EXPECT_EQ(Reference::read(latin, inLatin).cue(0).text, "Café crème brûlée, naïve façade");
+}
+
+// The binary and the XML formats Import reads come in as references too.
+TEST(Reference, ReadsTtmlAndEbuStl) {
+  QTemporaryDir folder;
+  Lines events;
+  events.push_back(timedLine(100, 250, "Hello\\Nworld"));
+  events.push_back(timedLine(300, 400, "{\\i1}Again"));
+  const FrameRate rate{25, 1};
+  const ExportResult ttml = exportTtml(headerTemplate(), events, rate);
+  const ExportResult stl = exportStl(headerTemplate(), events, rate);
+  ASSERT_TRUE(stl.bytes);
+  std::string ttmlText;
+  for (const std::string& line : ttml.lines) ttmlText += line + "\n";
+  for (const auto& [name, bytes] :
+       {std::pair<const char*, std::string>{"film.ttml", ttmlText}, {"film.stl", *stl.bytes}}) {
+    SCOPED_TRACE(name);
+    const Reference reference = Reference::read(writeFile(folder, name, bytes), {});
+    ASSERT_EQ(reference.size(), 2u);
+    EXPECT_EQ(reference.cue(0).start, 1000);
+    EXPECT_EQ(reference.cue(0).text, "Hello\nworld");
+    EXPECT_EQ(reference.cue(1).text, "Again");
+    EXPECT_EQ(reference.cue(1).end, 4000);
+  }
 }
 
 struct RefusalCase {
