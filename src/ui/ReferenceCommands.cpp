@@ -42,8 +42,22 @@ void TForm1::createReferenceCommands() {
                                     const std::function<void(ByteProgress&)>& work) {
                                inBackground(caption, bytes, work, true);
                              },
-                         .busy = [this] { return busy_; }});
+                         .busy = [this] { return busy_; },
+                         .changed = [this] { referenceChanged(); }});
   connect(this, &TForm1::handlerFinished, referenceLink_, &ReferenceLink::windowHandled);
+  referenceChanged();
+}
+
+void TForm1::referenceChanged() {
+  // Close reference is there while a reference, read or refused, is
+  // attached; the other three need one read. Their menu follows the lock.
+  const bool attached = referenceLink_ && referenceLink_->source();
+  const bool read = referenceLink_ && referenceLink_->reference();
+  for (const auto& [name, enabled] :
+       {std::pair{"CloseReference1", attached}, std::pair{"CopyReferenceText1", read},
+        std::pair{"CopyReferenceTimes1", read}, std::pair{"NextUntranslated1", read}})
+    if (auto* command = findChild<QAction*>(name)) command->setEnabled(enabled);
+  updateCommandStates();
 }
 
 void TForm1::OpenReference1Click() {

@@ -208,6 +208,7 @@ void ReferenceLink::readAgain() {
 }
 
 void ReferenceLink::marksChanged() {
+  if (host_.changed) host_.changed();
   if (const int rows = host_.rows.rowCount(); rows > 0)
     emit host_.rows.dataChanged(host_.rows.index(0), host_.rows.index(rows - 1));
 }

@@ -41,7 +41,8 @@ class ReferenceLink : public QObject {
     std::function<void(const QString& caption, std::uint64_t bytes,
                        const std::function<void(ByteProgress&)>& work)>
         inBackground;
-    std::function<bool()> busy;  // long work runs: nothing else reads now
+    std::function<bool()> busy;     // long work runs: nothing else reads now
+    std::function<void()> changed;  // a reference was read, refused or closed
   };
   explicit ReferenceLink(Host host);
   ~ReferenceLink() override;

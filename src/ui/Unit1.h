@@ -195,6 +195,7 @@ class TForm1 : public corvilen::MainWindow,
   void createCheckCommands();
   void createAudioCommands();
   void createReferenceCommands();
+  void referenceChanged();  // the reference commands' states follow it
   // Shows an operation's messages; an error ends the handler as an error it
   // let pass would. True when the operation was done.
   bool report(const corvilen::Outcome& outcome);

@@ -121,6 +121,37 @@ class ReferenceTest : public QObject {
     }
   }
 
+  void theCommandsNeedAReference() {
+    TestWindow window;
+    Translation translation;
+    corvilen::MainWindow& form = window.form;
+    form.show();
+    form.openScript(translation.script);
+    const char* const needing[] = {"CloseReference1", "CopyReferenceText1", "CopyReferenceTimes1",
+                                   "NextUntranslated1"};
+    for (const char* name : needing) {
+      QVERIFY2(!entry(form, name)->isEnabled(), name);
+      QVERIFY2(!entry(form, (std::string(name) + "Key").c_str())->isEnabled(), name);
+    }
+    QVERIFY(entry(form, "OpenReference1")->isEnabled());
+    QVERIFY(entry(form, "NewTranslation1")->isEnabled());
+    window.dialogs->openAnswers = {translation.original};
+    entry(form, "OpenReference1")->trigger();
+    for (const char* name : needing) QVERIFY2(entry(form, name)->isEnabled(), name);
+    // Locked, the keys of the three that change the script or the choice
+    // are off (their menu too).
+    form.setLockFlag(1);
+    form.ButtonSperreClick();
+    QVERIFY(!entry(form, "CopyReferenceText1Key")->isEnabled());
+    QVERIFY(!entry(form, "NextUntranslated1Key")->isEnabled());
+    QVERIFY(entry(form, "CloseReference1Key")->isEnabled());
+    form.setLockFlag(0);
+    form.ButtonSperreClick();
+    QVERIFY(entry(form, "CopyReferenceTimes1Key")->isEnabled());
+    entry(form, "CloseReference1")->trigger();
+    for (const char* name : needing) QVERIFY2(!entry(form, name)->isEnabled(), name);
+  }
+
   void thePaneFollowsSelectionsUndoAndRedo() {
     TestWindow window;
     Translation translation;
