@@ -49,14 +49,12 @@ void TForm1::createReferenceCommands() {
 }
 
 void TForm1::referenceChanged() {
-  // Close reference is there while a reference, read or refused, is
-  // attached; the other three need one read. Their menu follows the lock.
-  const bool attached = referenceLink_ && referenceLink_->source();
+  // The three that work with the reference's cues need one read; their
+  // menu follows the lock. Close reference, which no lock holds, is always
+  // there (without a reference it says so).
   const bool read = referenceLink_ && referenceLink_->reference();
-  for (const auto& [name, enabled] :
-       {std::pair{"CloseReference1", attached}, std::pair{"CopyReferenceText1", read},
-        std::pair{"CopyReferenceTimes1", read}, std::pair{"NextUntranslated1", read}})
-    if (auto* command = findChild<QAction*>(name)) command->setEnabled(enabled);
+  for (const char* name : {"CopyReferenceText1", "CopyReferenceTimes1", "NextUntranslated1"})
+    if (auto* command = findChild<QAction*>(name)) command->setEnabled(read);
   updateCommandStates();
 }
 

@@ -127,7 +127,7 @@ class ReferenceTest : public QObject {
     corvilen::MainWindow& form = window.form;
     form.show();
     form.openScript(translation.script);
-    const char* const needing[] = {"CloseReference1", "CopyReferenceText1", "CopyReferenceTimes1",
+    const char* const needing[] = {"CopyReferenceText1", "CopyReferenceTimes1",
                                    "NextUntranslated1"};
     for (const char* name : needing) {
       QVERIFY2(!entry(form, name)->isEnabled(), name);
@@ -135,6 +135,8 @@ class ReferenceTest : public QObject {
     }
     QVERIFY(entry(form, "OpenReference1")->isEnabled());
     QVERIFY(entry(form, "NewTranslation1")->isEnabled());
+    entry(form, "CloseReference1")->trigger();
+    QCOMPARE(form.statusBar()->currentMessage(), QString("No reference is open."));
     window.dialogs->openAnswers = {translation.original};
     entry(form, "OpenReference1")->trigger();
     for (const char* name : needing) QVERIFY2(entry(form, name)->isEnabled(), name);
