@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCommandLineParser>
@@ -10,7 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "CliSupport.h"
@@ -239,30 +243,52 @@ int runExport(const QString& input, const QString& output, QTextStream& err,
 
 namespace {
 
-// On a terminal, an import that takes a while shows how far it has come on
-// one line of stderr, drawn again in place and cleared when it ends; the
-// user may stop it with Ctrl+C, and nothing is written before it ends.
-ImportResult importShowingProgress(const QString& input, const ImportOptions& options,
-                                   QTextStream& err) {
-  if (!::isatty(STDERR_FILENO)) return importSubtitleFile(filePath(input), options);
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void askToStop(int) { stopAsked = 1; }
+
+// The import written into output as it is made. On a terminal, an import
+// that takes a while shows how far it has come on one line of stderr, drawn
+// again in place and cleared when it ends. Ctrl+C (or a SIGTERM or SIGHUP)
+// stops it as a cancel does, so that the partly written file is removed and
+// nothing is left behind.
+ImportResult importShowingProgress(const QString& input, const QString& output,
+                                   const ImportOptions& options, QTextStream& err) {
   using namespace std::chrono_literals;
+  const bool terminal = ::isatty(STDERR_FILENO);
+  stopAsked = 0;
+  struct sigaction stop {};
+  stop.sa_handler = askToStop;
+  sigemptyset(&stop.sa_mask);
+  constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction before[std::size(kStopSignals)]{};
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+    ::sigaction(kStopSignals[i], &stop, &before[i]);
   ByteProgress progress;
   ImportResult result;
   std::exception_ptr failure;
-  std::atomic<bool> finished{false};
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool finished = false;
   std::thread worker([&] {
     try {
-      result = importSubtitleFile(filePath(input), options, &progress);
+      result = SubtitleFile(filePath(input)).importTo(filePath(output), options, &progress);
     } catch (...) {
       failure = std::current_exception();
     }
+    const std::lock_guard lock(mutex);
     finished = true;
+    ended.notify_one();
   });
   const auto started = std::chrono::steady_clock::now();
   bool shown = false;
-  while (!finished) {
-    std::this_thread::sleep_for(50ms);
-    if (finished || std::chrono::steady_clock::now() - started < 500ms) continue;
+  for (;;) {
+    {
+      std::unique_lock lock(mutex);
+      if (ended.wait_for(lock, 20ms, [&] { return finished; })) break;
+    }
+    if (stopAsked) progress.cancelled = true;
+    if (!terminal || std::chrono::steady_clock::now() - started < 500ms) continue;
     const std::uint64_t total = progress.total;
     const std::uint64_t done = std::min<std::uint64_t>(progress.done, total);
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
@@ -270,6 +296,8 @@ ImportResult importShowingProgress(const QString& input, const ImportOptions& op
     shown = true;
   }
   worker.join();
+  for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
+    ::sigaction(kStopSignals[i], &before[i], nullptr);
   if (shown) err << "\r\033[K" << Qt::flush;
   if (failure) std::rethrow_exception(failure);
   return result;
@@ -289,7 +317,9 @@ int runImport(const QString& input, const QString& output, const ImportOptions& 
     return fail(err, output + " already exists; import writes only a new script");
   ImportResult result;
   try {
-    result = importShowingProgress(input, options, err);
+    result = importShowingProgress(input, output, options, err);
+  } catch (const FileExistsError&) {
+    return fail(err, output + " already exists; import writes only a new script");
   } catch (const ImportError& error) {
     return fail(err, "cannot import " + input + ": " + QString::fromUtf8(error.what()));
   } catch (const FileError& error) {
@@ -305,12 +335,6 @@ int runImport(const QString& input, const QString& output, const ImportOptions& 
   if (!options.codePage && result.codePage != kDefaultCodePage)
     err << "corvilen: the script's code page is "
         << QString::fromUtf8(codePageName(result.codePage)) << Qt::endl;
-  try {
-    if (!writeNewScript(filePath(output), result.header, result.events))
-      return fail(err, output + " already exists; import writes only a new script");
-  } catch (const FileError& error) {
-    return fail(err, QString::fromLocal8Bit(error.what()));
-  }
   rememberCodePage(output, result.codePage);
   return 0;
 }

@@ -8,8 +8,8 @@
 
 namespace corvilen {
 
-Outcome createScriptFile(const QString& chosenName, LineList header, LineList events,
-                         QString& created, FileFingerprint* written) {
+Outcome createScriptFile(const QString& chosenName, QString& created,
+                         const std::function<bool(const std::filesystem::path&)>& write) {
   const QString fileName = QString::fromStdString(newScriptFileName(chosenName.toStdString()));
   created = fileName;
   const Outcome exists = Outcome::refused("File already exists!", "Error!");
@@ -17,12 +17,19 @@ Outcome createScriptFile(const QString& chosenName, LineList header, LineList ev
   // leads nowhere included.
   if (QFileInfo::exists(chosenName)) return exists;
   try {
-    if (!writeNewScript(filePath(fileName), header, events, nullptr, written)) return exists;
+    if (!write(filePath(fileName))) return exists;
   } catch (const FileError& error) {
     return Outcome::refused("Could not save File!\n\n" + QString::fromLocal8Bit(error.what()),
                             "Error!");
   }
   return {};
+}
+
+Outcome createScriptFile(const QString& chosenName, LineList header, LineList events,
+                         QString& created, FileFingerprint* written) {
+  return createScriptFile(chosenName, created, [&](const std::filesystem::path& path) {
+    return writeNewScript(path, header, events, nullptr, written);
+  });
 }
 
 Outcome createNewScript(const QString& chosenName, QString& created) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <filesystem>
+#include <functional>
 
 #include "EventLines.h"
 #include "Outcome.h"
@@ -21,6 +23,11 @@ struct FileFingerprint;
 // import both create their file here.
 Outcome createScriptFile(const QString& chosenName, LineList header, LineList events,
                          QString& created, FileFingerprint* written = nullptr);
+// The same for a script that write makes at the path it is given: write
+// returns false when something stands there (nothing written) and throws
+// FileError when it cannot write; anything else it throws goes through.
+Outcome createScriptFile(const QString& chosenName, QString& created,
+                         const std::function<bool(const std::filesystem::path&)>& write);
 // New script: the header template followed by the 0:00:05.00 template line.
 Outcome createNewScript(const QString& chosenName, QString& created);
 

@@ -29,8 +29,9 @@ Reference Reference::read(const std::filesystem::path& path, const ImportOptions
                           ByteProgress* progress) {
   Reference reference;
   SubtitleFile file(path);
-  reference.reading_ = file.readCues(
-      options, [&](const Cue& cue) { reference.add(cue.start, cue.end, cue.text); }, progress);
+  reference.reading_ = file.forEachCue(
+      options, [&](const Cue& cue) { reference.add(cue.start, cue.end, cue.text); },
+      [&] { reference = Reference(); }, progress);
   reference.finish();
   return reference;
 }

@@ -27,7 +27,7 @@ class Reference {
  public:
   Reference() = default;
 
-  // The cues of a subtitle file as import reads them (SubtitleFile::readCues):
+  // The cues of a subtitle file as import reads them (SubtitleFile::forEachCue):
   // throws ImportError, ImportCancelled and FileError as the import does.
   static Reference read(const std::filesystem::path& path, const ImportOptions& options,
                         ByteProgress* progress = nullptr);

@@ -152,8 +152,16 @@ void writeTimeCode(char* out, long long centiseconds) {
 // beyond ASCII for the choice of the code page.
 class EventWriter {
  public:
-  EventWriter(double scale, bool stripTrailingResets, ImportReport& report)
-      : scale_(scale), stripTrailingResets_(stripTrailingResets), report_(report) {}
+  // Each event line goes to onLine as soon as it is made, in UTF-8, with
+  // whether it holds characters beyond ASCII and the characters so far.
+  using Emit =
+      std::function<void(std::string& line, bool beyondAscii, const std::u32string& characters)>;
+
+  EventWriter(double scale, bool stripTrailingResets, ImportReport& report, Emit onLine)
+      : scale_(scale),
+        stripTrailingResets_(stripTrailingResets),
+        report_(report),
+        onLine_(std::move(onLine)) {}
 
   void add(const Cue& cue) {
     cue_ = cue.number;
@@ -229,24 +237,15 @@ class EventWriter {
       if (c == '\r' || c == '\n' || c == '\0') c = ' ';
       if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
     }
-    if (!ascii) noteCharacters(line_, events_.size());
-    // A line of a huge cue is moved rather than copied, so that it is held
-    // once; the buffer is reused for the usual lines.
-    if (line_.size() > kLargeLine) {
-      events_.push_back(std::move(line_));
-      line_ = std::string();
-    } else {
-      events_.emplace_back(line_);
-    }
+    if (!ascii) noteCharacters(line_);
+    ++events_;
+    // The line may be moved from: it is built anew for the next cue.
+    onLine_(line_, !ascii, characters_);
   }
 
-  static constexpr std::size_t kLargeLine = 1 << 20;
-
-  Lines& events() { return events_; }
-  // The characters beyond ASCII, each once, in the order found, and the
-  // lines that hold any.
+  std::size_t events() const { return events_; }
+  // The characters beyond ASCII, each once, in the order found.
   const std::u32string& characters() const { return characters_; }
-  const std::vector<std::size_t>& linesBeyondAscii() const { return linesBeyondAscii_; }
 
  private:
   // The fixed fields from the font to the colour (columns 88-145) for a
@@ -276,8 +275,7 @@ class EventWriter {
     return codes_;
   }
 
-  void noteCharacters(std::string_view line, std::size_t index) {
-    linesBeyondAscii_.push_back(index);
+  void noteCharacters(std::string_view line) {
     for (std::size_t i = 0; i < line.size();) {
       if (static_cast<unsigned char>(line[i]) < 0x80) {
         ++i;
@@ -585,10 +583,10 @@ class EventWriter {
   Look base_;  // the look of the cue being written, as its source gave it
   Codes codes_;
   bool codesValid_ = false;
-  Lines events_;
+  Emit onLine_;
+  std::size_t events_ = 0;
   std::u32string characters_;
   std::vector<bool> seen_;
-  std::vector<std::size_t> linesBeyondAscii_;
 };
 
 // ---------------------------------------------------------------- code pages
@@ -653,6 +651,8 @@ struct TextFacts {
   std::optional<double> declaredRate;  // MicroDVD
 };
 
+using Feed = std::function<void(SubtitleReader&)>;
+
 // The reader of a text's format, handing each cue to sink.
 std::unique_ptr<SubtitleReader> readerFor(const TextFacts& facts, const ImportOptions& options,
                                           CueSink sink) {
@@ -674,67 +674,79 @@ std::unique_ptr<SubtitleReader> readerFor(const TextFacts& facts, const ImportOp
   throw std::logic_error("no reader for the format");
 }
 
-// How a text's lines reach its reader.
-using Feed = std::function<void(SubtitleReader&)>;
+// What a pass over the cues found, the event lines aside.
+struct Reading {
+  std::vector<std::string> warnings;  // the reader's lines, then the mapping's
+  bool activeGeneralFont = false;
+  std::u32string characters;  // beyond ASCII, each once, in the order found
+  std::size_t events = 0;
+};
 
-// Reads the cues of a text (feed hands its lines to the reader) into a
-// result: each cue becomes its line as it comes, then the code page is
-// chosen and the lines beyond ASCII are encoded in it.
-ImportResult importCues(const TextFacts& facts, const ImportOptions& options, const Feed& feed) {
+// One pass over the cues of a text (feed hands its lines to the reader):
+// each cue becomes its event line (UTF-8) as it comes, handed to onLine.
+// Throws ImportError for what import refuses, the script's size among it.
+Reading readCues(const TextFacts& facts, const ImportOptions& options, const Feed& feed,
+                 const EventWriter::Emit& onLine) {
+  Reading reading;
+  // The reader's report lines come first, then the mapping's.
+  ImportReport mapping;
+  long long cues = 0;
+  // The script's size as Open will find it: each character becomes one
+  // byte of the code page, each line ends in CR LF. It is checked as the
+  // events come, so a file too large stops at the limit, before anything
+  // is written.
+  std::uint64_t scriptBytes = 0;
+  for (const std::string& line : headerTemplate()) scriptBytes += line.size() + 2;
+  std::size_t counted = 0;
+  EventWriter writer(facts.scale, facts.format != SubtitleFormat::Ass, mapping,
+                     [&](std::string& line, bool beyondAscii, const std::u32string& characters) {
+                       std::uint64_t bytes = line.size() + 2;
+                       if (beyondAscii)
+                         for (const char c : line)
+                           bytes -= (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+                       scriptBytes += bytes;
+                       ++counted;
+                       if (scriptBytes > options.maxScriptBytes)
+                         throw ImportError("the script would be larger than the " +
+                                           std::to_string(options.maxScriptBytes >> 20) +
+                                           " MiB a script may have");
+                       if (counted + kHeaderLineCount > options.maxScriptLines)
+                         throw ImportError("the script would have more than the " +
+                                           std::to_string(options.maxScriptLines) +
+                                           " lines a script may have");
+                       onLine(line, beyondAscii, characters);
+                     });
+  CueSink sink = [&](const Cue& cue) {
+    ++cues;
+    writer.add(cue);
+  };
+  std::unique_ptr<SubtitleReader> reader = readerFor(facts, options, std::move(sink));
+  feed(*reader);
+  if (facts.replaced > 0)
+    reader->report().say(std::to_string(facts.replaced) + " bytes that are not " + facts.encoding +
+                         " were read as U+FFFD");
+  reading.activeGeneralFont = reader->activeGeneralFont();
+  reading.warnings = reader->report().lines();
+  if (cues == 0) throw ImportError("no subtitle was found in it");
+  if (writer.events() == 0) throw ImportError("none of its subtitles starts before 10 hours");
+  for (std::string& line : mapping.lines()) reading.warnings.push_back(std::move(line));
+  reading.characters = writer.characters();
+  reading.events = writer.events();
+  return reading;
+}
+
+// The result a pass gives, its events aside: the header, the code page (the
+// user's, else the first that holds every character) and the warnings.
+// When the page cannot hold every character and the caller did not consent,
+// the header is empty and no event counts.
+ImportResult resultOf(const TextFacts& facts, const ImportOptions& options, Reading& reading) {
   ImportResult result;
   result.encoding = facts.encoding;
   result.format = facts.format;
-  // The reader's report lines come first, then the mapping's.
-  ImportReport mapping;
-  std::vector<std::string> readerLines;
-  EventWriter writer(facts.scale, facts.format != SubtitleFormat::Ass, mapping);
-  bool activeGeneralFont = false;
-  {
-    long long cues = 0;
-    // The script's size as Open will find it: each character becomes one
-    // byte of the code page, each line ends in CR LF. It is checked as the
-    // events come, so a file too large stops at the limit, before anything
-    // is written.
-    std::uint64_t scriptBytes = 0;
-    for (const std::string& line : headerTemplate()) scriptBytes += line.size() + 2;
-    std::size_t counted = 0;
-    CueSink sink = [&](const Cue& cue) {
-      ++cues;
-      writer.add(cue);
-      const Lines& lines = writer.events();
-      if (counted == lines.size()) return;
-      const std::string& line = lines.back();
-      std::uint64_t bytes = line.size() + 2;
-      const std::vector<std::size_t>& beyond = writer.linesBeyondAscii();
-      if (!beyond.empty() && beyond.back() == lines.size() - 1)
-        for (const char c : line) bytes -= (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-      scriptBytes += bytes;
-      counted = lines.size();
-      if (scriptBytes > options.maxScriptBytes)
-        throw ImportError("the script would be larger than the " +
-                          std::to_string(options.maxScriptBytes >> 20) + " MiB a script may have");
-      if (counted + kHeaderLineCount > options.maxScriptLines)
-        throw ImportError("the script would have more than the " +
-                          std::to_string(options.maxScriptLines) + " lines a script may have");
-    };
-    std::unique_ptr<SubtitleReader> reader = readerFor(facts, options, std::move(sink));
-    feed(*reader);
-    if (facts.replaced > 0)
-      reader->report().say(std::to_string(facts.replaced) + " bytes that are not " +
-                           facts.encoding + " were read as U+FFFD");
-    activeGeneralFont = reader->activeGeneralFont();
-    readerLines = reader->report().lines();
-    if (cues == 0) throw ImportError("no subtitle was found in it");
-  }
-  Lines& events = writer.events();
-  if (events.empty()) throw ImportError("none of its subtitles starts before 10 hours");
-
   result.header = headerTemplate();
-  if (activeGeneralFont)
+  if (reading.activeGeneralFont)
     result.header[kGeneralFontLine] = std::string(generalFontLine(GeneralFont::Active));
-
-  // The code page: the user's, else the first that holds every character.
-  const std::u32string& characters = writer.characters();
+  const std::u32string& characters = reading.characters;
   CodePage page = options.codePage.value_or(kDefaultCodePage);
   std::u32string missing = notHeld(characters, page);
   if (!options.codePage && !missing.empty()) {
@@ -749,8 +761,7 @@ ImportResult importCues(const TextFacts& facts, const ImportOptions& options, co
   }
   result.codePage = page;
   result.unencodable = missing;
-  result.warnings = std::move(readerLines);
-  for (std::string& line : mapping.lines()) result.warnings.push_back(std::move(line));
+  result.warnings = std::move(reading.warnings);
   if (!missing.empty()) {
     if (!options.lossy) {
       result.header.clear();
@@ -760,8 +771,161 @@ ImportResult importCues(const TextFacts& facts, const ImportOptions& options, co
                               std::string(codePageName(page)) +
                               " cannot hold became \"?\": " + describeCharacters(missing));
   }
-  for (const std::size_t line : writer.linesBeyondAscii()) encodeInPlace(events[line], page);
-  result.events = std::move(events);
+  result.eventCount = reading.events;
+  return result;
+}
+
+// The page resultOf would choose for the characters met so far, kept up as
+// they come by counting what each page lacks.
+class PageSoFar {
+ public:
+  explicit PageSoFar(std::optional<CodePage> chosen) : chosen_(chosen) {}
+
+  void add(char32_t character) {
+    for (std::size_t i = 0; i < std::size(kSearchOrder); ++i)
+      if (!byteOfUnicode(character, kSearchOrder[i])) ++missing_[i];
+    if (chosen_ && !byteOfUnicode(character, *chosen_)) ++chosenMissing_;
+  }
+
+  CodePage page() const { return chosen_ ? *chosen_ : kSearchOrder[best()]; }
+  // Whether the page lacks a character: then every page that could be
+  // chosen lacks one, whatever follows.
+  bool lacksAny() const { return chosen_ ? chosenMissing_ > 0 : missing_[best()] > 0; }
+
+ private:
+  std::size_t best() const {
+    std::size_t best = static_cast<std::size_t>(
+        std::find(std::begin(kSearchOrder), std::end(kSearchOrder), kDefaultCodePage) -
+        std::begin(kSearchOrder));
+    for (std::size_t i = 0; i < std::size(kSearchOrder) && missing_[best] > 0; ++i)
+      if (missing_[i] < missing_[best]) best = i;
+    return best;
+  }
+
+  std::optional<CodePage> chosen_;
+  std::size_t missing_[std::size(kSearchOrder)] = {};
+  std::size_t chosenMissing_ = 0;
+};
+
+// Where an import's event lines go: into the result (Memory), into a new
+// script file as they come (File), or nowhere, for what the import would
+// give before the user says where to save it (Nowhere). Cues makes no event
+// line: each cue goes to the caller's sink as the reader gives it.
+struct Target {
+  enum class Kind { Memory, File, Nowhere, Cues } kind = Kind::Memory;
+  NewScriptWriter* file = nullptr;
+  ByteProgress* progress = nullptr;
+  const CueSink* cues = nullptr;
+};
+
+// The cues alone, each to sink: the reader's notes, no mapping, no page.
+ImportResult cuesOnly(const TextFacts& facts, const ImportOptions& options, const Feed& feed,
+                      const CueSink& sink) {
+  std::size_t cues = 0;
+  std::unique_ptr<SubtitleReader> reader = readerFor(facts, options, [&](const Cue& cue) {
+    ++cues;
+    sink(cue);
+  });
+  feed(*reader);
+  if (facts.replaced > 0)
+    reader->report().say(std::to_string(facts.replaced) + " bytes that are not " + facts.encoding +
+                         " were read as U+FFFD");
+  if (cues == 0) throw ImportError("no subtitle was found in it");
+  ImportResult result;
+  result.format = facts.format;
+  result.encoding = facts.encoding;
+  result.warnings = reader->report().lines();
+  result.eventCount = cues;
+  return result;
+}
+
+// A line of a huge cue is moved rather than copied, so that it is held once;
+// the writer's buffer is reused for the usual lines.
+constexpr std::size_t kLargeLine = 1 << 20;
+
+// Reads the cues of a text into a result (or a file): each cue becomes its
+// line as it comes, the code page is chosen once all are read, and the lines
+// beyond ASCII are encoded in it.
+//
+// A file is written in one pass, in the page the characters so far choose:
+// the page is chosen by the whole text, but most texts tell it with their
+// first character beyond ASCII, and until that line only ASCII was written.
+// When the whole text chose another page, or the general font line of the
+// header is the other one, the text is read once more and the file written
+// again, now that both are known.
+ImportResult importCues(const TextFacts& facts, const ImportOptions& options, const Feed& feed,
+                        const Target& target = {}) {
+  if (target.kind == Target::Kind::Cues) return cuesOnly(facts, options, feed, *target.cues);
+  if (target.kind == Target::Kind::Memory) {
+    Lines events;
+    std::vector<std::size_t> beyond;
+    Reading reading =
+        readCues(facts, options, feed, [&](std::string& line, bool beyondAscii, auto&) {
+          if (beyondAscii) beyond.push_back(events.size());
+          if (line.size() > kLargeLine) {
+            events.push_back(std::move(line));
+            line = std::string();
+          } else {
+            events.emplace_back(line);
+          }
+        });
+    ImportResult result = resultOf(facts, options, reading);
+    if (!result.complete()) return result;
+    for (const std::size_t line : beyond) encodeInPlace(events[line], result.codePage);
+    result.events = std::move(events);
+    return result;
+  }
+  NewScriptWriter* const file = target.file;
+  PageSoFar soFar(options.codePage);
+  CodePage page = soFar.page();
+  std::size_t counted = 0;  // characters added to soFar
+  bool wroteBeyondAscii = false;
+  // Nothing more is written: a page changed after a line was written in the
+  // old one, or the script cannot be made.
+  bool stale = false;
+  const std::uint64_t doneBefore = target.progress ? target.progress->done.load() : 0;
+  if (file) {
+    file->restart();
+    for (const std::string& line : headerTemplate()) file->add(line);
+  }
+  Reading reading =
+      readCues(facts, options, feed,
+               [&](std::string& line, bool beyondAscii, const std::u32string& characters) {
+                 if (!file || stale) return;
+                 if (beyondAscii) {
+                   if (counted < characters.size()) {
+                     for (; counted < characters.size(); ++counted) soFar.add(characters[counted]);
+                     // Without consent such a script is never made: nothing more is
+                     // written, and the reading goes on for the report.
+                     if (soFar.lacksAny() && !options.lossy) {
+                       stale = true;
+                       return;
+                     }
+                     if (soFar.page() != page) {
+                       if (wroteBeyondAscii) {
+                         stale = true;
+                         return;
+                       }
+                       page = soFar.page();
+                     }
+                   }
+                   wroteBeyondAscii = true;
+                   encodeInPlace(line, page);
+                 }
+                 file->add(line);
+               });
+  ImportResult result = resultOf(facts, options, reading);
+  if (!file || !result.complete()) return result;
+  if (stale || (wroteBeyondAscii && page != result.codePage) || reading.activeGeneralFont) {
+    if (ByteProgress* progress = target.progress)
+      progress->total += progress->done.load() - doneBefore;
+    file->restart();
+    for (const std::string& line : result.header) file->add(line);
+    readCues(facts, options, feed, [&](std::string& line, bool beyondAscii, auto&) {
+      if (beyondAscii) encodeInPlace(line, result.codePage);
+      file->add(line);
+    });
+  }
   return result;
 }
 
@@ -944,11 +1108,11 @@ std::optional<TextFacts> utf8FactsOfHead(FileInPieces& file) {
 
 // The cues of a file whose head gave facts, read in pieces; nullopt when
 // the rest of it is not what the head promised (bytes that are not UTF-8, a
-// binary file) or it changed between the passes. What read gives is what
-// it gives for the file's bytes read whole.
-template <typename Read>
-auto readUtf8Pieces(FileInPieces& file, TextFacts facts, ByteProgress* progress, Read&& read)
-    -> std::optional<decltype(read(facts, Feed()))> {
+// binary file) or it changed between the passes. What it returns is what
+// importSubtitles gives for the file's bytes.
+std::optional<ImportResult> importUtf8Pieces(FileInPieces& file, TextFacts facts,
+                                             const ImportOptions& options, Target target) {
+  ByteProgress* const progress = target.progress;
   bool first = true;
   const int passes = facts.format == SubtitleFormat::Ass ? 2 : 1;
   if (progress) progress->total = static_cast<std::uint64_t>(passes) * file.size();
@@ -967,27 +1131,30 @@ auto readUtf8Pieces(FileInPieces& file, TextFacts facts, ByteProgress* progress,
 
   struct Changed {};
   try {
-    return read(facts, [&](SubtitleReader& reader) {
-      first = true;
-      bool valid = true;
-      std::size_t textSize = 0, nuls = 0, controls = 0;
-      const std::optional<std::uint64_t> read = file.forEachPart(
-          [&](std::string_view part) {
-            part = textOfPart(part, first);
-            if (!isUtf8CountingControls(part, nuls, controls)) {
-              valid = false;
-              return false;
-            }
-            textSize += part.size();
-            reader.text(part);
-            return true;
-          },
-          progress);
-      if (!read || !valid || (canvasBytes && read != canvasBytes) || textSize == 0 || nuls > 0 ||
-          controls * 100 > textSize)
-        throw Changed();
-      reader.finish();
-    });
+    return importCues(
+        facts, options,
+        [&](SubtitleReader& reader) {
+          first = true;
+          bool valid = true;
+          std::size_t textSize = 0, nuls = 0, controls = 0;
+          const std::optional<std::uint64_t> read = file.forEachPart(
+              [&](std::string_view part) {
+                part = textOfPart(part, first);
+                if (!isUtf8CountingControls(part, nuls, controls)) {
+                  valid = false;
+                  return false;
+                }
+                textSize += part.size();
+                reader.text(part);
+                return true;
+              },
+              progress);
+          if (!read || !valid || (canvasBytes && read != canvasBytes) || textSize == 0 ||
+              nuls > 0 || controls * 100 > textSize)
+            throw Changed();
+          reader.finish();
+        },
+        target);
   } catch (const Changed&) {
     return std::nullopt;
   }
@@ -1083,10 +1250,7 @@ SubtitleProbe probeSubtitles(std::string bytes, std::string_view encoding) {
 
 namespace {
 
-// The facts of a whole file's bytes and the feed of its cues to a reader,
-// handed to read(facts, feed).
-template <typename Read>
-auto readBytes(std::string bytes, std::string_view encoding, Read&& read) {
+ImportResult importBytes(std::string bytes, const ImportOptions& options, const Target& target) {
   // EBU STL is binary, with its own character tables: never decoded as text.
   if (looksLikeEbuStl(bytes)) {
     TextFacts facts;
@@ -1098,10 +1262,11 @@ auto readBytes(std::string bytes, std::string_view encoding, Read&& read) {
                                              stl::gsi::kCharacterCodeTable.width);
     facts.encoding = stl::characterTableName(
         stl::characterTableOfCode(code).value_or(stl::CharacterTable::Latin));
-    return read(facts,
-                [&](SubtitleReader& reader) { static_cast<EbuStlReader&>(reader).read(bytes); });
+    return importCues(
+        facts, options,
+        [&](SubtitleReader& reader) { static_cast<EbuStlReader&>(reader).read(bytes); }, target);
   }
-  const DecodedText decoded = decodeOrRefuse(std::move(bytes), encoding);
+  const DecodedText decoded = decodeOrRefuse(std::move(bytes), options.encoding);
   TextFacts facts;
   facts.encoding = decoded.encoding;
   facts.replaced = decoded.replaced;
@@ -1109,35 +1274,14 @@ auto readBytes(std::string bytes, std::string_view encoding, Read&& read) {
   if (facts.format == SubtitleFormat::Ass) facts.scale = assCanvasScale(decoded.utf8);
   if (facts.format == SubtitleFormat::MicroDvd)
     facts.declaredRate = declaredFrameRate(decoded.utf8);
-  return read(facts, [&](SubtitleReader& reader) { readAll(reader, decoded.utf8); });
-}
-
-// The cues alone, as the import's readers give them, each to sink.
-CueReading readCuesOf(const TextFacts& facts, const ImportOptions& options, const CueSink& sink,
-                      const Feed& feed) {
-  CueReading reading;
-  reading.format = facts.format;
-  reading.encoding = facts.encoding;
-  long long cues = 0;
-  std::unique_ptr<SubtitleReader> reader = readerFor(facts, options, [&](const Cue& cue) {
-    ++cues;
-    sink(cue);
-  });
-  feed(*reader);
-  if (facts.replaced > 0)
-    reader->report().say(std::to_string(facts.replaced) + " bytes that are not " + facts.encoding +
-                         " were read as U+FFFD");
-  reading.warnings = reader->report().lines();
-  if (cues == 0) throw ImportError("no subtitle was found in it");
-  return reading;
+  return importCues(
+      facts, options, [&](SubtitleReader& reader) { readAll(reader, decoded.utf8); }, target);
 }
 
 }  // namespace
 
 ImportResult importSubtitles(std::string bytes, const ImportOptions& options) {
-  return readBytes(
-      std::move(bytes), options.encoding,
-      [&](const TextFacts& facts, const Feed& feed) { return importCues(facts, options, feed); });
+  return importBytes(std::move(bytes), options, {});
 }
 
 struct SubtitleFile::Opened {
@@ -1156,8 +1300,7 @@ struct SubtitleFile::Opened {
     if (!bytes) bytes = readRegularFile(path);
     return *bytes;
   }
-  template <typename Result>
-  Result unchanged(Result result) const {
+  ImportResult unchanged(ImportResult result) const {
     const std::optional<struct stat> now = fileStamp(path);
     if (stamp && (!now || !sameStamp(*stamp, *now)))
       throw ImportError("the file changed while it was read; nothing was imported");
@@ -1184,14 +1327,24 @@ SubtitleProbe SubtitleFile::probe(std::string_view encoding) {
   return probeSubtitles(opened_->wholeBytes(), encoding);
 }
 
-// The file's cues handed to read(facts, feed): in pieces when it is UTF-8,
-// else from its bytes read whole; refused when the file changed meanwhile.
-template <typename Read>
-auto SubtitleFile::read(const ImportOptions& options, ByteProgress* progress, Read&& read) {
+ImportResult SubtitleFile::run(const ImportOptions& options, ByteProgress* progress,
+                               NewScriptWriter* output, bool keepEvents, const CueSink* cues,
+                               const std::function<void()>* startOver) {
   Opened& file = *opened_;
+  Target target;
+  target.kind = cues         ? Target::Kind::Cues
+                : output     ? Target::Kind::File
+                : keepEvents ? Target::Kind::Memory
+                             : Target::Kind::Nowhere;
+  target.file = output;
+  target.progress = progress;
+  target.cues = cues;
   if (file.utf8 && options.encoding.empty()) {
-    if (auto result = readUtf8Pieces(file.pieces, *file.utf8, progress, read))
+    if (std::optional<ImportResult> result =
+            importUtf8Pieces(file.pieces, *file.utf8, options, target))
       return file.unchanged(std::move(*result));
+    // Read whole now: what went to a caller's sink counts for nothing.
+    if (startOver && *startOver) (*startOver)();
   }
   std::string bytes;
   if (file.bytes) {
@@ -1202,20 +1355,31 @@ auto SubtitleFile::read(const ImportOptions& options, ByteProgress* progress, Re
     bytes = readRegularFile(file.path, progress);
   }
   throwIfCancelled(progress);
-  return file.unchanged(readBytes(std::move(bytes), options.encoding, read));
+  return file.unchanged(importBytes(std::move(bytes), options, target));
 }
 
 ImportResult SubtitleFile::import(const ImportOptions& options, ByteProgress* progress) {
-  return read(options, progress, [&](const TextFacts& facts, const Feed& feed) {
-    return importCues(facts, options, feed);
-  });
+  return run(options, progress, nullptr, true);
 }
 
-CueReading SubtitleFile::readCues(const ImportOptions& options, const CueSink& sink,
-                                  ByteProgress* progress) {
-  return read(options, progress, [&](const TextFacts& facts, const Feed& feed) {
-    return readCuesOf(facts, options, sink, feed);
-  });
+ImportResult SubtitleFile::assess(const ImportOptions& options, ByteProgress* progress) {
+  return run(options, progress, nullptr, false);
+}
+
+CueReading SubtitleFile::forEachCue(const ImportOptions& options, const CueSink& sink,
+                                    const std::function<void()>& startOver,
+                                    ByteProgress* progress) {
+  ImportResult read = run(options, progress, nullptr, false, &sink, &startOver);
+  return {read.format, std::move(read.encoding), std::move(read.warnings)};
+}
+
+ImportResult SubtitleFile::importTo(const std::filesystem::path& output,
+                                    const ImportOptions& options, ByteProgress* progress) {
+  NewScriptWriter script(output);
+  ImportResult result = run(options, progress, &script, false);
+  // Only a whole script, of a file that did not change, is left behind.
+  if (result.complete()) script.commit();
+  return result;
 }
 
 ImportResult importSubtitleFile(const std::filesystem::path& path, const ImportOptions& options,

@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -76,7 +77,8 @@ struct ImportOptions {
 
 struct ImportResult {
   Lines header;
-  Lines events;  // in the code page
+  Lines events;                // in the code page; empty when they went to a file
+  std::size_t eventCount = 0;  // the events made; 0 when they were not
   CodePage codePage = kDefaultCodePage;
   SubtitleFormat format = SubtitleFormat::Srt;
   std::string encoding;               // the one the file was read in
@@ -84,14 +86,14 @@ struct ImportResult {
   // Characters the code page cannot hold, each once, in the order found.
   // When not empty and not lossy, header and events are empty.
   std::u32string unencodable;
-  bool complete() const { return !events.empty(); }
+  bool complete() const { return eventCount > 0; }
 };
 
 // The format the text is in; nullopt when it is none import reads.
 std::optional<SubtitleFormat> detectSubtitleFormat(std::string_view utf8);
 std::string_view formatName(SubtitleFormat format);  // "SRT", "ASS/SSA", ...
 
-// What reading a file's cues alone found (SubtitleFile::readCues).
+// What reading a file's cues alone found (SubtitleFile::forEachCue).
 struct CueReading {
   SubtitleFormat format = SubtitleFormat::Srt;
   std::string encoding;               // the one the file was read in
@@ -139,16 +141,33 @@ class SubtitleFile {
   // The import, under Open's checks and limits; throws ImportError,
   // ImportCancelled and FileError.
   ImportResult import(const ImportOptions& options, ByteProgress* progress = nullptr);
+  // The same import written to a new script file at output as its events
+  // are made, so that the script is never held in memory: the result has no
+  // events (eventCount says how many were written), and the file is there
+  // only when the result is complete(). A refusal, a cancel, a file that
+  // changed, or characters the page cannot hold without lossy leave
+  // nothing. Throws FileExistsError when anything stands at output, and
+  // ImportError, ImportCancelled and FileError as import().
+  ImportResult importTo(const std::filesystem::path& output, const ImportOptions& options,
+                        ByteProgress* progress = nullptr);
+  // What import() would give, but for the events, which are made and let go:
+  // the warnings, the code page, the characters it cannot hold, or the
+  // refusal, known before the user is asked where to save the script.
+  ImportResult assess(const ImportOptions& options, ByteProgress* progress = nullptr);
   // The cues as import reads them (the same readers, encodings, checks and
   // refusals, "no subtitle was found in it" among them), each handed to sink
-  // as it is read; no script is made, so no code page is chosen and no limit
-  // of a script applies. Throws ImportError, ImportCancelled and FileError.
-  CueReading readCues(const ImportOptions& options, const CueSink& sink,
-                      ByteProgress* progress = nullptr);
+  // as it is read; no event line is made, so no code page is chosen and no
+  // limit of a script applies. A file read in pieces that turns out not to
+  // be what its first piece promised is read again whole: startOver is
+  // called first, and the cues handed on before count for nothing. Throws
+  // ImportError, ImportCancelled and FileError.
+  CueReading forEachCue(const ImportOptions& options, const CueSink& sink,
+                        const std::function<void()>& startOver, ByteProgress* progress = nullptr);
 
  private:
-  template <typename Read>
-  auto read(const ImportOptions& options, ByteProgress* progress, Read&& read);
+  ImportResult run(const ImportOptions& options, ByteProgress* progress, NewScriptWriter* output,
+                   bool keepEvents, const CueSink* cues = nullptr,
+                   const std::function<void()>* startOver = nullptr);
 
   struct Opened;
   std::unique_ptr<Opened> opened_;

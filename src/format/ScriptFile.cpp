@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "FileFingerprint.h"
 #include "LineSplit.h"
@@ -88,6 +89,8 @@ std::size_t lineEndCount(std::string_view bytes) {
 constexpr std::size_t kProgressStep = 1 << 20;
 
 constexpr std::size_t kReadChunk = 1 << 20;
+// Lines are written in pieces of about this size.
+constexpr std::size_t kWritePiece = 1 << 20;
 
 std::string kindOf(mode_t mode) {
   if (S_ISDIR(mode)) return "it is a folder";
@@ -133,17 +136,11 @@ std::string byteName(char byte) {
   throw FileError("Cannot write " + path.string() + ": " + why);
 }
 
-// The safe save: fill writes the content to a temporary file beside the
-// target, which is flushed, synced and only then renamed over it, so a
-// failure never leaves half a file. fill returns false when a write fails;
-// beforeCommit, given the synced file, returns why it must not be renamed
-// (empty when it may).
-template <typename Fill, typename BeforeCommit>
-void saveAtomically(const std::filesystem::path& path, Fill&& fill, BeforeCommit&& beforeCommit) {
+// Opens the temporary file of a safe save of path; throws FileError.
+void openSave(const std::filesystem::path& path, QSaveFile& file) {
   // The rename at the end would put a regular file in place of a FIFO or a
   // device, the one behind a link included.
   if (const auto refusal = outputRefusal(path)) failWrite(path, refusal->reason);
-  QSaveFile file(toQString(path));
   if (!file.open(QIODevice::WriteOnly)) {
     // The safe save writes a temporary file beside the script first; a folder
     // that forbids new files stops it even when the script itself is writable.
@@ -159,8 +156,15 @@ void saveAtomically(const std::filesystem::path& path, Fill&& fill, BeforeCommit
   }
   // Qt reports a short write without a reason; the system's errno has it.
   errno = 0;
+}
+
+// Flushes and syncs a filled save and renames it over path; filled false
+// (a write failed) or a reason from beforeCommit leaves nothing.
+template <typename BeforeCommit>
+void finishSave(const std::filesystem::path& path, QSaveFile& file, bool filled,
+                BeforeCommit&& beforeCommit) {
   std::string why;
-  if (!fill(file)) {
+  if (!filled) {
     why = writeFailure(file);
   } else if (!file.flush()) {
     // commit() would overlook this failed flush of Qt's write buffer.
@@ -176,6 +180,18 @@ void saveAtomically(const std::filesystem::path& path, Fill&& fill, BeforeCommit
     failWrite(path, why);
   }
   if (!file.commit()) failWrite(path, reason(file));
+}
+
+// The safe save: fill writes the content to a temporary file beside the
+// target, which is flushed, synced and only then renamed over it, so a
+// failure never leaves half a file. fill returns false when a write fails;
+// beforeCommit, given the synced file, returns why it must not be renamed
+// (empty when it may).
+template <typename Fill, typename BeforeCommit>
+void saveAtomically(const std::filesystem::path& path, Fill&& fill, BeforeCommit&& beforeCommit) {
+  QSaveFile file(toQString(path));
+  openSave(path, file);
+  finishSave(path, file, fill(file), beforeCommit);
 }
 
 }  // namespace
@@ -471,6 +487,77 @@ bool writeNewScript(const std::filesystem::path& path, LineList header, LineList
   if (::lstat(path.c_str(), &standing) == 0) return false;
   writeScript(path, header, events, progress, fingerprint);
   return true;
+}
+
+NewScriptWriter::NewScriptWriter(std::filesystem::path path) : path_(std::move(path)) {
+  struct stat standing {};
+  if (::lstat(path_.c_str(), &standing) == 0)
+    throw FileExistsError("Cannot write " + path_.string() + ": it exists already");
+  piece_.reserve(kWritePiece + 4096);
+  open();
+}
+
+NewScriptWriter::~NewScriptWriter() {
+  if (file_) file_->cancelWriting();
+}
+
+void NewScriptWriter::open() {
+  file_ = std::make_unique<QSaveFile>(toQString(path_));
+  openSave(path_, *file_);
+}
+
+void NewScriptWriter::restart() {
+  if (lines_ == 0) return;  // nothing was written
+  piece_.clear();
+  lines_ = 0;
+  file_->cancelWriting();
+  file_.reset();
+  open();
+}
+
+void NewScriptWriter::writePiece() {
+  errno = 0;
+  if (file_->write(piece_.data(), static_cast<qint64>(piece_.size())) !=
+      static_cast<qint64>(piece_.size()))
+    failWrite(path_, writeFailure(*file_));
+  piece_.clear();
+}
+
+void NewScriptWriter::add(std::string_view line) {
+  ++lines_;
+  for (const char byte : {'\n', '\r', '\0'})
+    if (std::memchr(line.data(), byte, line.size()))
+      failWrite(path_, "line " + std::to_string(lines_) + " holds " + byteName(byte) +
+                           ", which would split it in the file; nothing was written");
+  // A line longer than a piece is written from where it stands, never
+  // copied into a piece as large.
+  if (line.size() >= kWritePiece) {
+    writePiece();
+    errno = 0;
+    if (file_->write(line.data(), static_cast<qint64>(line.size())) !=
+        static_cast<qint64>(line.size()))
+      failWrite(path_, writeFailure(*file_));
+    piece_ += "\r\n";
+    return;
+  }
+  piece_ += line;
+  piece_ += "\r\n";
+  if (piece_.size() >= kWritePiece) writePiece();
+}
+
+void NewScriptWriter::commit() {
+  errno = 0;
+  const bool filled = file_->write(piece_.data(), static_cast<qint64>(piece_.size())) ==
+                      static_cast<qint64>(piece_.size());
+  piece_.clear();
+  // A new script never replaces what came to stand at its path meanwhile.
+  finishSave(path_, *file_, filled, [&](QSaveFile&) -> std::string {
+    struct stat standing {};
+    if (::lstat(path_.c_str(), &standing) == 0)
+      throw FileExistsError("Cannot write " + path_.string() + ": it exists already");
+    return {};
+  });
+  file_.reset();
 }
 
 EventLines scriptLinesOf(LineList header, LineList events) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "EventLines.h"
+
+class QSaveFile;
 
 namespace corvilen {
 
@@ -129,6 +132,46 @@ void writeScript(const std::filesystem::path& path, LineList header, LineList ev
 // as writeScript writes it (throws FileError likewise).
 bool writeNewScript(const std::filesystem::path& path, LineList header, LineList events,
                     ByteProgress* progress = nullptr, FileFingerprint* fingerprint = nullptr);
+
+// Thrown when a new script's path is taken (by anything, a symbolic link
+// included): nothing was written.
+class FileExistsError : public FileError {
+ public:
+  using FileError::FileError;
+};
+
+// A new script written as its lines are made, never held whole: the lines go
+// to a temporary file beside path in megabyte pieces, and that file becomes
+// the script only when commit() renames it there, after a flush and a sync.
+// Destroyed or restarted before, it leaves nothing behind.
+class NewScriptWriter {
+ public:
+  // Throws FileExistsError when anything stands at path, and FileError when
+  // the path may not be written (outputRefusal) or the temporary file
+  // cannot be made (a folder that forbids it is named).
+  explicit NewScriptWriter(std::filesystem::path path);
+  ~NewScriptWriter();
+  NewScriptWriter(const NewScriptWriter&) = delete;
+  NewScriptWriter& operator=(const NewScriptWriter&) = delete;
+
+  // Drops everything written so far: the next line is the file's first.
+  void restart();
+  // A line of the script; CR LF follows it in the file. Throws FileError for
+  // a line holding CR, LF or NUL (nothing is written) and when writing fails.
+  void add(std::string_view line);
+  // Makes the file the script: throws FileExistsError when something has
+  // come to stand at the path meanwhile, and FileError when it cannot.
+  void commit();
+
+ private:
+  void open();
+  void writePiece();
+
+  std::filesystem::path path_;
+  std::unique_ptr<QSaveFile> file_;
+  std::string piece_;
+  std::size_t lines_ = 0;
+};
 
 // The lines of a script as Open reads them from the file writeScript makes
 // of header and events: one buffer, each line a slice of it. What was just

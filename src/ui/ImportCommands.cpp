@@ -102,6 +102,10 @@ void TForm1::importSubtitlesFrom(const QString& path) {
   };
   ImportOptions options;
   ImportResult result;
+  const QString caption = "Importing " + QFileInfo(path).fileName();
+  QString fileName;
+  EventLines lines;
+  FileFingerprint written;
   try {
     // The file is opened once: what it holds, the questions about it and
     // the import all read from it.
@@ -110,13 +114,12 @@ void TForm1::importSubtitlesFrom(const QString& path) {
     if (!asked) return;
     options = std::move(*asked);
     // A large file is read on a worker thread, the status bar showing how
-    // far it has come, and the window goes on painting.
-    const auto import = [&] {
-      inBackground(
-          "Importing " + QFileInfo(path).fileName(), file.size(),
-          [&](ByteProgress& progress) { result = file.import(options, &progress); }, true);
-    };
-    import();
+    // far it has come, and the window goes on painting. This first reading
+    // keeps no event: it tells the refusal, the warnings and the characters
+    // the page cannot hold before the user is asked where to save.
+    inBackground(
+        caption, file.size(),
+        [&](ByteProgress& progress) { result = file.assess(options, &progress); }, true);
     if (!result.complete()) {
       const QString text = QString(
                                "%1 cannot hold some characters of these subtitles:\n%2\n\n"
@@ -125,8 +128,32 @@ void TForm1::importSubtitlesFrom(const QString& path) {
                                     QString::fromStdString(describeCharacters(result.unencodable)));
       if (!dialogs().confirm(this, text, "Import subtitles", "Import anyway")) return;
       options.lossy = true;
-      import();
     }
+
+    // Where the new script goes, as New script asks it. The import writes
+    // it as its events come, never holding them, and the script is then
+    // opened from the file as Open reads it.
+    const QString chosenName =
+        dialogs().saveFileName(this, SaveDialog1Filter, QFileInfo(path).absolutePath());
+    if (chosenName.isEmpty()) return;
+    const Outcome created =
+        createScriptFile(chosenName, fileName, [&](const std::filesystem::path& target) {
+          try {
+            inBackground(
+                caption, file.size(),
+                [&](ByteProgress& progress) { result = file.importTo(target, options, &progress); },
+                true);
+          } catch (const FileExistsError&) {
+            return false;
+          }
+          return true;
+        });
+    if (!report(created)) return;
+    rememberCodePage(fileName, result.codePage);
+    inBackground("Opening script", static_cast<std::uint64_t>(QFileInfo(fileName).size()),
+                 [&](ByteProgress& progress) {
+                   lines = readScriptLines(filePath(fileName), &progress, &written);
+                 });
   } catch (const ImportCancelled&) {
     return;  // the user's own choice: nothing to say
   } catch (const ImportError& error) {
@@ -136,21 +163,7 @@ void TForm1::importSubtitlesFrom(const QString& path) {
     dialogs().error(this, QString::fromLocal8Bit(error.what()));
     return;
   }
-
-  // Where the new script goes, as New script asks it; the script is written
-  // once and becomes the document as it was written: it is not read back.
-  const QString chosenName =
-      dialogs().saveFileName(this, SaveDialog1Filter, QFileInfo(path).absolutePath());
-  if (chosenName.isEmpty()) return;
-  QString fileName;
-  FileFingerprint written;
-  if (!report(createScriptFile(chosenName, result.header, result.events, fileName, &written)))
-    return;
-  rememberCodePage(fileName, result.codePage);
-  const std::size_t imported = result.events.size();
-  EventLines lines = scriptLinesOf(result.header, result.events);
-  result.header = Lines();
-  result.events = Lines();
+  const std::size_t imported = result.eventCount;
 
   StaticText4->setText(fileName);
   LockFlag = 0;

@@ -66,6 +66,17 @@ TEST_P(ChangedSource, IsReportedAndGivesNoResult) {
   } catch (const ImportError& error) {
     EXPECT_STREQ(error.what(), "the file changed while it was read; nothing was imported");
   }
+  // Written as it is read, the script is left out whole, its temporary
+  // file included.
+  const fs::path script = folder / "film.ssa";
+  try {
+    file.importTo(script, {});
+    ADD_FAILURE() << "the changed file was imported";
+  } catch (const ImportError& error) {
+    EXPECT_STREQ(error.what(), "the file changed while it was read; nothing was imported");
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+    EXPECT_EQ(entry.path().filename(), "film.srt");
   fs::remove_all(folder);
 }
 
@@ -119,6 +130,161 @@ TEST(SubtitleFile, UnchangedGivesWhatItsBytesGive) {
     }
   }
   fs::remove(path);
+}
+
+// Written to its file as the events come, an import makes the very bytes
+// the import held in memory would, with the same report: also where the
+// page the first characters chose is not the whole text's, where the header
+// is known only at the end, and where the reading in pieces finds bytes
+// that are not UTF-8 after it has written some.
+struct StreamRow {
+  const char* name;
+  std::string bytes;
+  ImportOptions options;
+};
+CORVILEN_PRINT_ROW_NAME(StreamRow)
+
+class ImportIntoAFile : public ::testing::TestWithParam<StreamRow> {};
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_P(ImportIntoAFile, WritesWhatTheImportInMemoryMakes) {
+  const fs::path folder = fs::temp_directory_path() / ("import-into-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path source = folder / "film.srt";
+  const fs::path script = folder / "film.ssa";
+  writeFile(source, GetParam().bytes);
+  const ImportResult held = importSubtitles(GetParam().bytes, GetParam().options);
+
+  const ImportResult written = SubtitleFile(source).importTo(script, GetParam().options);
+  EXPECT_EQ(written.warnings, held.warnings);
+  EXPECT_EQ(written.codePage, held.codePage);
+  EXPECT_EQ(written.unencodable, held.unencodable);
+  EXPECT_EQ(written.encoding, held.encoding);
+  EXPECT_EQ(written.complete(), held.complete());
+  EXPECT_TRUE(written.events.empty());
+  if (held.complete()) {
+    EXPECT_EQ(written.eventCount, held.events.size());
+    Lines lines = held.header;
+    lines.insert(lines.end(), held.events.begin(), held.events.end());
+    EXPECT_TRUE(readBytes(script) == serializeLines(lines));
+  } else {
+    EXPECT_FALSE(fs::exists(script));
+  }
+  // The reading that keeps nothing tells what the import will give.
+  const ImportResult assessed = SubtitleFile(source).assess(GetParam().options);
+  EXPECT_EQ(assessed.warnings, held.warnings);
+  EXPECT_EQ(assessed.codePage, held.codePage);
+  EXPECT_EQ(assessed.complete(), held.complete());
+  fs::remove_all(folder);
+}
+
+std::string srtOf(const std::vector<std::string>& texts) {
+  std::string srt;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    srt += std::to_string(i + 1) + "\n00:00:0" + std::to_string(i % 10) + ",000 --> 00:00:0" +
+           std::to_string(i % 10) + ",500\n" + texts[i] + "\n\n";
+  return srt;
+}
+
+ImportOptions lossy() {
+  ImportOptions options;
+  options.lossy = true;
+  return options;
+}
+
+ImportOptions inPage(CodePage page) {
+  ImportOptions options = lossy();
+  options.codePage = page;
+  return options;
+}
+
+// Latin-1 text as UTF-16 LE with its mark: read whole, never in pieces.
+std::string utf16Of(const std::string& latin1) {
+  std::string bytes = "\xFF\xFE";
+  for (const char c : latin1) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+// A megabyte and more of ASCII cues, then one in Windows-1252.
+std::string cp1252PastTheFirstMegabyte() {
+  std::string srt = srtOf(std::vector<std::string>(40000, "plain ASCII text of a cue"));
+  srt += "40001\n00:00:09,000 --> 00:00:09,500\nCaf\xE9\n";
+  return srt;
+}
+
+const std::string kAssWithActiveGeneralFont =
+    "[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\n"
+    "Format: Name, Fontname, Fontsize, PrimaryColour, Bold, Italic, Alignment\n"
+    "Style: MainB,Arial,20,&H00E0E0E0,0,0,2\n"
+    "Style: Default,Arial,20,&H00FFFFFF,0,0,2\n\n[Events]\n"
+    "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+    "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Caf\xC3\xA9 {\\pos(1,2)}au lait\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, ImportIntoAFile,
+    ::testing::Values(
+        StreamRow{"Ascii", srtOf({"one", "two <i>three</i>"}), {}},
+        StreamRow{"PageToldByTheFirstCharacter",
+                  srtOf({"plain", "\xD0\x9F\xD1\x80\xD0\xB8", "\xD0\xB2\xD0\xB5\xD1\x82"}),
+                  {}},
+        // Ä is in 1252; Ł, later, only in 1250 and 1257, which hold Ä too.
+        StreamRow{"PageChangedByALaterCharacter",
+                  srtOf({"\xC3\x84rger", "plain",
+                         "\xC5\x81\xC3\xB3"
+                         "d\xC5\xBA"}),
+                  {}},
+        StreamRow{"NoPageHoldsThemRefused", srtOf({"caf\xC3\xA9", "\xE4\xB8\xAD\xE6\x96\x87"}), {}},
+        StreamRow{"NoPageHoldsThemLossy", srtOf({"caf\xC3\xA9", "\xE4\xB8\xAD\xE6\x96\x87"}),
+                  lossy()},
+        StreamRow{"LossyWhereTheLaterTextChoosesThePage",
+                  srtOf({"caf\xC3\xA9", "\xE4\xB8\xAD", "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2"}),
+                  lossy()},
+        StreamRow{"TheUsersPage", srtOf({"caf\xC3\xA9", "\xD0\x9F"}), inPage(CodePage::Cp1251)},
+        StreamRow{"HeaderKnownAtTheEnd", kAssWithActiveGeneralFont, {}},
+        StreamRow{"Utf16ReadWhole", utf16Of(srtOf({"caf\xE9", "na\xEFve"})), {}},
+        StreamRow{"NotUtf8PastTheFirstMegabyte", cp1252PastTheFirstMegabyte(), {}}),
+    CaseName());
+
+// What an import refuses, or the user stops, leaves nothing; a script is
+// never written over what stands at its path.
+TEST(ImportIntoAFile, LeavesNothingWhenRefusedOrCancelledAndNeverReplacesAFile) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("import-refused-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path source = folder / "film.srt";
+  const fs::path script = folder / "film.ssa";
+  writeFile(source, srtOf(std::vector<std::string>(2000, "a")));
+  const auto onlyTheSource = [&] {
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename(), "film.srt");
+  };
+
+  ImportOptions small;
+  small.maxScriptBytes = 64 * 1024;
+  EXPECT_THROW(SubtitleFile(source).importTo(script, small), ImportError);
+  onlyTheSource();
+
+  ByteProgress stopped;
+  stopped.cancelled = true;
+  EXPECT_THROW(SubtitleFile(source).importTo(script, {}, &stopped), ImportCancelled);
+  onlyTheSource();
+
+  writeFile(folder / "empty.srt", "");
+  EXPECT_THROW(SubtitleFile(folder / "empty.srt").importTo(script, {}), ImportError);
+  fs::remove(folder / "empty.srt");
+  onlyTheSource();
+
+  writeFile(script, "mine");
+  EXPECT_THROW(SubtitleFile(source).importTo(script, {}), FileExistsError);
+  EXPECT_EQ(readBytes(script), "mine");
+  fs::remove_all(folder);
 }
 
 TEST(NewScriptFile, IsWrittenOnceNeverOverAFileAndHeldAsOpenReadsIt) {

@@ -151,9 +151,17 @@ class ImportTest : public QObject {
              std::string("0:00:00.50"));
   }
 
-  // The file is read once: a file another program changes while the window
-  // asks about it is refused, and no script is written.
+  // The file is opened once: a file another program changes while the
+  // window asks about it (the frame rate, or where to save the script, which
+  // is written from the file after that) is refused, and no script is
+  // written, not even in part.
+  void aFileChangedWhileAskedAboutIsNotImported_data() {
+    QTest::addColumn<bool>("whileSaving");
+    QTest::newRow("asked for its frame rate") << false;
+    QTest::newRow("asked where to save") << true;
+  }
   void aFileChangedWhileAskedAboutIsNotImported() {
+    QFETCH(bool, whileSaving);
     TestWindow window;
     QTemporaryDir folder;
     const QString sub = folder.filePath("film.sub");
@@ -161,7 +169,7 @@ class ImportTest : public QObject {
     window.dialogs->openAnswers = {sub};
     window.dialogs->numberAnswers = {25};
     window.dialogs->saveAnswers = {folder.filePath("film")};
-    window.dialogs->whileAskingNumber = [&] {
+    (whileSaving ? window.dialogs->whileSaving : window.dialogs->whileAskingNumber) = [&] {
       QFile file(sub);
       QVERIFY(file.open(QIODevice::Append));
       file.write("{500}{600}Added meanwhile\r\n");
@@ -172,7 +180,7 @@ class ImportTest : public QObject {
              QString("Cannot import \"%1\": the file changed while it was read; nothing was "
                      "imported.")
                  .arg(QDir::toNativeSeparators(QFileInfo(sub).absoluteFilePath())));
-    QVERIFY(!QFileInfo::exists(folder.filePath("film.ssa")));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"film.sub"});
     QVERIFY(window.form.openScriptPath().isEmpty());
   }
 

@@ -66,9 +66,17 @@ class LongWorkTest : public QObject {
     QVERIFY(!form.hasUnappliedChanges());
   }
 
-  // An import shows its progress in a dialog whose Cancel stops it:
-  // nothing is written, nothing more is asked and no error is shown.
+  // An import shows its progress in a dialog whose Cancel stops it, while it
+  // reads the file before asking where to save, and while it writes the
+  // script: nothing is written (no part either), nothing more is asked and
+  // no error is shown.
+  void anImportCanBeCancelledAndWritesNothing_data() {
+    QTest::addColumn<bool>("whileWriting");
+    QTest::newRow("reading") << false;
+    QTest::newRow("writing") << true;
+  }
   void anImportCanBeCancelledAndWritesNothing() {
+    QFETCH(bool, whileWriting);
     QTemporaryDir dir;
     std::string srt;
     for (int i = 0; i < 400000; ++i)
@@ -86,6 +94,7 @@ class LongWorkTest : public QObject {
     QObject::connect(&poll, &QTimer::timeout, &form, [&] {
       auto* dialog = form.findChild<QProgressDialog*>("longWorkProgress");
       if (!dialog || cancelled) return;
+      if (whileWriting && !window.dialogs->saveAnswers.empty()) return;
       QCOMPARE(dialog->windowModality(), Qt::WindowModal);
       auto* button = dialog->findChild<QPushButton*>();
       QVERIFY(button);
@@ -95,8 +104,10 @@ class LongWorkTest : public QObject {
     poll.start(1);
     Import1(form)->trigger();
     if (!cancelled) QSKIP("the import ended before its dialog could be used");
-    QVERIFY(!QFileInfo::exists(dir.filePath("film.ssa")));
-    QCOMPARE(window.dialogs->saveAnswers.size(), std::size_t{1});  // never asked
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"big.srt"});
+    // Where to save is asked only once the file was read.
+    QCOMPARE(window.dialogs->saveAnswers.size(), std::size_t{whileWriting ? 0u : 1u});
+    QVERIFY(form.openScriptPath().isEmpty());
     QVERIFY(window.dialogs->messages.empty());
     QVERIFY(!form.findChild<QProgressDialog*>("longWorkProgress"));
   }

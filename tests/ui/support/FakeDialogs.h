@@ -48,9 +48,13 @@ class FakeDialogs : public corvilen::Dialogs {
     fileDialogFolders << directory;
     return take(openAnswers);
   }
+  // Runs while the user chooses where to save, as the user's other programs
+  // might.
+  std::function<void()> whileSaving;
   QString saveFileName(QWidget*, const QString& filter, const QString& directory) override {
     fileDialogFilters << filter;
     fileDialogFolders << directory;
+    if (whileSaving) whileSaving();
     return take(saveAnswers);
   }
   SaveChoice saveFileNameWithFilter(QWidget*, const QString& start,
