@@ -242,6 +242,25 @@ TEST(Reference, ReadsCuesAsImportDoesAndLeavesTheFileAlone) {
   EXPECT_EQ(Reference::read(latin, inLatin).cue(0).text, "Café crème brûlée, naïve façade");
 }
 
+// A file whose first megabyte is UTF-8 and whose end is not is read again
+// whole: the cues of the first reading count for nothing.
+TEST(Reference, AReadingThatStartsOverKeepsEachCueOnce) {
+  QTemporaryDir folder;
+  std::string srt;
+  const int count = 20000;
+  for (int i = 0; i < count; ++i)
+    srt += std::to_string(i + 1) + "\n00:00:" + std::to_string(10 + i % 50) +
+           ",000 --> 00:00:" + std::to_string(10 + i % 50) + ",500\nLine number " +
+           std::to_string(i) + (i == count - 1 ? " caf\xE9" : "") + "\n\n";
+  ASSERT_GT(srt.size(), std::size_t{1} << 20);
+  const std::filesystem::path path = writeFile(folder, "mixed.srt", srt);
+  const Reference reference = Reference::read(path, {});
+  ASSERT_EQ(reference.size(), std::size_t(count));
+  EXPECT_EQ(reference.cue(0).text, "Line number 0");
+  EXPECT_EQ(reference.cue(count - 1).text.substr(0, 16), "Line number 1999");
+  EXPECT_NE(reference.reading().encoding, "UTF-8");
+}
+
 // The binary and the XML formats Import reads come in as references too.
 TEST(Reference, ReadsTtmlAndEbuStl) {
   QTemporaryDir folder;
