@@ -111,13 +111,11 @@ void FfmpegDecodeNull(benchmark::State& state) {
 }
 BENCHMARK(FfmpegDecodeNull)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
 
-double peaksAloneSeconds = 0;
-double peaksAloneCpuSeconds = 0;
-
 // The peaks without speech detection: the yardstick for what the detector
 // adds to the one decode.
 void WholeTrackPeaksAlone(benchmark::State& state) {
   const QString& file = longTrack();
+  double peaksAloneSeconds = 0, peaksAloneCpuSeconds = 0;
   for (auto _ : state) {
     QElapsedTimer timer;
     timer.start();
@@ -136,12 +134,29 @@ BENCHMARK(WholeTrackPeaksAlone)->Iterations(2)->UseManualTime()->Unit(benchmark:
 
 // Whole-track peaks with the speech found in the same decode, as the panel
 // reads a track, no cache: target 1.1 x ffmpeg at most for the peaks, and
-// 1.2 x the peaks alone with the speech.
+// 1.2 x the peaks alone with the speech. The ratio to the peaks alone is of
+// runs in pairs, the peaks alone just before each run with the speech, and
+// of the quickest of each: on a shared machine the load drifts between two
+// benchmarks run one after the other, and a slower run says something of the
+// machine, not of the detection.
 void WholeTrackPeaks(benchmark::State& state) {
   const QString& file = longTrack();
   std::size_t memory = 0;
   double seconds = 0, cpuSeconds = 0;
+  double fewestSeconds = 0, fewestCpuSeconds = 0, aloneSeconds = 0, aloneCpuSeconds = 0;
+  const auto keepLeast = [](double& least, double value) {
+    least = least > 0 ? std::min(least, value) : value;
+  };
   for (auto _ : state) {
+    {
+      QElapsedTimer timer;
+      timer.start();
+      const double cpu = processCpuSeconds();
+      PeakBuilder alone(file, QString(), {}, 0, 0, PeakBuilder::Work::PeaksOnly);
+      alone.wait();
+      keepLeast(aloneSeconds, timer.nsecsElapsed() / 1e9);
+      keepLeast(aloneCpuSeconds, processCpuSeconds() - cpu);
+    }
     QElapsedTimer timer;
     timer.start();
     const double cpu = processCpuSeconds();
@@ -149,6 +164,8 @@ void WholeTrackPeaks(benchmark::State& state) {
     builder.wait();
     seconds = timer.nsecsElapsed() / 1e9;
     cpuSeconds = processCpuSeconds() - cpu;
+    keepLeast(fewestSeconds, seconds);
+    keepLeast(fewestCpuSeconds, cpuSeconds);
     state.SetIterationTime(seconds);
     if (builder.state() != PeakBuilder::State::Done) state.SkipWithError("peaks failed");
     memory = builder.peaks()->memoryBytes();
@@ -157,11 +174,10 @@ void WholeTrackPeaks(benchmark::State& state) {
   state.counters["cpuSeconds"] = cpuSeconds;
   if (ffmpegSeconds > 0) state.counters["xFfmpeg"] = seconds / ffmpegSeconds;  // target 1.1 at most
   if (ffmpegCpuSeconds > 0) state.counters["xFfmpegCpu"] = cpuSeconds / ffmpegCpuSeconds;
-  if (peaksAloneSeconds > 0) state.counters["xPeaksAlone"] = seconds / peaksAloneSeconds;  // 1.2
-  if (peaksAloneCpuSeconds > 0)
-    state.counters["xPeaksAloneCpu"] = cpuSeconds / peaksAloneCpuSeconds;
+  if (aloneSeconds > 0) state.counters["xPeaksAlone"] = fewestSeconds / aloneSeconds;  // 1.2
+  if (aloneCpuSeconds > 0) state.counters["xPeaksAloneCpu"] = fewestCpuSeconds / aloneCpuSeconds;
 }
-BENCHMARK(WholeTrackPeaks)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(WholeTrackPeaks)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 // From opening the file to the peaks around an event an hour in: < 300 ms.
 void FirstViewAfterOpen(benchmark::State& state) {

@@ -54,17 +54,23 @@ constexpr int kBridgedFrames = 25;  // pauses under 250 ms stay inside speech
 constexpr int kShortestFrames = 8;  // a stretch is at least 80 ms
 
 std::int16_t levelOf(const std::int16_t* samples) {
-  double sum = 0;
-  for (int i = 0; i < kFrameSamples; ++i) sum += double(samples[i]) * samples[i];
-  const double meanSquare = sum / kFrameSamples / (32768.0 * 32768.0);
+  // The squares of a frame's 16-bit samples sum exactly in whole numbers
+  // (under 2^37), which add in any order, so the compiler may vectorise.
+  std::int64_t sum = 0;
+  for (int i = 0; i < kFrameSamples; ++i) sum += std::int32_t{samples[i]} * samples[i];
+  const double meanSquare = static_cast<double>(sum) / kFrameSamples / (32768.0 * 32768.0);
   const double db = meanSquare > 1e-10 ? 10 * std::log10(meanSquare) : -100;
   return static_cast<std::int16_t>(std::lround(std::max(-100.0, db) * 10));
 }
 
 // The detector runs on a thread of its own beside the decode, handed 30 ms
-// of 8 kHz samples at a time in batches; a few batches at most wait.
-constexpr std::size_t kBatchDecisions = 32;  // about a second
-constexpr std::size_t kQueuedBatches = 4;
+// of 8 kHz samples at a time in batches; a few batches at most wait. The
+// detector is far quicker than the decode, so its thread sleeps between
+// batches: one of ten seconds (a piece of the peaks) wakes it a tenth as
+// often as one of a second, which cost a fifth of the detection's time in
+// waking alone.
+constexpr std::size_t kBatchDecisions = 320;  // 9.6 s, 155 KB
+constexpr std::size_t kQueuedBatches = 3;
 
 struct Decision {
   bool restart = false;  // a seek: the detector starts afresh here
@@ -72,6 +78,127 @@ struct Decision {
   std::array<std::int16_t, kDecisionSamples> samples{};
 };
 using Batch = std::vector<Decision>;
+
+// The mixing and the 8 kHz slots run on the decoding thread, beside the
+// peaks: on processors that have them, in AVX2's eight lanes (the same
+// operations on the same numbers, so the same samples).
+
+// The block mixed to mono, as whole numbers of 24 bits.
+[[gnu::always_inline]] inline void mixToWholeIn(const SampleBlock& block, float scale,
+                                                std::vector<float>& monoRoom,
+                                                std::int32_t* __restrict scaled) {
+  const int count = block.count;
+  const auto toWhole = [](float value) {
+    return static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, value)));
+  };
+  if (block.stride == 1 && block.channels <= 2) {
+    // Mono and stereo planes, the usual case, mixed and scaled in one pass,
+    // adding the channels in the same order (so to the same floats) as the
+    // general case below.
+    const float* __restrict left = block.planes[0];
+    const float* __restrict right = block.channels == 2 ? block.planes[1] : nullptr;
+    if (right) {
+      for (int i = 0; i < count; ++i) {
+        float mixed = left[i] * scale;
+        mixed += right[i] * scale;
+        scaled[i] = toWhole(mixed);
+      }
+    } else {
+      for (int i = 0; i < count; ++i) scaled[i] = toWhole(left[i] * scale);
+    }
+  } else {
+    // Mixed to mono first: one pass a channel, which the compiler vectorises.
+    monoRoom.assign(static_cast<std::size_t>(count), 0.0f);
+    float* __restrict mono = monoRoom.data();
+    for (int c = 0; c < block.channels; ++c) {
+      const float* __restrict plane = block.planes[static_cast<std::size_t>(c)];
+      if (block.stride == 1) {
+        for (int i = 0; i < count; ++i) mono[i] += plane[i] * scale;
+      } else {
+        const int stride = block.stride;
+        for (int i = 0; i < count; ++i) mono[i] += plane[i * stride] * scale;
+      }
+    }
+    for (int i = 0; i < count; ++i) scaled[i] = toWhole(mono[i]);
+  }
+}
+
+// The means of count whole slots of N samples each.
+template <int N>
+[[gnu::always_inline]] inline void meansOf(const std::int32_t* at, int count, std::int32_t* out) {
+  constexpr double kInverse = 1.0 / (N * 256.0);
+  // N samples of at most 2^23 each sum exactly in 32 bits.
+  static_assert(N * kScale < 2147483647.0f);
+  for (int j = 0; j < count; ++j, at += N) {
+    std::int32_t total = 0;
+    for (int i = 0; i < N; ++i) total += at[i];
+    out[j] = static_cast<std::int32_t>(static_cast<double>(total) * kInverse);
+  }
+}
+
+// The rates whose slots are a whole number of samples: 16, 32, 48, 96 kHz.
+constexpr bool wholeSlots(std::int64_t step) {
+  return step == 2 || step == 4 || step == 6 || step == 12;
+}
+
+[[gnu::always_inline]] inline void slotMeansIn(std::int64_t step, const std::int32_t* at, int count,
+                                               std::int32_t* out) {
+  switch (step) {
+    case 2:
+      return meansOf<2>(at, count, out);
+    case 4:
+      return meansOf<4>(at, count, out);
+    case 6:
+      return meansOf<6>(at, count, out);
+    case 12:
+      return meansOf<12>(at, count, out);
+    default:
+      return;
+  }
+}
+
+// Each compiled twice, for AVX2 and for any processor, and chosen at the
+// call: a choice made by the loader (an ifunc, as target_clones makes) runs
+// before a sanitizer's runtime is ready, and clang gives a cloned function
+// no entry point for other files.
+#if defined(__x86_64__)
+bool hasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+[[gnu::target("avx2")]] void mixToWholeAvx2(const SampleBlock& block, float scale,
+                                            std::vector<float>& monoRoom, std::int32_t* scaled) {
+  mixToWholeIn(block, scale, monoRoom, scaled);
+}
+
+[[gnu::target("avx2")]] void slotMeansAvx2(std::int64_t step, const std::int32_t* at, int count,
+                                           std::int32_t* out) {
+  slotMeansIn(step, at, count, out);
+}
+#else
+bool hasAvx2() { return false; }
+void mixToWholeAvx2(const SampleBlock&, float, std::vector<float>&, std::int32_t*) {}
+void slotMeansAvx2(std::int64_t, const std::int32_t*, int, std::int32_t*) {}
+#endif
+
+void mixToWhole(const SampleBlock& block, float scale, std::vector<float>& monoRoom,
+                std::int32_t* scaled) {
+  if (hasAvx2())
+    mixToWholeAvx2(block, scale, monoRoom, scaled);
+  else
+    mixToWholeIn(block, scale, monoRoom, scaled);
+}
+
+void slotMeans(std::int64_t step, const std::int32_t* at, int count, std::int32_t* out) {
+  if (hasAvx2())
+    slotMeansAvx2(step, at, count, out);
+  else
+    slotMeansIn(step, at, count, out);
+}
 
 }  // namespace
 
@@ -96,7 +223,8 @@ struct SpeechDetector::State {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Batch> queue;
-  bool judging = false;  // the detector's thread holds a batch
+  std::vector<Batch> spare;  // judged, emptied, their room kept for reuse
+  bool judging = false;      // the detector's thread holds a batch
   bool closing = false;
   std::thread judge;
 
@@ -128,9 +256,13 @@ struct SpeechDetector::State {
     std::unique_lock lock(mutex);
     changed.wait(lock, [this] { return queue.size() < kQueuedBatches; });
     queue.push_back(std::move(batch));
+    batch = Batch();
+    if (!spare.empty()) {
+      batch = std::move(spare.back());
+      spare.pop_back();
+    }
     lock.unlock();
     changed.notify_all();
-    batch = Batch();
     batch.reserve(kBatchDecisions);
   }
 
@@ -141,17 +273,21 @@ struct SpeechDetector::State {
     changed.wait(lock, [this] { return queue.empty() && !judging; });
   }
 
-  void add(Decision decision) {
+  // The next decision of the batch, to be filled in and then kept().
+  Decision& next() {
     if (batch.capacity() == 0) batch.reserve(kBatchDecisions);
-    batch.push_back(decision);
+    return batch.emplace_back();
+  }
+
+  void kept() {
     if (batch.size() >= kBatchDecisions) handOver();
   }
 
   void decide() {
-    Decision decision;
+    Decision& decision = next();
     decision.first = first;
     decision.samples = buffer;
-    add(decision);
+    kept();
   }
 
   void judgeAll() {
@@ -159,13 +295,15 @@ struct SpeechDetector::State {
     for (;;) {
       changed.wait(lock, [this] { return closing || !queue.empty(); });
       if (closing) return;
-      Batch next = std::move(queue.front());
+      Batch taken = std::move(queue.front());
       queue.pop_front();
       judging = true;
       lock.unlock();
       changed.notify_all();
-      for (const Decision& decision : next) judgeOne(decision);
+      for (const Decision& decision : taken) judgeOne(decision);
+      taken.clear();
       lock.lock();
+      if (spare.size() < kQueuedBatches) spare.push_back(std::move(taken));
       judging = false;
       if (queue.empty()) changed.notify_all();
     }
@@ -256,9 +394,8 @@ void SpeechDetector::restart() {
   s.slot = -1;
   s.sum = 0;
   s.summed = 0;
-  Decision decision;
-  decision.restart = true;
-  s.add(decision);
+  s.next().restart = true;
+  s.kept();
 }
 
 void SpeechDetector::feed(const SampleBlock& block) {
@@ -270,39 +407,7 @@ void SpeechDetector::feed(const SampleBlock& block) {
   const float scale = kScale / static_cast<float>(block.channels);
   s.scaled.resize(static_cast<std::size_t>(count));
   std::int32_t* __restrict scaled = s.scaled.data();
-  const auto toWhole = [](float value) {
-    return static_cast<std::int32_t>(std::min(kScale, std::max(-kScale, value)));
-  };
-  if (block.stride == 1 && block.channels <= 2) {
-    // Mono and stereo planes, the usual case, mixed and scaled in one pass,
-    // adding the channels in the same order (so to the same floats) as the
-    // general case below.
-    const float* __restrict left = block.planes[0];
-    const float* __restrict right = block.channels == 2 ? block.planes[1] : nullptr;
-    if (right) {
-      for (int i = 0; i < count; ++i) {
-        float mixed = left[i] * scale;
-        mixed += right[i] * scale;
-        scaled[i] = toWhole(mixed);
-      }
-    } else {
-      for (int i = 0; i < count; ++i) scaled[i] = toWhole(left[i] * scale);
-    }
-  } else {
-    // Mixed to mono first: one pass a channel, which the compiler vectorises.
-    s.mono.assign(static_cast<std::size_t>(count), 0.0f);
-    float* __restrict mono = s.mono.data();
-    for (int c = 0; c < block.channels; ++c) {
-      const float* __restrict plane = block.planes[static_cast<std::size_t>(c)];
-      if (block.stride == 1) {
-        for (int i = 0; i < count; ++i) mono[i] += plane[i] * scale;
-      } else {
-        const int stride = block.stride;
-        for (int i = 0; i < count; ++i) mono[i] += plane[i * stride] * scale;
-      }
-    }
-    for (int i = 0; i < count; ++i) scaled[i] = toWhole(mono[i]);
-  }
+  mixToWhole(block, scale, s.mono, scaled);
   // Dividing is slow: the sizes of slots are few, their inverses kept.
   const auto average = [&s] {
     const auto inverse = s.summed < static_cast<int>(s.inverses.size())
@@ -330,38 +435,22 @@ void SpeechDetector::feed(const SampleBlock& block) {
   while (from < last) {
     // At 16, 32, 48 or 96 kHz whole slots are a fixed number of samples:
     // summed and scaled without a loop over each one's length.
-    if (stepRemainder == 0 && s.summed == 0 && from == next - step) {
+    if (stepRemainder == 0 && wholeSlots(step) && s.summed == 0 && from == next - step) {
       const std::int64_t whole = (last - from) / step;
       const auto* at = scaled + (from - first);
-      const auto put = [&]<int N>() {
-        constexpr double kInverse = 1.0 / (N * 256.0);
-        // N samples of at most 2^23 each sum exactly in 32 bits.
-        static_assert(N * kScale < 2147483647.0f);
-        std::array<std::int32_t, 256> out;
-        for (std::int64_t k = 0; k < whole;) {
-          const int part = static_cast<int>(std::min<std::int64_t>(whole - k, out.size()));
-          for (int j = 0; j < part; ++j, at += N) {
-            std::int32_t total = 0;
-            for (int i = 0; i < N; ++i) total += at[i];
-            out[static_cast<std::size_t>(j)] =
-                static_cast<std::int32_t>(static_cast<double>(total) * kInverse);
-          }
-          s.putRun(slot, out.data(), part);
-          slot += part;
-          k += part;
-        }
-        return true;
-      };
-      const bool fixed = (step == 6 && put.template operator()<6>()) ||
-                         (step == 2 && put.template operator()<2>()) ||
-                         (step == 4 && put.template operator()<4>()) ||
-                         (step == 12 && put.template operator()<12>());
-      if (fixed) {
-        from += whole * step;
-        next = from + step;
-        s.slot = slot;
-        if (from >= last) break;
+      std::array<std::int32_t, 256> out;
+      for (std::int64_t k = 0; k < whole;) {
+        const int part = static_cast<int>(std::min<std::int64_t>(whole - k, out.size()));
+        slotMeans(step, at, part, out.data());
+        at += part * step;
+        s.putRun(slot, out.data(), part);
+        slot += part;
+        k += part;
       }
+      from += whole * step;
+      next = from + step;
+      s.slot = slot;
+      if (from >= last) break;
     }
     const std::int64_t to = std::min(last, next);
     std::int64_t part = 0;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "AssExport.h"
+#include "Frames.h"
 
 namespace corvilen::preview {
 
@@ -86,12 +87,9 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   slider_->setSingleStep(10);
   slider_->setPageStep(1000);
   keyFrames_ = new KeyFrameBar(*slider_, this);
-  timeLabel_ = new QLabel(QString::fromStdString(timeCode(0)), this);
+  timeLabel_ = new QLabel(timeText(0), this);
   timeLabel_->setObjectName("PreviewTime");
-  // Of a fixed size, so that a new time repaints the label alone instead of
-  // laying the panel out again.
-  timeLabel_->setFixedSize(timeLabel_->fontMetrics().horizontalAdvance("0:00:00.00 "),
-                           timeLabel_->sizeHint().height());
+  fitTimeLabel();
   mute_ = new QToolButton(this);
   mute_->setObjectName("VolumeMute");
   mute_->setCheckable(true);
@@ -273,7 +271,7 @@ void PreviewPanel::sliderMoved(long long milliseconds) {
   // after each one made, the last position always among them.
   if (player_.hasVideo() && !player_.frameIsCurrent() && !player_.isPlaying()) {
     heldSeek_ = milliseconds;
-    timeLabel_->setText(QString::fromStdString(timeCode(milliseconds)));
+    timeLabel_->setText(timeText(milliseconds));
     return;
   }
   setTime(milliseconds);
@@ -294,7 +292,29 @@ void PreviewPanel::showAt(long long milliseconds) {
   showTime();
 }
 
-void PreviewPanel::showTime() { timeLabel_->setText(QString::fromStdString(timeCode(time()))); }
+void PreviewPanel::showTime() { timeLabel_->setText(timeText(time())); }
+
+QString PreviewPanel::timeText(long long milliseconds) const {
+  const QString time = QString::fromStdString(timeCode(milliseconds));
+  if (!showFrames_) return time;
+  const FrameRate rate = frameRateOfNumber(frameRate()).value_or(FrameRate{});
+  return QString("%1  frame %2").arg(time).arg(frameOfMs(milliseconds, rate));
+}
+
+void PreviewPanel::fitTimeLabel() {
+  // Of a fixed size, so that a new time repaints the label alone instead of
+  // laying the panel out again; room for frames of a long video at 120 fps.
+  const QString widest = showFrames_ ? "0:00:00.00  frame 0000000 " : "0:00:00.00 ";
+  timeLabel_->setFixedSize(timeLabel_->fontMetrics().horizontalAdvance(widest),
+                           timeLabel_->sizeHint().height());
+}
+
+void PreviewPanel::setShowFrames(bool show) {
+  if (show == showFrames_) return;
+  showFrames_ = show;
+  fitTimeLabel();
+  showTime();
+}
 
 void PreviewPanel::showNotes() {
   QStringList lines;
@@ -350,8 +370,10 @@ void PreviewPanel::mediaChanged() {
     audioStreamBox_->addItem(stream.label, stream.index);
   audioStreamBox_->setVisible(audioStreamBox_->count() > 1);
   updateRange();
-  // The picture's shape may have changed with the file.
+  // The picture's shape may have changed with the file, and the frames'
+  // rate.
   player_.setFrameSize(frame_->frameRect().size());
+  showTime();
 }
 
 bool PreviewPanel::openVideo(const QString& path, QString* errorText) {

@@ -81,6 +81,10 @@ class PreviewPanel : public QWidget {
   void seekBy(long long milliseconds);
   // Frames per second of the video, else 25.
   double frameRate() const { return player_.frameRate(); }
+  // The time label shows the frame the time falls in beside it (frames at
+  // frameRate()).
+  void setShowFrames(bool show);
+  bool showsFrames() const { return showFrames_; }
 
   // Opens a video or sound file under the subtitles; on failure the preview
   // goes on with what it had and errorText says why.
@@ -113,6 +117,8 @@ class PreviewPanel : public QWidget {
   // Shows the player's position without moving it.
   void showAt(long long milliseconds);
   void showTime();
+  QString timeText(long long milliseconds) const;
+  void fitTimeLabel();
   void showNotes();
   void mediaChanged();
   void frameArrived();
@@ -132,6 +138,7 @@ class PreviewPanel : public QWidget {
   int shownEvent_ = -1;
   EventTimes shownTimes_;
   bool settingSlider_ = false;
+  bool showFrames_ = false;
   bool pictureOutdated_ = false;  // the script changed while the panel was hidden
   bool rangeOutdated_ = false;    // the slider's range waits for the panel to show
   long long heldSeek_ = -1;       // a slider position waiting for the picture in making

@@ -49,10 +49,13 @@ AudioLink::AudioLink(Host host)
     waveform->setPlayhead(static_cast<double>(milliseconds));
   });
   connect(&player, &preview::Player::keyFramesReady, this, [this] { takeKeyFrames(); });
-  // Closing the dock with its own button counts as closing the panel.
+  // Closed with its own button, or shown or closed from the window's menu of
+  // panels (a right-click on a panel's title): the View entry and the
+  // setting follow, as if the entry had been clicked.
   connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool) {
-    if (!dock_->isHidden() || form_.isHidden() || !host_.entry) return;
-    if (host_.entry->isChecked()) setOpen(false);
+    if (form_.isHidden() || !host_.entry) return;
+    const bool open = !dock_->isHidden();
+    if (host_.entry->isChecked() != open) setOpen(open);
   });
   panel_->setShotSensitivity(shotSensitivitySetting());
   waveform->setSpeechSnapMs(speechSnapSetting());

@@ -160,6 +160,10 @@ ChecksLink::ChecksLink(Host host)
   list_ = new UniformRowView(panel);
   list_->setObjectName("ChecksList");
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Findings differ in length, and a row is as wide as the first: a finding
+  // ends in an ellipsis at the panel's edge instead, and its tooltip is whole.
+  list_->setRowsFitViewport(true);
+  list_->setTextElideMode(Qt::ElideRight);
   findings_ = new FindingsModel(checks_->checker(), document, *review_, this);
   list_->setModel(findings_);
   layout->addWidget(list_);
@@ -190,10 +194,10 @@ ChecksLink::ChecksLink(Host host)
       findings_->rebuild();
       findingsStale_ = false;
     }
-    if (dock_->isHidden() && !form_.isHidden() && host_.entry) {
-      host_.entry->setChecked(false);
-      openSettings()->setValue(kOpenKey, false);
-    }
+    // Closed with its own button, or shown or closed from the window's menu
+    // of panels: the View entry and the setting follow.
+    if (!form_.isHidden() && host_.entry && host_.entry->isChecked() == dock_->isHidden())
+      setOpen(!dock_->isHidden());
   });
 
   connect(review_, &ReviewMarks::marksChanged, this, [this] {

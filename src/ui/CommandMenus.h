@@ -12,6 +12,10 @@ namespace corvilen {
 // The text shown right of an entry, in the entry's "keyHint" property.
 inline constexpr const char* kKeyHintProperty = "keyHint";
 
+// QMenu makes room for an entry's own shortcut only, and these entries carry
+// none: the menu widens itself so that its widest captions and key hints
+// stand in two columns, as QMenu lays out shortcuts, whenever an entry, its
+// hint, the font or the style changes.
 class CommandMenu : public QMenu {
   Q_OBJECT
  public:
@@ -19,6 +23,14 @@ class CommandMenu : public QMenu {
 
  protected:
   void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
+  void actionEvent(QActionEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void fitKeyColumn();
+
+  int widestHint_ = 0;
 };
 
 // Alt+letter opens a top menu; the letter is underlined where the style shows

@@ -131,6 +131,9 @@ std::vector<CommandRow> buildTable() {
       // The findings of the checks.
       {.objectName = "Checks1", .caption = "Checks", .menu = "View1", .handler = &F::Checks1Click,
        .checkable = true, .action = &M::Checks1},
+      // Frames beside the times, at the video's rate.
+      {.objectName = "ShowFrames1", .caption = "Show frames", .menu = "View1", .handler = &F::ShowFrames1Click,
+       .checkable = true, .action = &M::ShowFrames1},
       {.objectName = "Settings1", .caption = "Settings...", .menu = "View1", .handler = &F::Settings1Click,
        .action = &M::Settings1},
 

@@ -84,10 +84,13 @@ PreviewLink::PreviewLink(Host host)
                 return;
             }
           });
-  // Closing the dock with its own button counts as closing the preview.
+  // Closed with its own button, or shown or closed from the window's menu of
+  // panels (a right-click on a panel's title): the View entry and the
+  // setting follow, as if the entry had been clicked.
   connect(dock_, &QDockWidget::visibilityChanged, this, [this](bool) {
-    if (!dock_->isHidden() || form_.isHidden() || !host_.entry) return;
-    if (host_.entry->isChecked()) setOpen(false);
+    if (form_.isHidden() || !host_.entry) return;
+    const bool open = !dock_->isHidden();
+    if (host_.entry->isChecked() != open) setOpen(open);
   });
 }
 

@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "Errors.h"
+#include "EventTimes.h"
+#include "Frames.h"
+#include "PreviewLink.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -93,4 +96,26 @@ void TForm1::showTime(bool startTime) {
     }
   }
   (startTime ? loaded_.startTime : loaded_.endTime) = true;
+  showTimeFrame(startTime);
+}
+
+void TForm1::showTimeFrame(bool startTime) {
+  QGroupBox* group = startTime ? GroupBox1 : GroupBox3;
+  QString hint = startTime ? kStartTimeHint : kEndTimeHint;
+  const int event = document_.eventSelection();
+  if (ShowFrames1 && ShowFrames1->isChecked() && event >= 0 && event < document_.eventCount()) {
+    const std::string_view line = document_.line(event);
+    if (const std::optional<int> time = startTime ? eventStart(line) : eventEnd(line)) {
+      // The rate the checks and the post-processor count frames at.
+      const FrameRate rate =
+          previewLink_ ? frameRateOfNumber(previewLink_->panel()->frameRate()).value_or(FrameRate{})
+                       : FrameRate{};
+      hint = QString("%1 falls in frame %2 at %3 frames a second\n%4")
+                 .arg(QString::fromStdString(timeCodeOf(*time)))
+                 .arg(frameOfMs(10LL * *time, rate))
+                 .arg(QString::fromStdString(frameRateName(rate)))
+                 .arg(hint);
+    }
+  }
+  group->setToolTip(hint);
 }

@@ -134,7 +134,14 @@ int UniformRowView::rowHeight() const {
 
 int UniformRowView::contentWidth() const {
   rowHeight();
-  return contentWidth_;
+  return rowsFitViewport_ ? 0 : contentWidth_;
+}
+
+void UniformRowView::setRowsFitViewport(bool fit) {
+  rowsFitViewport_ = fit;
+  setHorizontalScrollBarPolicy(fit ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+  updateGeometries();
+  viewport()->update();
 }
 
 int UniformRowView::topRow() const { return verticalScrollBar()->value(); }

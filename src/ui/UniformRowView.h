@@ -30,6 +30,10 @@ class UniformRowView : public QAbstractItemView {
 
   // The height every row has, from the delegate's size of the first row.
   int rowHeight() const;
+  // Rows as wide as the viewport, with no sideways scrolling: a longer row
+  // ends in the view's elide mark at the edge (its tooltip can say it whole).
+  // Otherwise the rows are as wide as the first one, which scrolls into view.
+  void setRowsFitViewport(bool fit);
   // The first row shown at the top of the view.
   int topRow() const;
 
@@ -62,6 +66,7 @@ class UniformRowView : public QAbstractItemView {
 
   mutable int rowHeight_ = 0;  // 0 until measured
   mutable int contentWidth_ = 0;
+  bool rowsFitViewport_ = false;
 };
 
 }  // namespace corvilen

@@ -126,6 +126,7 @@ class TForm1 : public corvilen::MainWindow,
   bool putTime(bool startTime, const corvilen::TypedTime& typed) override;
   QLineEdit* typedTimeField() const override { return timeField_; }
   void Preview1Click();
+  void ShowFrames1Click();
   void OpenVideo1Click();
   void Checks1Click();
   void Settings1Click();
@@ -234,6 +235,9 @@ class TForm1 : public corvilen::MainWindow,
   void loadEditorText();
   void loadTimeDigits();
   void showTime(bool startTime);
+  // The frame of the start or end time in its group's tooltip, while View,
+  // "Show frames" is on.
+  void showTimeFrame(bool startTime);
   void timeDigitsClicked(bool startTime);
   // Every time the user sets: the window's refusals, then the editing
   // operation edit, then the digits shown from the line.

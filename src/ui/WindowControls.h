@@ -16,6 +16,12 @@
 
 namespace corvilen {
 
+// How the time groups' tooltips say a time is typed.
+inline constexpr const char* kStartTimeHint =
+    "Double-click the digits or press F2 to type the time";
+inline constexpr const char* kEndTimeHint =
+    "Double-click the digits or press Shift+F2 to type the time";
+
 struct WindowControls {
   QToolButton* SpeedButton1 = nullptr;
   QToolButton* SpeedButton2 = nullptr;

@@ -205,8 +205,8 @@ void TForm1::createControls() {
   // the separators between them on the digits' line.
   GroupBox1 = group(client, "GroupBox1", " Starting Time ", false);
   GroupBox3 = group(client, "GroupBox3", " Ending time ", false);
-  GroupBox1->setToolTip("Double-click the digits or press F2 to type the time");
-  GroupBox3->setToolTip("Double-click the digits or press Shift+F2 to type the time");
+  GroupBox1->setToolTip(kStartTimeHint);
+  GroupBox3->setToolTip(kEndTimeHint);
   static constexpr std::array<const char*, 7> kStartDigitNames{
       "StartStunde",    "StartMinutenA", "StartMinutenB",   "StartSekundenA",
       "StartSekundenB", "StartZehntel",  "StartHundertstel"};

@@ -49,6 +49,7 @@ struct WindowMenus {
   QAction* Spectrogram1 = nullptr;
   // Checks and batch timing.
   QAction* Checks1 = nullptr;
+  QAction* ShowFrames1 = nullptr;
   QAction* Settings1 = nullptr;
   QAction* ShiftTimes1 = nullptr;
   QAction* SyncTwoPoints1 = nullptr;

@@ -10,16 +10,20 @@ namespace corvilen {
 
 namespace {
 
+// The frame (title bar, borders) is known only once the window manager has
+// framed the window; until then a margin stands in for it.
+QSize frameOf(const QWidget& window) {
+  const QSize frame = window.frameGeometry().size() - window.size();
+  return frame.isEmpty() ? QSize(16, 40) : frame;
+}
+
 // Fits the window into its screen's free area (shrinking it to that area
 // when larger), centred or kept where it is.
 void keepOnScreen(QWidget& window, bool centre) {
   const QScreen* screen = window.screen();
   if (!screen) return;
   const QRect available = screen->availableGeometry();
-  // The frame (title bar, borders) is known only once the window is shown;
-  // until then a margin stands in for it.
-  QSize frame = window.frameGeometry().size() - window.size();
-  if (frame.isEmpty()) frame = QSize(16, 40);
+  const QSize frame = frameOf(window);
   const QSize room = available.size() - frame;
   if (window.width() > room.width() || window.height() > room.height())
     window.resize(window.size().boundedTo(room));
@@ -42,6 +46,11 @@ void restoreWindowPlace(QWidget& window) {
     keepOnScreen(window, false);
     return;
   }
+  // A first start: room to work in, three quarters of the screen, but never
+  // less than the controls need.
+  if (const QScreen* screen = window.screen())
+    window.resize((screen->availableGeometry().size() * 3 / 4 - frameOf(window))
+                      .expandedTo(window.minimumSizeHint()));
   keepOnScreen(window, true);
 }
 

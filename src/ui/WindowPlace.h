@@ -7,7 +7,8 @@ class QWidget;
 namespace corvilen {
 
 // The place and size the window had when it was last closed, fitted into
-// its screen's free area; centred on the screen the first time.
+// its screen's free area; the first time, three quarters of the screen,
+// centred.
 void restoreWindowPlace(QWidget& window);
 void saveWindowPlace(const QWidget& window);
 

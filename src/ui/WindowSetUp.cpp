@@ -24,6 +24,10 @@ TForm1::TForm1(QWidget* parent) : MainWindow(parent) {
   setFont(designFont("Tahoma", 11));
   setWindowIcon(QIcon(":/corvilen.svg"));
   createControls();
+  // Made now, not at the first message (QMainWindow makes it on first use),
+  // so that its height is the window's from the start and no message moves
+  // the controls or the panels up.
+  statusBar()->setObjectName("StatusBar");
   buildCommands();
   connect(Openrecent1, &QMenu::aboutToShow, this, [this] { fillRecentMenu(); });
   fillCodePageMenu();

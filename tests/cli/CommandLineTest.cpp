@@ -8,13 +8,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <functional>
 #include <vector>
 
+#include "CommandLineRun.h"
 #include "TestSupport.h"
 
 namespace {
@@ -22,22 +21,11 @@ namespace {
 using corvilen::testing_support::bytesOf;
 using corvilen::testing_support::deviceIn;
 
-struct Outcome {
-  int exitCode;
-  QString standardError;
-};
+using corvilen::testing_support::runCorvilen;
+using Outcome = corvilen::testing_support::CommandRun;
 
 Outcome corvilen(const QStringList& arguments, const QString& folder = {}) {
-  QProcess process;
-  if (!folder.isEmpty()) process.setWorkingDirectory(folder);
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(name);
-  process.setProcessEnvironment(environment);
-  process.start(CORVILEN_BINARY, arguments);
-  EXPECT_TRUE(process.waitForFinished(30000));
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardError())};
+  return runCorvilen(arguments, {.workingDirectory = folder});
 }
 
 TEST(CommandLine, ExportsTheDemoScriptWithoutADisplay) {
@@ -45,14 +33,14 @@ TEST(CommandLine, ExportsTheDemoScriptWithoutADisplay) {
   const QString ass = folder.filePath("demo.ass");
   const QString srt = folder.filePath("demo.srt");
   const Outcome toAss = corvilen({"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", ass});
-  EXPECT_EQ(toAss.exitCode, 0) << toAss.standardError.toStdString();
+  EXPECT_EQ(toAss.exitCode, 0) << toAss.err.toStdString();
   EXPECT_EQ(bytesOf(ass), bytesOf(CORVILEN_TEST_DATA "/export/demo.ass"));
 
   const Outcome toSrt = corvilen({"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", srt});
   EXPECT_EQ(toSrt.exitCode, 0);
   EXPECT_EQ(bytesOf(srt), bytesOf(CORVILEN_TEST_DATA "/export/demo.srt"));
   // What SRT could not hold is reported, one line each.
-  EXPECT_EQ(toSrt.standardError.count("corvilen: warning: "), 7);
+  EXPECT_EQ(toSrt.err.count("corvilen: warning: "), 7);
 }
 
 TEST(CommandLine, RefusesWhatItCannotExportAndLeavesNoOutput) {
@@ -81,8 +69,8 @@ TEST(CommandLine, RefusesWhatItCannotExportAndLeavesNoOutput) {
     SCOPED_TRACE(refused.arguments.join(' ').toStdString());
     const Outcome run = corvilen(refused.arguments);
     EXPECT_NE(run.exitCode, 0);
-    EXPECT_TRUE(run.standardError.contains(refused.reason)) << run.standardError.toStdString();
-    QStringList reasons = run.standardError.trimmed().split('\n');
+    EXPECT_TRUE(run.err.contains(refused.reason)) << run.err.toStdString();
+    QStringList reasons = run.err.trimmed().split('\n');
     reasons.removeIf([](const QString& line) { return line.startsWith("corvilen: warning: "); });
     EXPECT_EQ(reasons.size(), 1);
   }
@@ -99,7 +87,7 @@ TEST(CommandLine, ExportsAndImportsEbuStl) {
       QFile::copy(CORVILEN_TEST_DATA "/export/delivery.ssa", folder.filePath("delivery.ssa")));
   const Outcome exported =
       corvilen({"export", folder.filePath("delivery.ssa"), stl, "--fps", "25"});
-  EXPECT_EQ(exported.exitCode, 0) << exported.standardError.toStdString();
+  EXPECT_EQ(exported.exitCode, 0) << exported.err.toStdString();
   QByteArray written = bytesOf(stl);
   QByteArray golden = bytesOf(CORVILEN_TEST_DATA "/export/delivery.stl");
   ASSERT_EQ(written.size(), golden.size());
@@ -108,7 +96,7 @@ TEST(CommandLine, ExportsAndImportsEbuStl) {
   EXPECT_EQ(written, golden);
 
   const Outcome imported = corvilen({"import", stl, folder.filePath("back.ssa")});
-  EXPECT_EQ(imported.exitCode, 0) << imported.standardError.toStdString();
+  EXPECT_EQ(imported.exitCode, 0) << imported.err.toStdString();
   EXPECT_TRUE(QFile::exists(folder.filePath("back.ssa")));
 
   QFile cut(folder.filePath("cut.stl"));
@@ -117,8 +105,7 @@ TEST(CommandLine, ExportsAndImportsEbuStl) {
   cut.close();
   const Outcome refused = corvilen({"import", cut.fileName(), folder.filePath("cut.ssa")});
   EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_TRUE(refused.standardError.contains("GSI block of 1024 bytes"))
-      << refused.standardError.toStdString();
+  EXPECT_TRUE(refused.err.contains("GSI block of 1024 bytes")) << refused.err.toStdString();
   EXPECT_FALSE(QFile::exists(folder.filePath("cut.ssa")));
 
   QFile script(folder.filePath("sign.ssa"));
@@ -128,8 +115,7 @@ TEST(CommandLine, ExportsAndImportsEbuStl) {
   const Outcome unheld =
       corvilen({"export", script.fileName(), folder.filePath("sign.stl"), "--fps", "25"});
   EXPECT_EQ(unheld.exitCode, 1);
-  EXPECT_TRUE(unheld.standardError.contains("cannot hold U+2030"))
-      << unheld.standardError.toStdString();
+  EXPECT_TRUE(unheld.err.contains("cannot hold U+2030")) << unheld.err.toStdString();
   EXPECT_FALSE(QFile::exists(folder.filePath("sign.stl")));
 }
 
@@ -196,7 +182,7 @@ TEST(CommandLine, RefusesAnOutputThatIsTheInputOrNoRegularFile) {
     const Outcome run = corvilen({"export", QString::fromStdString(input.string()),
                                   QString::fromStdString(output.string())});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardError.contains(refused.reason)) << run.standardError.toStdString();
+    EXPECT_TRUE(run.err.contains(refused.reason)) << run.err.toStdString();
     EXPECT_EQ(bytesOf(folder.filePath("film.ssa")), script);
     EXPECT_EQ(fs::status(output).type(), before);
   }
@@ -214,7 +200,7 @@ TEST(CommandLine, ReplacesTheFileALinkNamesAndKeepsTheLink) {
   const QString link = folder.filePath("film.srt");
   ASSERT_TRUE(QFile::link("subtitles/film.srt", link));
   const Outcome run = corvilen({"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", link});
-  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_TRUE(QFileInfo(link).isSymLink());
   EXPECT_EQ(bytesOf(target), bytesOf(CORVILEN_TEST_DATA "/export/demo.srt"));
 }
@@ -239,7 +225,7 @@ TEST(CommandLine, FullDiskKeepsThePreviousOutputWhole) {
   const QByteArray kept = bytesOf(output);
   ::umount(disk.constData());
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_TRUE(run.standardError.contains("Cannot write")) << run.standardError.toStdString();
+  EXPECT_TRUE(run.err.contains("Cannot write")) << run.err.toStdString();
   EXPECT_EQ(kept, "old");
   EXPECT_EQ(left, QStringList{"film.ass"});
 }
@@ -276,10 +262,10 @@ TEST(CommandLine, NamesThatLookLikeOptionsOrHoldLineBreaksAreSaidAsTheyAre) {
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
     const Outcome run = corvilen(row.arguments, folder.path());
-    EXPECT_EQ(run.exitCode, row.exitCode) << run.standardError.toStdString();
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err.toStdString();
     // A successful export may warn; a refusal is its one line.
     if (!row.said.isEmpty()) {
-      EXPECT_EQ(run.standardError, row.said + "\n");
+      EXPECT_EQ(run.err, row.said + "\n");
     }
   }
   EXPECT_EQ(bytesOf(folder.filePath("out.ass")), bytesOf(CORVILEN_TEST_DATA "/export/demo.ass"));
@@ -298,17 +284,11 @@ TEST(CommandLine, DamagedSettingsAreKeptAsideAndNamedOnce) {
     file.write("[General]\nrecentFiles=/cut of");
   }
   const auto run = [&] {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove("DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
-    environment.insert("XDG_CONFIG_HOME", config);
-    process.setProcessEnvironment(environment);
-    process.start(CORVILEN_BINARY,
-                  {"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", folder.filePath("out.ass")});
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitCode(), 0);
-    return QString::fromUtf8(process.readAllStandardError());
+    const Outcome done = runCorvilen(
+        {"export", CORVILEN_SOURCE_DIR "/examples/demo.ssa", folder.filePath("out.ass")},
+        {.environment = {{"XDG_CONFIG_HOME", config}}});
+    EXPECT_EQ(done.exitCode, 0);
+    return done.err;
   };
   EXPECT_EQ(run(), QString("Settings could not be read from \"%1\" (it ends in the middle of a "
                            "line); Corvilen starts with its defaults and kept the damaged file "
@@ -320,15 +300,9 @@ TEST(CommandLine, DamagedSettingsAreKeptAsideAndNamedOnce) {
 }
 
 TEST(CommandLine, HelpListsTheExport) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("DISPLAY");
-  environment.remove("QT_QPA_PLATFORM");
-  process.setProcessEnvironment(environment);
-  process.start(CORVILEN_BINARY, {"--help"});
-  ASSERT_TRUE(process.waitForFinished(30000));
-  EXPECT_EQ(process.exitCode(), 0);
-  EXPECT_TRUE(process.readAllStandardOutput().contains("corvilen export INPUT.ssa OUTPUT.ass"));
+  const Outcome help = corvilen({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.contains("corvilen export INPUT.ssa OUTPUT.ass"));
 }
 
 }  // namespace
@@ -378,18 +352,12 @@ TEST(CommandLine, ExportsTheDeliveryFormats) {
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
-    QProcess process;
-    process.setWorkingDirectory(folder.path());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-      environment.remove(name);
     // No video remembered for the script: settings of their own.
-    environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
-    process.setProcessEnvironment(environment);
-    process.start(CORVILEN_BINARY, row.arguments);
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const QString said = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), row.exitCode) << said.toStdString();
+    const Outcome done =
+        runCorvilen(row.arguments, {.environment = {{"XDG_CONFIG_HOME", folder.filePath("config")}},
+                                    .workingDirectory = folder.path()});
+    const QString& said = done.err;
+    EXPECT_EQ(done.exitCode, row.exitCode) << said.toStdString();
     if (row.golden) {
       EXPECT_EQ(bytesOf(folder.filePath(row.arguments.at(2))),
                 bytesOf(QString(CORVILEN_TEST_DATA "/export/") + row.golden));

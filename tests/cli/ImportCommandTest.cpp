@@ -4,35 +4,22 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "CommandLineRun.h"
 #include "TestSupport.h"
 
 namespace {
 
 using corvilen::testing_support::bytesOf;
 
-struct Outcome {
-  int exitCode;
-  QString standardError;
-};
+using Outcome = corvilen::testing_support::CommandRun;
 
 // Settings the program writes (the imported script's code page) go to a
 // scratch home, never the user's.
 Outcome corvilenAt(const QString& home, const QStringList& arguments) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(name);
-  environment.insert("HOME", home);
-  environment.insert("XDG_CONFIG_HOME", home + "/.config");
-  process.setProcessEnvironment(environment);
-  process.start(CORVILEN_BINARY, arguments);
-  EXPECT_TRUE(process.waitForFinished(30000));
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardError())};
+  return corvilen::testing_support::runCorvilen(
+      arguments, {.environment = {{"HOME", home}, {"XDG_CONFIG_HOME", home + "/.config"}}});
 }
 
 TEST(ImportCommand, ImportsSubtitlesIntoANewScriptWithoutADisplay) {
@@ -40,14 +27,14 @@ TEST(ImportCommand, ImportsSubtitlesIntoANewScriptWithoutADisplay) {
   const QString script = folder.filePath("from-srt.ssa");
   const Outcome run =
       corvilenAt(folder.path(), {"import", CORVILEN_TEST_DATA "/import/basic.srt", script});
-  EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+  EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
   EXPECT_EQ(bytesOf(script), bytesOf(CORVILEN_TEST_DATA "/import/basic.srt.ssa"));
 
   // Warnings go to stderr; the exit status stays 0.
   const Outcome ass = corvilenAt(folder.path(), {"import", CORVILEN_TEST_DATA "/import/foreign.ass",
                                                  folder.filePath("a.ssa")});
   EXPECT_EQ(ass.exitCode, 0);
-  EXPECT_EQ(ass.standardError.count("corvilen: warning: "), 10);
+  EXPECT_EQ(ass.err.count("corvilen: warning: "), 10);
 
   // A text in another script gets the code page that holds it, and the
   // page is remembered for the window.
@@ -60,7 +47,7 @@ TEST(ImportCommand, ImportsSubtitlesIntoANewScriptWithoutADisplay) {
   const Outcome russian =
       corvilenAt(folder.path(), {"import", cyrillic, folder.filePath("ru.ssa")});
   EXPECT_EQ(russian.exitCode, 0);
-  EXPECT_TRUE(russian.standardError.contains("Windows-1251"));
+  EXPECT_TRUE(russian.err.contains("Windows-1251"));
   EXPECT_TRUE(bytesOf(folder.filePath("ru.ssa")).endsWith("}\xc4\xe0\r\n"));
 }
 
@@ -99,8 +86,8 @@ TEST(ImportCommand, RefusesWhatItCannotImportAndWritesNothing) {
     SCOPED_TRACE(refused.arguments.join(' ').toStdString());
     const Outcome run = corvilenAt(folder.path(), refused.arguments);
     EXPECT_EQ(run.exitCode, refused.exitCode);
-    EXPECT_TRUE(run.standardError.contains(refused.reason)) << run.standardError.toStdString();
-    EXPECT_EQ(run.standardError.trimmed().split('\n').size(), 1);
+    EXPECT_TRUE(run.err.contains(refused.reason)) << run.err.toStdString();
+    EXPECT_EQ(run.err.trimmed().split('\n').size(), 1);
   }
   EXPECT_FALSE(QFile::exists(out));
   EXPECT_EQ(bytesOf(existing), "keep me");
@@ -129,8 +116,8 @@ TEST(ImportCommand, EastAsianTextsAreRefusedAlikeUnlessLossy) {
   EXPECT_EQ(big5Run.exitCode, 1);
   EXPECT_EQ(gbRun.exitCode, 1);
   for (const Outcome* run : {&big5Run, &gbRun})
-    EXPECT_TRUE(run->standardError.contains("Windows-1252 (Western) cannot hold U+9053 道"))
-        << run->standardError.toStdString();
+    EXPECT_TRUE(run->err.contains("Windows-1252 (Western) cannot hold U+9053 道"))
+        << run->err.toStdString();
   EXPECT_FALSE(QFile::exists(folder.filePath("a.ssa")));
   const Outcome lossy =
       corvilenAt(folder.path(), {"import", big5, folder.filePath("a.ssa"), "--lossy"});
@@ -140,14 +127,8 @@ TEST(ImportCommand, EastAsianTextsAreRefusedAlikeUnlessLossy) {
 
 TEST(ImportCommand, HelpListsTheImport) {
   QTemporaryDir folder;
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove("DISPLAY");
-  environment.remove("QT_QPA_PLATFORM");
-  process.setProcessEnvironment(environment);
-  process.start(CORVILEN_BINARY, {"--help"});
-  ASSERT_TRUE(process.waitForFinished(30000));
-  EXPECT_TRUE(process.readAllStandardOutput().contains("corvilen import INPUT OUTPUT.ssa"));
+  const Outcome run = corvilenAt(folder.path(), {"--help"});
+  EXPECT_TRUE(run.out.contains("corvilen import INPUT OUTPUT.ssa"));
 }
 
 }  // namespace

@@ -3,36 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "CommandLineRun.h"
 #include "TimingMedia.h"
 
 namespace {
 
-struct VerbRun {
-  int exitCode;
-  QString out;
-  QString err;
-};
+using VerbRun = corvilen::testing_support::CommandRun;
 
 class MediaVerbsTest : public ::testing::Test {
  protected:
   VerbRun corvilen(const QStringList& arguments) {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-      environment.remove(name);
-    environment.insert("XDG_CACHE_HOME", folder_.filePath("cache"));
-    environment.insert("XDG_CONFIG_HOME", folder_.filePath("config"));
-    process.setProcessEnvironment(environment);
-    process.start(CORVILEN_BINARY, arguments);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return corvilen::testing_support::runCorvilen(
+        arguments, {.environment = {{"XDG_CACHE_HOME", folder_.filePath("cache")},
+                                    {"XDG_CONFIG_HOME", folder_.filePath("config")}},
+                    .timeoutMs = 60000});
   }
   QTemporaryDir folder_;
 };

@@ -4,39 +4,25 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "CommandLineRun.h"
 #include "EventLine.h"
 #include "Script.h"
 #include "TimeCode.h"
 
 namespace {
 
-struct Outcome {
-  int exitCode;
-  QString out;
-  QString err;
-};
+using Outcome = corvilen::testing_support::CommandRun;
 
 Outcome corvilen(const QStringList& arguments) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(name);
-  environment.insert("CORVILEN_DICTIONARIES", CORVILEN_TEST_DATA "/dictionaries");
-  // The user's own words stay out of the test.
+  // The user's own words, the settings (check profiles, code pages) of the
+  // test's own.
   QTemporaryDir data;
-  environment.insert("XDG_DATA_HOME", data.path());
-  // The settings (check profiles, code pages) of the test's own.
-  environment.insert("XDG_CONFIG_HOME", data.path());
-  process.setProcessEnvironment(environment);
-  process.start(CORVILEN_BINARY, arguments);
-  EXPECT_TRUE(process.waitForFinished(30000));
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
+  return corvilen::testing_support::runCorvilen(
+      arguments, {.environment = {{"CORVILEN_DICTIONARIES", CORVILEN_TEST_DATA "/dictionaries"},
+                                  {"XDG_DATA_HOME", data.path()},
+                                  {"XDG_CONFIG_HOME", data.path()}}});
 }
 
 // Events of two seconds, one every three, unless times are given.

@@ -2,35 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "CommandLineRun.h"
 #include "TestSupport.h"
 
 namespace {
 
 using corvilen::testing_support::bytesOf;
 
-struct Outcome {
-  int exitCode;
-  QString out;
-  QString err;
-};
+using Outcome = corvilen::testing_support::CommandRun;
 
+// The program's settings (check profiles) in a folder of the test's own.
 Outcome corvilen(const QStringList& arguments, const QString& home) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(name);
-  // The program's settings (check profiles) in a folder of the test's own.
-  environment.insert("XDG_CONFIG_HOME", home);
-  process.setProcessEnvironment(environment);
-  process.start(CORVILEN_BINARY, arguments);
-  EXPECT_TRUE(process.waitForFinished(30000));
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
+  return corvilen::testing_support::runCorvilen(arguments,
+                                                {.environment = {{"XDG_CONFIG_HOME", home}}});
 }
 
 // The demo script's header block followed by events with these times.

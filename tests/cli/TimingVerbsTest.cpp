@@ -3,35 +3,22 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include "CommandLineRun.h"
 #include "TestSupport.h"
 
 namespace {
 
 using corvilen::testing_support::bytesOf;
 
-struct Result {
-  int exitCode;
-  QString out;
-  QString err;
-};
+using Result = corvilen::testing_support::CommandRun;
 
+// Settings and the peaks cache in a folder of the test's own.
 Result corvilen(const QStringList& arguments, const QString& home) {
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(name);
-  // Settings and the peaks cache in a folder of the test's own.
-  environment.insert("XDG_CONFIG_HOME", home);
-  environment.insert("XDG_CACHE_HOME", home + "/cache");
-  process.setProcessEnvironment(environment);
-  process.start(CORVILEN_BINARY, arguments);
-  EXPECT_TRUE(process.waitForFinished(60000));
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromUtf8(process.readAllStandardOutput()),
-          QString::fromUtf8(process.readAllStandardError())};
+  return corvilen::testing_support::runCorvilen(
+      arguments, {.environment = {{"XDG_CONFIG_HOME", home}, {"XDG_CACHE_HOME", home + "/cache"}},
+                  .timeoutMs = 60000});
 }
 
 bool ffmpeg(const QStringList& arguments) {

@@ -5,13 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <iostream>
 
+#include "CommandLineRun.h"
 #include "TimingMedia.h"
 
 namespace {
@@ -62,17 +61,13 @@ TEST(TranscriptTiming, TenSpokenSentencesBecomeTenEventsWithin150Ms) {
   }
   const QString out = folder.filePath("timed.ssa");
 
-  QProcess process;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(name);
-  environment.insert("XDG_CONFIG_HOME", folder.filePath("config"));
-  environment.insert("XDG_CACHE_HOME", folder.filePath("cache"));
-  process.setProcessEnvironment(environment);
-  process.start(CORVILEN_BINARY, {"time-transcript", sound, text, out});
-  ASSERT_TRUE(process.waitForFinished(60000));
-  const QString printed = QString::fromUtf8(process.readAllStandardOutput());
-  ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+  const corvilen::testing_support::CommandRun run = corvilen::testing_support::runCorvilen(
+      {"time-transcript", sound, text, out},
+      {.environment = {{"XDG_CONFIG_HOME", folder.filePath("config")},
+                       {"XDG_CACHE_HOME", folder.filePath("cache")}},
+       .timeoutMs = 60000});
+  ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+  const QString& printed = run.out;
 
   // "event N: H:MM:SS.cc-H:MM:SS.cc", one a line, in the text's order.
   const QRegularExpression line(

@@ -137,9 +137,8 @@ class MainWindowTest : public QObject {
                                            "Bold"};
     QTest::newRow("Insert colours")
         << "Fondcolor2" << QStringList{"White", "Black", "Red", "Green", "Blue", "Gray", "Yellow"};
-    QTest::newRow("View") << "View1"
-                          << QStringList{"Preview", "Audio", "Spectrogram", "Checks",
-                                         "Settings..."};
+    QTest::newRow("View") << "View1" << QStringList{"Preview", "Audio",       "Spectrogram",
+                                                    "Checks",  "Show frames", "Settings..."};
     QTest::newRow("Video") << "Video1"
                            << QStringList{"Play / pause",
                                           "Play event",
@@ -193,7 +192,9 @@ class MainWindowTest : public QObject {
     TestWindow window;
     corvilen::MainWindow& form = window.form;
     QCOMPARE(form.windowTitle(), QString("Corvilen"));
-    QCOMPARE(form.centralWidget()->size(), QSize(682, 343));
+    // The design's client size is what the controls ask for; a first start
+    // gives the window more room (tst_steady_window).
+    QCOMPARE(form.centralWidget()->sizeHint(), QSize(682, 343));
     QCOMPARE(CheckBox1(form)->text(), QString("Always on top"));
     QVERIFY(!CheckBox1(form)->isChecked());
     QCOMPARE(GroupBox5(form)->title(), QString(" Events "));

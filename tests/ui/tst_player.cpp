@@ -19,6 +19,7 @@
 #include "FormParts.h"
 #include "MonitorRecording.h"
 #include "PreviewLink.h"
+#include "PulseContextLock.h"
 #include "ScriptFixture.h"
 #include "TestVideo.h"
 
@@ -584,6 +585,11 @@ class PlayerTest : public QObject {
   // The sound device goes away while playing (the sink is unloaded, as
   // when a device is unplugged): a note, and the picture plays on by the
   // wall clock. Last of the tests with sound.
+  // Qt's PulseAudio engine tears its context down without the main loop's
+  // lock, and libpulse then aborts now and then at the program's end: the
+  // program's own locking stand-ins are what every library's calls land on.
+  void pulseTeardownTakesTheMainLoopsLock() { QVERIFY(corvilen::preview::pulseContextsLocked()); }
+
   void deviceLostWhilePlaying() {
     if (!soundExpected()) QSKIP("no sound server in this run");
     auto window = openDemo();

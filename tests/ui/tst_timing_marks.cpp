@@ -1,12 +1,15 @@
 // Shot changes and speech in the real window: found for the video opened,
 // drawn on the waveform and the slider, snapped to with the mouse, the list
-// edited from the Video menu and kept for the next time, and the two
-// settings asked for through the dialogs.
+// edited from the Video menu and kept for the next time, reaching the checks
+// panel's crosses-cut finding, and the two settings asked for through the
+// dialogs.
+#include <QAbstractItemView>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "AudioLink.h"
+#include "ChecksLink.h"
 #include "Frames.h"
 #include "PreviewLink.h"
 #include "ScriptFixture.h"
@@ -57,11 +60,11 @@ class TimingMarksTest : public QObject {
 
   // A script of one event with the video opened and the panel shown, once
   // its shot changes and speech are known.
-  std::unique_ptr<TestWindow> openWithMedia() {
+  std::unique_ptr<TestWindow> openWithMedia(const std::vector<std::string>& events = {
+                                                timed("0:00:01.00", "0:00:02.00")}) {
     auto window = std::make_unique<TestWindow>();
     corvilen::MainWindow& form = window->form;
-    form.openScript(
-        fixture::writeScript(folder_.filePath("marks.ssa"), {timed("0:00:01.00", "0:00:02.00")}));
+    form.openScript(fixture::writeScript(folder_.filePath("marks.ssa"), events));
     if (!Audio1(form)->isChecked()) QTest::keyClick(&form, Qt::Key_F4);
     form.resize(std::max(form.width(), 900), form.height());
     AudioPanel* panel = form.audio().panel();
@@ -174,6 +177,46 @@ class TimingMarksTest : public QObject {
     panel->setMedia(media_);
     QTRY_VERIFY_WITH_TIMEOUT(panel->shotChanges().has_value(), 10000);
     QCOMPARE(panel->shotChanges()->cuts(), (std::vector<long long>{40, 160, 200, 240}));
+  }
+
+  // The cuts the panel found, and those the user adds and removes, are the
+  // ones the checks panel's crosses-cut finding looks at.
+  void cutsReachTheChecksPanel() {
+    // Event 1 ends three frames into the shot at frame 40 (1.60); event 2
+    // would end two frames into one at frame 200 (8.00), which is no cut
+    // until the user adds it.
+    auto window =
+        openWithMedia({timed("0:00:00.72", "0:00:01.72"), timed("0:00:07.00", "0:00:08.08")});
+    corvilen::MainWindow& form = window->form;
+    form.checks().setOpen(true);
+    auto* list = form.findChild<QAbstractItemView*>("ChecksList");
+    QVERIFY(list);
+    const auto findings = [&] {
+      form.checks().flush();
+      QStringList shown;
+      for (int row = 0; row < list->model()->rowCount(); ++row)
+        shown << list->model()->index(row, 0).data().toString();
+      return shown;
+    };
+    const QString first =
+        "event 1: crosses-cut: shows 22 frames before the shot change at 0:00:01.60 and 3 after "
+        "it, under 6 on one side";
+    const QString second =
+        "event 2: crosses-cut: shows 25 frames before the shot change at 0:00:08.00 and 2 after "
+        "it, under 6 on one side";
+    QCOMPARE(findings(), QStringList{first});
+
+    auto& player = form.preview().panel()->player();
+    player.seek(8000);  // frame 200
+    QTRY_COMPARE(player.position(), 8000LL);
+    QTest::keyClick(ListBox3(form), Qt::Key_F11);
+    QCOMPARE(findings(), (QStringList{first, second}));
+
+    player.seek(1600);  // frame 40
+    QTRY_COMPARE(player.position(), 1600LL);
+    QTest::keyClick(ListBox3(form), Qt::Key_F11, Qt::ShiftModifier);
+    QCOMPARE(form.statusBar()->currentMessage(), QString("Shot change at frame 40 removed."));
+    QCOMPARE(findings(), QStringList{second});
   }
 
   void sensitivityIsAskedAndKept() {
