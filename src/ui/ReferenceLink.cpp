@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <algorithm>
@@ -230,6 +231,10 @@ void ReferenceLink::setPaneShown(bool shown) {
   // The text box keeps its room: the window grows by the pane.
   if (sized) {
     grownBy_ = pane_->sizeHint().height();
+    // Never past the screen's foot: the pane then takes from the text box.
+    if (const QScreen* screen = window.screen())
+      grownBy_ = std::clamp(screen->availableGeometry().bottom() - window.frameGeometry().bottom(),
+                            0, grownBy_);
     window.resize(window.width(), window.height() + grownBy_);
     grownTo_ = window.height();
   }
