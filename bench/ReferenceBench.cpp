@@ -74,8 +74,9 @@ double millisecondsOf(const std::function<void()>& work) {
 
 // What the user waits for at File > Open reference: the file read into cues
 // and their index, the list's marks and the pane, in a window of 100,000
-// events. ofImport is its time over the import of the same file (the
-// fastest of three, in the same run); the target is at most 1.
+// events. Each iteration imports the same file too, in turn with the
+// opening, so that both meet the same load: ofImport is the fastest opening
+// over the fastest import; the target is at most 1.
 void ReferenceOpenInWindow(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::filesystem::path& file = original(count).path();
@@ -83,23 +84,21 @@ void ReferenceOpenInWindow(benchmark::State& state) {
   form->setBackgroundBytes(~std::uint64_t{0});  // measured on this thread
   ImportOptions options;
   options.lossy = true;
-  double importMs = 1e300;
-  for (int round = 0; round < 3; ++round)
+  double importMs = 1e300, openMs = 1e300;
+  for (auto _ : state) {
     importMs = std::min(importMs, millisecondsOf([&] {
                           ImportResult result = importSubtitleFile(file, options);
                           benchmark::DoNotOptimize(result);
                         }));
-  double openMs = 1e300;
-  for (auto _ : state) {
-    const double ms = millisecondsOf([&] {
-      if (form->reference().openChosen(sourceOf(file))) state.SkipWithError("refused");
-    });
-    openMs = std::min(openMs, ms);
+    openMs = std::min(openMs, millisecondsOf([&] {
+                        if (form->reference().openChosen(sourceOf(file)))
+                          state.SkipWithError("refused");
+                      }));
   }
   if (!form->reference().reference() || form->reference().reference()->size() != std::size_t(count))
     state.SkipWithError("the reference holds another number of cues");
   state.counters["importMs"] = importMs;
-  state.counters["bestOpenMs"] = openMs;
+  state.counters["openMs"] = openMs;
   state.counters["ofImport"] = openMs / importMs;
 }
 
@@ -151,7 +150,7 @@ void ReferenceListRepaint(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(ReferenceOpenInWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ReferenceOpenInWindow)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(ReferencePaneUpdate)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ReferenceSelectEvent)
     ->ArgNames({"events", "reference"})

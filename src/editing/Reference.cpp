@@ -37,24 +37,26 @@ Reference Reference::read(const std::filesystem::path& path, const ImportOptions
 }
 
 void Reference::add(long long start, long long end, std::string_view ssaText) {
-  const std::string text = visibleText(ssaText);
-  // A file holds at most 256 MiB, so the offsets fit; a longer text is cut.
-  const std::size_t room = std::numeric_limits<std::uint32_t>::max() - texts_.size();
-  const std::size_t length = std::min(text.size(), room);
-  cues_.push_back({clampedMs(start), clampedMs(end), static_cast<std::uint32_t>(texts_.size()),
-                   static_cast<std::uint32_t>(length)});
-  texts_.append(text, 0, length);
+  const std::size_t offset = texts_.size();
+  appendVisibleText(texts_, ssaText);
+  // A file holds at most 256 MiB, so the offsets fit; beyond, a text is cut.
+  constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::max();
+  if (texts_.size() > kMost) texts_.resize(std::max(offset, kMost));
+  cues_.push_back({clampedMs(start), clampedMs(end), static_cast<std::uint32_t>(offset),
+                   static_cast<std::uint32_t>(texts_.size() - offset)});
 }
 
 void Reference::finish() {
   const std::size_t count = cues_.size();
   byStart_.resize(count);
   for (std::size_t i = 0; i < count; ++i) byStart_[i] = static_cast<std::uint32_t>(i);
-  // Most files are in time order already; the sort is stable, so equal
-  // starts keep the file's order.
-  std::stable_sort(byStart_.begin(), byStart_.end(), [&](std::uint32_t a, std::uint32_t b) {
+  // Most files are in time order already, and need no sort; the sort is
+  // stable, so equal starts keep the file's order.
+  const auto earlier = [&](std::uint32_t a, std::uint32_t b) {
     return cues_[a].start < cues_[b].start;
-  });
+  };
+  if (!std::is_sorted(byStart_.begin(), byStart_.end(), earlier))
+    std::stable_sort(byStart_.begin(), byStart_.end(), earlier);
   starts_.resize(count);
   for (std::size_t i = 0; i < count; ++i) starts_[i] = cues_[byStart_[i]].start;
   leaves_ = std::bit_ceil(std::max<std::size_t>(count, 1));

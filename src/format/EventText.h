@@ -25,5 +25,7 @@ std::string joinEditorText(std::string_view editorText);
 // dropped. The bytes are left as they are, so it serves UTF-8 and a code
 // page alike.
 std::string visibleText(std::string_view ssaText);
+// The same appended to out (many texts into one buffer).
+void appendVisibleText(std::string& out, std::string_view ssaText);
 
 }  // namespace corvilen
