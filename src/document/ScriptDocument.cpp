@@ -698,29 +698,40 @@ void ScriptDocument::rebuildDisplayEntry(int index) {
   setDisplayEntry(index, rebuildEntry(*entry.verbatim, events_[row]));
 }
 
-void ScriptDocument::setLines(std::vector<std::pair<int, std::string>> lines) {
+void ScriptDocument::setLines(std::vector<std::pair<int, std::string>> lines,
+                              std::string_view tag) {
   const auto ascending = [](const auto& a, const auto& b) { return a.first < b.first; };
   if (std::adjacent_find(lines.begin(), lines.end(), [&](const auto& a, const auto& b) {
         return !ascending(a, b);
       }) != lines.end()) {
     // An index given twice: the changes are made one after the other.
     for (auto& [index, line] : lines) {
+      if (!tag.empty()) setDisplayEntry(index, retagEntry(displayEntry(index), tag));
       setLine(index, std::move(line));
       rebuildDisplayEntry(index);
     }
     return;
   }
   for (const auto& change : lines) checkIndex(change.first);
+  const std::uint8_t tagged = tag.empty() ? 0 : tagIndex(tag);
   auto batch = std::make_shared<LineBatch>();
   batch->lines.reserve(lines.size());
   for (auto& [index, line] : lines) {
     const auto row = static_cast<std::size_t>(index);
+    const EntryPrefix entry = entries_[row];
+    EntryPrefix after = entry;
+    // An entry that follows its line takes the tag as a number; one that
+    // keeps its own text takes it in its text.
+    if (!tag.empty()) {
+      if (!entry.verbatim && tagged != 0)
+        after.tag = tagged;
+      else
+        after = prefixOf(retagEntry(entryText(entry, events_[row]), tag), events_[row]);
+    }
     // An entry that follows its line shows the new line as it is; one that
     // keeps its own text is rebuilt from it.
-    if (const EntryPrefix entry = entries_[row]; entry.verbatim) {
-      EntryPrefix rebuilt = prefixOf(rebuildEntry(*entry.verbatim, line), line);
-      if (!(rebuilt == entry)) batch->entries.push_back({index, entry, std::move(rebuilt)});
-    }
+    if (after.verbatim) after = prefixOf(rebuildEntry(*after.verbatim, line), line);
+    if (!(after == entry)) batch->entries.push_back({index, entry, std::move(after)});
     if (events_[row] != line) batch->lines.push_back({index, std::move(line)});
   }
   if (batch->lines.empty() && batch->entries.empty()) return;

@@ -226,8 +226,9 @@ class ScriptDocument : public QObject {
   // rebuildDisplayEntry would do one after the other, but kept in the step
   // as one compact change with the new lines moved in. Indexes ascending
   // (an index given twice is taken in turn); every index is checked before
-  // anything changes.
-  void setLines(std::vector<std::pair<int, std::string>> lines);
+  // anything changes. With a type tag, every entry given also takes that tag
+  // (as retagEntry gives it), also where its line stays as it is.
+  void setLines(std::vector<std::pair<int, std::string>> lines, std::string_view tag = {});
   void insertEvent(int index, std::string line, std::string_view entry);
   // Copies the line and entry at source to position index.
   void copyEvent(int source, int index);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "EventLine.h"
 #include "Outcome.h"
@@ -194,10 +195,30 @@ class EventEditor {
   // "Commit and go to next event": both selections on the event after the
   // current one; after the last, a new event that starts where the current
   // one ends and lasts kNextEventCentiseconds (ending at 9:59:59.99 at the
-  // latest), as one "New event" step. An end that cannot be read gives the
-  // new event the template's times. Unchanged without a current event.
+  // latest), as one "New event" step. The new event has the current one's
+  // look (type with its parameters, font, position, size, emphasis, colour;
+  // withLookOf) and an empty text. An end that cannot be read gives the new
+  // event the template's times. Unchanged without a current event.
   Outcome goToNextEvent();
   static constexpr int kNextEventCentiseconds = 200;
+
+  // --- the look of several events at once -------------------------------------
+  // The current event and the chosen ones (0-based, ascending, the current one
+  // among them or not) changed as one step named after the control. Each is
+  // refused whole, naming the first events and changing none, when a line
+  // cannot take the change. Without a current event they fail as the
+  // single-event operations do.
+  //
+  // The position code, as one "Position" step. Refused when a line ends
+  // before the position field, or when an event's type does not offer the
+  // position (typeOffersPosition), as its buttons would not.
+  Outcome setPositionOf(const std::vector<int>& chosen, std::string_view code);
+  // A pick in one font box (name says which): the current event as
+  // pickFontCodes writes it, the chosen ones take the picked box's code alone.
+  Outcome pickFontCodesOf(const std::vector<int>& chosen, FontBoxes& boxes, StepName name);
+  // The event type as setEventType writes it, on every event, as one "Event
+  // type" step. Refused when a line ends before the effect or position field.
+  Outcome setEventTypeOf(const std::vector<int>& chosen, EventType type);
 
   // --- many events at once (checks and batch timing) ------------------------
   // Each is one undo step named after its command and changes only the times
@@ -274,6 +295,8 @@ class EventEditor {
   void writeParameter(Outcome& outcome, const std::string& digits, Field scrollField,
                       std::optional<Field> bannerField);
   int current() const { return document_.eventSelection(); }
+  // The chosen events with the current one, ascending, each once.
+  std::vector<int> withCurrent(const std::vector<int>& chosen) const;
   // Writes the changed lines as one step; entries follow their lines.
   void writeLines(StepName name, std::vector<std::pair<int, std::string>>& lines);
 

@@ -124,4 +124,22 @@ std::optional<int> choiceInLine(Vocabulary vocabulary, std::string_view line) {
   return choiceOfCode(vocabulary, readField(line, fieldOf(vocabulary)));
 }
 
+bool typeOffersPosition(EventType type, int choice) {
+  // RadioButton1 to RadioButton8: top left, centre, right, middle left,
+  // bottom left, centre, right, middle right.
+  static constexpr std::array<bool, 8> kScroll{true, true, true, false, false, false, false, false};
+  static constexpr std::array<bool, 8> kBanner{true, false, false, true, true, false, false, false};
+  if (choice < 0 || choice >= 8) return false;
+  const auto index = static_cast<std::size_t>(choice);
+  switch (type) {
+    case EventType::Scroll:
+      return kScroll[index];
+    case EventType::Banner:
+      return kBanner[index];
+    case EventType::Subtitle:
+      break;
+  }
+  return true;
+}
+
 }  // namespace corvilen

@@ -32,4 +32,9 @@ std::optional<int> choiceOfCode(Vocabulary vocabulary, std::string_view fieldCha
 // The same, read from the field's columns of an event line.
 std::optional<int> choiceInLine(Vocabulary vocabulary, std::string_view line);
 
+// Whether an event of the type may stand at the position choice (0-7, in the
+// radio buttons' order): a subtitle anywhere, a scroll text only in the top
+// row, a banner only in the left column.
+bool typeOffersPosition(EventType type, int choice);
+
 }  // namespace corvilen

@@ -87,6 +87,12 @@ std::string replaceField(std::string_view line, Field field, std::string_view co
   }
   const std::size_t first = offsetOf(field.firstColumn);
   const std::size_t after = first + code.size();
+  if (after <= line.size()) {
+    // One allocation: batch changes write this over every line of a script.
+    std::string result(line);
+    result.replace(first, code.size(), code);
+    return result;
+  }
   std::string result(line.substr(0, std::min(first, line.size())));
   result += code;
   if (after < line.size()) result += line.substr(after);
@@ -213,6 +219,18 @@ std::string rebuildEntry(std::string_view entry, std::string_view line) {
 std::string retagEntry(std::string_view entry, std::string_view tag) {
   if (!entry.empty() && entry.front() == '#') return std::string(tag) + std::string(entry);
   return std::string(tag) + std::string(entry.substr(std::min(kTypeTagLength, entry.size())));
+}
+
+std::string withLookOf(std::string_view line, std::string_view from) {
+  std::string result(line);
+  for (const Field field : {columns::kEffect, columns::kFont, columns::kPosition, columns::kSize,
+                            columns::kEmphasis, columns::kColor}) {
+    if (!holdsField(from, field) || !holdsField(result, field)) continue;
+    const auto first = static_cast<std::size_t>(field.firstColumn - 1);
+    result.replace(first, static_cast<std::size_t>(field.width),
+                   from.substr(first, static_cast<std::size_t>(field.width)));
+  }
+  return result;
 }
 
 std::string_view columnCommentLine() {

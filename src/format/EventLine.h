@@ -128,6 +128,12 @@ std::string rebuildEntry(std::string_view entry, std::string_view line);
 // begins with "#") gets the tag put in front, so its number stays whole.
 std::string retagEntry(std::string_view entry, std::string_view tag);
 
+// The line with the look of the event from: its type (the effect field) and
+// the font, position, size, emphasis and colour of its override block, each
+// field that both lines hold copied as it stands; times, text and the rest
+// stay as line has them.
+std::string withLookOf(std::string_view line, std::string_view from);
+
 // The 155-character column comment line (header line 16).
 std::string_view columnCommentLine();
 

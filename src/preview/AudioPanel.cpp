@@ -16,6 +16,9 @@ AudioPanel::AudioPanel(QWidget* parent) : QWidget(parent) {
   scroll_->setObjectName("WaveformScroll");
   scaleBox_ = new QComboBox(this);
   scaleBox_->setObjectName("FrequencyScale");
+  // Reached with Tab; a click leaves the keys with the text box.
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  scaleBox_->setFocusPolicy(Qt::TabFocus);
   scaleBox_->addItems({"Linear", "Logarithmic"});
   scaleBox_->setToolTip("Frequency scale of the spectrogram");
   scaleBox_->setVisible(false);

@@ -84,6 +84,8 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   play_->setFocusPolicy(Qt::NoFocus);
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setObjectName("PreviewSlider");
+  // Reached with Tab; a click or drag leaves the keys with the text box.
+  slider_->setFocusPolicy(Qt::TabFocus);
   slider_->setSingleStep(10);
   slider_->setPageStep(1000);
   keyFrames_ = new KeyFrameBar(*slider_, this);
@@ -102,12 +104,15 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   volume_->setValue(100);
   volume_->setFixedWidth(70);
   volume_->setToolTip("Volume");
+  volume_->setFocusPolicy(Qt::TabFocus);
   backgroundBox_ = new QComboBox(this);
   backgroundBox_->setObjectName("PreviewBackground");
   backgroundBox_->addItems({"Checkerboard", "Black", "Video"});
+  backgroundBox_->setFocusPolicy(Qt::TabFocus);
   audioStreamBox_ = new QComboBox(this);
   audioStreamBox_->setObjectName("AudioStream");
   audioStreamBox_->setToolTip("Sound stream");
+  audioStreamBox_->setFocusPolicy(Qt::TabFocus);
   audioStreamBox_->hide();
 
   auto* top = new QHBoxLayout;

@@ -37,7 +37,8 @@ Waveform::Waveform(QWidget* parent) : QWidget(parent) {
   setObjectName("Waveform");
   setMinimumHeight(80);
   setMouseTracking(false);
-  setFocusPolicy(Qt::ClickFocus);
+  // Timing is click, type, click: the keys stay with the text box.
+  setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   setToolTip(
       "Left click: start \u2022 right click: end \u2022 drag a marker to move it \u2022 "

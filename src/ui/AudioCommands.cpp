@@ -2,6 +2,7 @@
 // times chosen on the waveform; "Commit and go to next event". Menus and
 // keys come from the command table.
 #include <QStatusBar>
+#include <QTextCursor>
 #include <algorithm>
 
 #include "AssExport.h"
@@ -85,4 +86,7 @@ void TForm1::NextEvent1Click() {
   if (document_.eventCount() > count) cancelTypedTime();
   selectDisplayRow(document_.displaySelection());
   ListBox3Click();
+  // Typing goes on in the next event's text at once.
+  RichEdit1->moveCursor(QTextCursor::End);
+  RichEdit1->setFocus(Qt::OtherFocusReason);
 }

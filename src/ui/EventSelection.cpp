@@ -1,4 +1,5 @@
 // Loading the current event into the editing controls.
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTextCursor>
 #include <stdexcept>
@@ -35,15 +36,6 @@ void TForm1::loadEditorText() {
 void TForm1::ListBox3Click() {
   document_.setEventSelection(document_.displaySelection());
   loaded_ = {};
-  // A field that holds no known code shows no item, so that nothing written
-  // later takes another event's choice for it.
-  const auto selectChoice = [this](TComboBox& box, Vocabulary vocabulary, std::string_view line) {
-    const std::optional<int> index = choiceInLine(vocabulary, line);
-    unknownCode_[static_cast<std::size_t>(vocabulary)] = !index;
-    box.setItemIndex(index.value_or(-1));
-    if (!index) box.setEditText(QString());
-  };
-
   loadEditorText();
 
   // Remove the colours of the event shown before.
@@ -66,6 +58,22 @@ void TForm1::ListBox3Click() {
     RadioButton9->setChecked(true);
 
   loadTimeDigits();
+
+  loadLook();
+}
+
+void TForm1::loadLook() {
+  // Checking the event's position button writes that event alone.
+  loadingLook_ = true;
+  const auto loaded = qScopeGuard([this] { loadingLook_ = false; });
+  // A field that holds no known code shows no item, so that nothing written
+  // later takes another event's choice for it.
+  const auto selectChoice = [this](TComboBox& box, Vocabulary vocabulary, std::string_view line) {
+    const std::optional<int> index = choiceInLine(vocabulary, line);
+    unknownCode_[static_cast<std::size_t>(vocabulary)] = !index;
+    box.setItemIndex(index.value_or(-1));
+    if (!index) box.setEditText(QString());
+  };
 
   {
     // The button already checked for the new event is left as it is (no

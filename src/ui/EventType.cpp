@@ -1,6 +1,7 @@
 // The event type selector: subtitle, scroll text, banner.
 #include <QSignalBlocker>
 
+#include "Codes.h"
 #include "EventLine.h"
 #include "Unit1.h"
 
@@ -22,7 +23,13 @@ void TForm1::RadioButton13MouseUp(Qt::MouseButton) {
   // The step stays open while the controls follow, so that nothing they
   // start makes a step of its own.
   const auto scope = step(StepName::EventType);
-  if (!report(editing_.setEventType(type))) return;
+  if (const std::vector<int> several = severalChosen(); !several.empty()) {
+    const Outcome outcome = editing_.setEventTypeOf(several, type);
+    reportForSeveral(outcome);
+    if (!outcome.done()) return;
+  } else if (!report(editing_.setEventType(type))) {
+    return;
+  }
   // The line now holds the type's default parameters.
   showTypeControls(type, currentLine());
   // The parameter controls now hold this event's own (default) values.
@@ -64,12 +71,6 @@ void TForm1::showTypeControls(EventType type, std::string_view line) {
 }
 
 void TForm1::enablePositionButtons(EventType type) {
-  // A scroll text offers only the top row, a banner only the left column.
-  static constexpr std::array<bool, 8> kScroll{true, true, true, false, false, false, false, false};
-  static constexpr std::array<bool, 8> kBanner{true, false, false, true, true, false, false, false};
-  for (std::size_t i = 0; i < positionButtons.size(); ++i) {
-    const bool enabled =
-        type == EventType::Subtitle || (type == EventType::Scroll ? kScroll[i] : kBanner[i]);
-    positionButtons[i]->setEnabled(enabled);
-  }
+  for (std::size_t i = 0; i < positionButtons.size(); ++i)
+    positionButtons[i]->setEnabled(typeOffersPosition(type, static_cast<int>(i)));
 }

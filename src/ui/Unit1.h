@@ -82,6 +82,7 @@ class TForm1 : public corvilen::MainWindow,
   void UpDown1Click();
   void UpDown8Click();
   void RadioButton1Click();
+  void positionClickedAgain();  // the checked position button clicked once more
   void ComboBox1Click();
   void RadioButton9Click();
   void RadioButton13MouseUp(Qt::MouseButton button);
@@ -234,6 +235,8 @@ class TForm1 : public corvilen::MainWindow,
   void showReplayedStep(int event);
   void loadEditorText();
   void loadTimeDigits();
+  // The current event's position, font boxes and type into their controls.
+  void loadLook();
   void showTime(bool startTime);
   // The frame of the start or end time in its group's tooltip, while View,
   // "Show frames" is on.
@@ -248,6 +251,12 @@ class TForm1 : public corvilen::MainWindow,
   std::string editorBytes() const;  // throws for what the code page cannot hold
   void showTypeControls(corvilen::EventType type, std::string_view line);
   void enablePositionButtons(corvilen::EventType type);
+  // The events selected in the list, which a change of position, font box or
+  // type applies to beside the current one; empty unless several are.
+  std::vector<int> severalChosen() const;
+  // A change over several events said no: the controls show the current
+  // event's line again.
+  void reportForSeveral(const corvilen::Outcome& outcome);
   void checkTypeButton(corvilen::EventType type);
   void showParameters(const corvilen::ParameterEdit& edit);
   void showRefusedCharacter(QChar character);

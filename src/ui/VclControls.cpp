@@ -123,9 +123,19 @@ TRadioButton::TRadioButton(const QString& text, QWidget* parent) : QRadioButton(
   connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
     if (checked) emit becameChecked();
   });
+  connect(this, &QAbstractButton::clicked, this, [this] {
+    const bool moved = clickMovedMark_;
+    clickMovedMark_ = false;
+    if (!moved) emit clickedAgain();
+  });
 }
 
 void TRadioButton::uncheck() { clearCheckMark(*this); }
+
+void TRadioButton::nextCheckState() {
+  clickMovedMark_ = true;
+  QRadioButton::nextCheckState();
+}
 
 TTypeRadioButton::TTypeRadioButton(const QString& text, QWidget* parent)
     : QRadioButton(text, parent) {}

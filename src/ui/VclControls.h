@@ -75,6 +75,15 @@ class TRadioButton : public QRadioButton {
 
  signals:
   void becameChecked();
+  // The user clicked the button (mouse or keyboard) while it was checked.
+  void clickedAgain();
+
+ protected:
+  void nextCheckState() override;
+
+ private:
+  // Qt moves the check mark only for a click on an unchecked button.
+  bool clickMovedMark_ = false;
 };
 
 // An event type button: its handler runs on a mouse-button release over it,

@@ -92,8 +92,10 @@ void TForm1::bindEvents() {
     connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown1Click));
   for (TUpDown* spinner : endSpinners)
     connect(spinner, &TUpDown::clicked, this, run(&TForm1::UpDown8Click));
-  for (TRadioButton* button : positionButtons)
+  for (TRadioButton* button : positionButtons) {
     connect(button, &TRadioButton::becameChecked, this, run(&TForm1::RadioButton1Click));
+    connect(button, &TRadioButton::clickedAgain, this, run(&TForm1::positionClickedAgain));
+  }
   for (TComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) {
     connect(box, &TComboBox::picked, this, [this, box] {
       pickedBox_ = box;

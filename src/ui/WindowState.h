@@ -48,6 +48,9 @@ struct WindowState : AttributeCodes {
   // False while the editor does not show the current event's text, so that
   // nothing from it is written over that text.
   bool editorHoldsEventText_ = true;
+  // True while event selection shows the current event's look in the
+  // controls, whose handlers then write that event alone.
+  bool loadingLook_ = false;
   // The combo box whose pick runs ComboBox1Click, for the step's name.
   TComboBox* pickedBox_ = nullptr;
   // What event selection has loaded from the current event so far; a step or

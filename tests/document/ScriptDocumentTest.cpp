@@ -604,5 +604,44 @@ TEST(LineBatch, IsTheSameAsEachLineInTurn) {
   EXPECT_EQ(snapshotOf(batched), beforeError);
 }
 
+// With a type tag, each entry given takes it as retagging it in turn would,
+// the one keeping its own text included, and undo gives the tags back.
+TEST(LineBatch, ATagIsTheSameAsRetaggingEachEntryInTurn) {
+  Lines lines = scriptLines();
+  lines.push_back(eventLine("sixth"));
+  const auto prepare = [&](ScriptDocument& document) {
+    document.load(lines);
+    // Event 6's entry keeps a text of its own.
+    document.setDisplayEntry(5, "[T]#6   an entry of its own");
+  };
+  ScriptDocument batched;
+  ScriptDocument oneByOne;
+  prepare(batched);
+  prepare(oneByOne);
+  ASSERT_NE(batched.displayEntry(5), displayEntry(batched.line(5), 6, kSubtitleTag));
+  const Snapshot before = snapshotOf(batched);
+  std::vector<std::pair<int, std::string>> changes;
+  for (const int index : {1, 3, 5})
+    changes.emplace_back(
+        index, replaceField(std::string(batched.line(index)), columns::kEffectWithSeparator,
+                            effectWithSeparator(EventType::Banner)));
+  {
+    const auto step = oneByOne.step(StepName::EventType);
+    for (const auto& [index, line] : changes) {
+      oneByOne.setDisplayEntry(index, retagEntry(oneByOne.displayEntry(index), kBannerTag));
+      oneByOne.setLine(index, line);
+      oneByOne.rebuildDisplayEntry(index);
+    }
+  }
+  {
+    const auto step = batched.step(StepName::EventType);
+    batched.setLines(changes, kBannerTag);
+  }
+  EXPECT_EQ(snapshotOf(batched), snapshotOf(oneByOne));
+  for (const int index : {1, 3, 5}) EXPECT_EQ(batched.displayEntry(index).substr(0, 3), "[B]");
+  batched.undo();
+  EXPECT_EQ(snapshotOf(batched), before);
+}
+
 }  // namespace
 }  // namespace corvilen

@@ -136,7 +136,7 @@ int runOperation(Choices& choices, EventEditor& editor) {
   const auto parameterInput = [&] {
     return choices.next(2) ? ParameterInput::Typed : ParameterInput::Stepped;
   };
-  const int operation = choices.next(20);
+  const int operation = choices.next(23);
   switch (operation) {
     case 0: {
       TimeDigits digits{};
@@ -212,6 +212,31 @@ int runOperation(Choices& choices, EventEditor& editor) {
       // caller checks the file).
       document.markApplied();
       break;
+    case 19:
+    case 20:
+    case 21: {
+      // The look of several events: any events, in order, each once.
+      std::vector<int> chosen;
+      for (int i = 0; i < count; ++i)
+        if (choices.next(3) == 0) chosen.push_back(i);
+      if (operation == 19) {
+        editor.setPositionOf(chosen, codeOfChoice(Vocabulary::Position, choices.next(8)));
+      } else if (operation == 20) {
+        editor.setEventTypeOf(chosen, static_cast<EventType>(choices.next(3)));
+      } else {
+        std::array<std::string, 4> codes;
+        std::array<bool, 4> unknown{};
+        FontBoxes boxes{FontBox{choices.next(13) - 1, codes[0], unknown[0]},
+                        FontBox{choices.next(11) - 1, codes[1], unknown[1]},
+                        FontBox{choices.next(5) - 1, codes[2], unknown[2]},
+                        FontBox{choices.next(11) - 1, codes[3], unknown[3]}};
+        EventEditor::takeColourCode(boxes);
+        constexpr StepName kNames[] = {StepName::Colour, StepName::Size, StepName::Emphasis,
+                                       StepName::Font};
+        editor.pickFontCodesOf(chosen, boxes, kNames[choices.next(4)]);
+      }
+      break;
+    }
     default: {
       // Several operations as one step, as a batch change makes them.
       const auto scope = document.step(StepName::Typing);

@@ -2,7 +2,9 @@
 // where it sounds, times set with the mouse through the time editors' path,
 // snapping, scrolling to the selected event, "Commit and go to next event",
 // and the sentence for a file without audio.
+#include <QApplication>
 #include <QDockWidget>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -248,19 +250,74 @@ class AudioPanelTest : public QObject {
   void nextEventCommitsAndMakesANewOneAtTheEnd() {
     auto window = openWithTone();
     corvilen::MainWindow& form = window->form;
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
     const auto commit = [&] {
       QTest::keyClick(&form, Qt::Key_Return, Qt::ControlModifier | Qt::ShiftModifier);
     };
     commit();
     QCOMPARE(form.document().eventSelection(), 2);
+    // The last event placed bottom centre in yellow: the new one follows it.
+    QTest::mouseClick(RadioButton6(form), Qt::LeftButton);
+    fixture::pick(ComboBox1(form), 6);
+    const std::string last = fixture::line(form, 2);
     commit();
     QCOMPARE(form.document().eventCount(), 4);
     QCOMPARE(form.document().eventSelection(), 3);
     QCOMPARE(startOf(form, 3), std::string("0:00:07.80"));
     QCOMPARE(endOf(form, 3), std::string("0:00:09.80"));
+    const std::string made = fixture::line(form, 3);
+    QCOMPARE(made.substr(63, 146 - 63), last.substr(63, 146 - 63));
+    QCOMPARE(made.size(), std::size_t{146});
     QCOMPARE(Undo1(form)->text(), QString("Undo New event"));
+    // The caret is in the empty text box: typing fills the new event.
+    QCOMPARE(QApplication::focusWidget(), RichEdit1(form));
+    QTest::keyClicks(QApplication::focusWidget(), "Hello");
+    QCOMPARE(corvilen::readText(fixture::line(form, 3)), std::string("Hello"));
+    Undo1(form)->trigger();
     Undo1(form)->trigger();
     QCOMPARE(form.document().eventCount(), 3);
+  }
+
+  // Timing is click, type, click: neither the waveform nor the preview's
+  // controls take the keys from the text box.
+  void aClickElsewhereLeavesTheKeysWithTheText_data() {
+    QTest::addColumn<QString>("target");
+    QTest::newRow("waveform click") << "Waveform";
+    QTest::newRow("waveform drag") << "WaveformDrag";
+    QTest::newRow("waveform scroll bar") << "WaveformScroll";
+    QTest::newRow("preview slider") << "PreviewSlider";
+    QTest::newRow("preview picture") << "Preview";
+  }
+
+  void aClickElsewhereLeavesTheKeysWithTheText() {
+    QFETCH(QString, target);
+    auto window = openWithTone();
+    corvilen::MainWindow& form = window->form;
+    if (!Preview1(form)->isChecked()) QTest::keyClick(&form, Qt::Key_F5);
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QTest::mouseClick(RichEdit1(form)->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTRY_COMPARE(QApplication::focusWidget(), RichEdit1(form));
+    Waveform* waveform = form.audio().panel()->waveform();
+    if (target == "WaveformDrag") {
+      waveform->showRange(4000, 7000);
+      const QPoint from = pointAt(waveform, 4000);
+      QTest::mousePress(waveform, Qt::LeftButton, {}, from);
+      QMouseEvent move(QEvent::MouseMove, pointAt(waveform, 4600),
+                       waveform->mapToGlobal(pointAt(waveform, 4600)), Qt::NoButton, Qt::LeftButton,
+                       {});
+      QApplication::sendEvent(waveform, &move);
+      QTest::mouseRelease(waveform, Qt::LeftButton, {}, pointAt(waveform, 4600));
+    } else {
+      auto* widget = form.findChild<QWidget*>(target);
+      QVERIFY(widget && widget->isVisible());
+      QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    }
+    QApplication::processEvents();
+    QCOMPARE(QApplication::focusWidget(), RichEdit1(form));
+    QTest::keyClicks(QApplication::focusWidget(), "x");
+    QCOMPARE(corvilen::readText(fixture::line(form, 1)), std::string("xwords"));
   }
 
   void spectrogramShowsTheToneAtItsFrequency() {
