@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <utility>
 
 #include "BenchSupport.h"
 #include "EventLine.h"
@@ -17,31 +18,65 @@
 using namespace corvilen;
 
 // Heap in use and its peak, counted for every allocation of this program, so
-// that the export's own memory can be told from the open script's.
+// that the export's own memory can be told from the open script's. Each
+// thread adds up its own allocations and passes them on by the 64 KiB: a
+// shared counter changed at every allocation makes threads that allocate
+// side by side (the checks, the batch timing) wait on each other, which the
+// program itself never does.
 namespace {
 std::atomic<long long> heapInUse{0};
 std::atomic<long long> heapPeak{0};
+constexpr long long kPassedOnBy = 64 * 1024;
+
+void passOn(long long bytes) {
+  const long long now = heapInUse += bytes;
+  long long peak = heapPeak.load();
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+  }
+}
+
+struct ThreadHeap {
+  long long bytes = 0;
+  bool alive = true;
+  ~ThreadHeap() {
+    alive = false;
+    passOn(std::exchange(bytes, 0));
+  }
+  void add(long long change) {
+    // Allocations after the thread's own count has gone are passed on one by one.
+    if (!alive) return passOn(change);
+    bytes += change;
+    if (bytes >= kPassedOnBy || bytes <= -kPassedOnBy) passOn(std::exchange(bytes, 0));
+  }
+};
+thread_local ThreadHeap threadHeap;
 
 void* counted(std::size_t size) {
   void* block = std::malloc(size == 0 ? 1 : size);
   if (!block) throw std::bad_alloc();
-  const long long now = heapInUse += static_cast<long long>(malloc_usable_size(block));
-  long long peak = heapPeak.load();
-  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
-  }
+  threadHeap.add(static_cast<long long>(malloc_usable_size(block)));
   return block;
 }
 
 void uncounted(void* block) {
   if (!block) return;
-  heapInUse -= static_cast<long long>(malloc_usable_size(block));
+  threadHeap.add(-static_cast<long long>(malloc_usable_size(block)));
   std::free(block);
 }
 }  // namespace
 
-long long corvilen::bench::heapBytesInUse() { return heapInUse.load(); }
-long long corvilen::bench::heapPeakBytes() { return heapPeak.load(); }
-void corvilen::bench::restartHeapPeak() { heapPeak = heapInUse.load(); }
+long long corvilen::bench::heapBytesInUse() {
+  passOn(std::exchange(threadHeap.bytes, 0));
+  return heapInUse.load();
+}
+long long corvilen::bench::heapPeakBytes() {
+  passOn(std::exchange(threadHeap.bytes, 0));
+  return heapPeak.load();
+}
+void corvilen::bench::restartHeapPeak() {
+  passOn(std::exchange(threadHeap.bytes, 0));
+  heapPeak = heapInUse.load();
+}
 
 void* operator new(std::size_t size) { return counted(size); }
 void* operator new[](std::size_t size) { return counted(size); }

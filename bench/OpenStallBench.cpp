@@ -4,7 +4,8 @@
 // window could not paint or take input. Measured while the Open runs (the
 // handler, title not yet shown) and, apart, from the moment the handler
 // returns (the title shows) until the window has been idle for a second,
-// with the checks panel shown, and the preview closed or shown.
+// with the checks panel shown, and the preview closed or shown; and apart,
+// showing the preview with the script already open.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 #include "ChecksLink.h"
 #include "FormParts.h"
 #include "PreviewLink.h"
+#include "PreviewPanel.h"
 
 using namespace corvilen;
 
@@ -104,6 +106,52 @@ void LongestStallAroundOpen(benchmark::State& state) {
   state.counters["stall_during_open_ms"] = duringOpen;
   state.counters["stall_after_title_ms"] = afterTitle;
 }
+// Showing the preview with a large script already open: the command's
+// handler, and the longest stall from its return until the window has been
+// idle for a second (the times are read in slices meanwhile).
+void LongestStallShowingPreview(benchmark::State& state) {
+  const int events = static_cast<int>(state.range(0));
+  QTemporaryDir folder;
+  const QString path = folder.filePath("large.ssa");
+  bench::writeGeneratedScript(path, events);
+  double handlerMs = 0;
+  double afterCommand = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto form = bench::shownWindow();
+    form->preview().setOpen(false);
+    form->openScript(path);
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    state.ResumeTiming();
+    StallWatch watch;
+    QElapsedTimer handler;
+    handler.start();
+    form->guarded([&] { form->preview().setOpen(true); });
+    handlerMs = std::max(handlerMs, static_cast<double>(handler.nsecsElapsed()) / 1e6);
+    watch.restart();
+    settling.restart();
+    while (settling.elapsed() < 10'000) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      if (watch.sinceLongestMs() > 1000 && settling.elapsed() > 1000) break;
+    }
+    afterCommand = std::max(afterCommand, watch.longest());
+    state.PauseTiming();
+    if (form->preview().panel()->scene().reading())
+      state.SkipWithError("the preview did not read the script");
+    state.ResumeTiming();
+  }
+  state.counters["handler_ms"] = handlerMs;
+  state.counters["stall_after_command_ms"] = afterCommand;
+}
+BENCHMARK(LongestStallShowingPreview)
+    ->ArgNames({"events"})
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 BENCHMARK(LongestStallAroundOpen)
     ->ArgNames({"events", "preview"})
     ->ArgsProduct({{1000, 10000, 100000, 1000000}, {0, 1}})

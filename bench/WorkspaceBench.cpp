@@ -41,9 +41,10 @@ QString scriptFile(bench::ScriptKind kind, int eventCount) {
   return path;
 }
 
-// Until the picture thread has delivered the picture asked for last.
+// Until the preview has read the script's times (a few turns) and the
+// picture thread has delivered the picture asked for last.
 void waitForPicture(preview::PreviewPanel& panel) {
-  while (!panel.player().frameIsCurrent()) {
+  while (panel.scene().reading() || !panel.player().frameIsCurrent()) {
     QEventLoop loop;
     QTimer::singleShot(1, &loop, &QEventLoop::quit);
     loop.exec();

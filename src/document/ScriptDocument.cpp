@@ -6,12 +6,14 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
 #include "Errors.h"
 #include "EventLine.h"
+#include "Stretches.h"
 
 namespace corvilen {
 
@@ -559,28 +561,40 @@ void ScriptDocument::setDisplaySelection(int index) {
 
 // --- whole script -----------------------------------------------------------
 
-PackedEntries ScriptDocument::numberedEntries() {
-  PackedEntries entries;
-  entries.reserve(events_.size());
-  std::uint8_t tag = tagIndex(carriedTypeTag_);
+ScriptDocument::NumberedEntries ScriptDocument::numberEntries(const EventLines& lines,
+                                                              std::size_t firstEvent,
+                                                              std::string carriedFrom) {
+  NumberedEntries numbered;
+  numbered.carriedFrom = std::move(carriedFrom);
+  numbered.carriedOn = numbered.carriedFrom;
+  if (firstEvent >= lines.size()) return numbered;
+  PackedEntries& entries = numbered.entries;
+  entries.reserve(lines.size() - firstEvent);
+  std::uint8_t tag = tagIndex(numbered.carriedFrom);
   // Each line is read here for the first time since the file was indexed;
   // asking for lines a little ahead keeps the reads from waiting on memory
   // one line at a time.
   constexpr std::size_t kAhead = 16;
-  for (std::size_t row = 0; row < events_.size(); ++row) {
-    if (row + kAhead < events_.size()) {
-      const std::string_view ahead = events_[row + kAhead];
+  for (std::size_t row = firstEvent; row < lines.size(); ++row) {
+    if (row + kAhead < lines.size()) {
+      const std::string_view ahead = lines[row + kAhead];
       if (ahead.size() > kTypeColumnsLastByte) {
         __builtin_prefetch(ahead.data() + kTypeColumnsFirstByte);
         __builtin_prefetch(ahead.data() + kTypeColumnsLastByte);
       }
     }
     EventType type{};
-    if (detectEventType(events_[row], type)) tag = tagIndex(type);
-    entries.push_back({static_cast<std::int32_t>(row + 1), tag, {}});
+    if (detectEventType(lines[row], type)) tag = tagIndex(type);
+    entries.push_back({static_cast<std::int32_t>(row - firstEvent + 1), tag, {}});
   }
-  if (!events_.empty()) carriedTypeTag_ = std::string(kTags[tag]);
-  return entries;
+  numbered.carriedOn = std::string(kTags[tag]);
+  return numbered;
+}
+
+PackedEntries ScriptDocument::numberedEntries() {
+  NumberedEntries numbered = numberEntries(events_, 0, carriedTypeTag_);
+  carriedTypeTag_ = std::move(numbered.carriedOn);
+  return std::move(numbered.entries);
 }
 
 void ScriptDocument::replaceAll(Lines header, EventLines events, PackedEntries entries) {
@@ -593,9 +607,16 @@ void ScriptDocument::replaceAll(Lines header, EventLines events, PackedEntries e
   emit changed(Change::Replaced, 0, eventCount() - 1);
 }
 
-void ScriptDocument::load(EventLines lines) {
+void ScriptDocument::load(EventLines lines) { load(std::move(lines), {}); }
+
+void ScriptDocument::load(EventLines lines, NumberedEntries numbered) {
   // The first 17 lines are the header block, the rest the events.
   const std::size_t headerCount = std::min(kHeaderLineCount, lines.size());
+  // Entries made for other lines, or from another carried tag, are made
+  // again here.
+  const bool given = numbered.carriedFrom == carriedTypeTag_ &&
+                     numbered.entries.size() == lines.size() - headerCount &&
+                     !(numbered.entries.size() == 0 && numbered.carriedOn != carriedTypeTag_);
   Lines header(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(headerCount));
   lines.eraseFront(headerCount);
   sendGathered();
@@ -605,7 +626,13 @@ void ScriptDocument::load(EventLines lines) {
   header_ = std::move(header);
   events_ = std::move(lines);
   entries_ = {};
-  entries_ = numberedEntries();
+  if (given) {
+    entries_ = std::move(numbered.entries);
+    carriedTypeTag_ = std::move(numbered.carriedOn);
+  } else {
+    numbered = {};
+    entries_ = numberedEntries();
+  }
   displaySelection_ = -1;
   forgetHistory();
   emit changed(Change::Replaced, 0, eventCount() - 1);
@@ -714,9 +741,17 @@ void ScriptDocument::setLines(std::vector<std::pair<int, std::string>> lines,
   }
   for (const auto& change : lines) checkIndex(change.first);
   const std::uint8_t tagged = tag.empty() ? 0 : tagIndex(tag);
+  // Which lines are new, found side by side for a large batch: comparing
+  // reads every line before and after, and that reading is what costs.
+  std::vector<std::uint8_t> same(lines.size());
+  inStretches(lines.size(), stretchCount(lines.size()), [&](int, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      same[i] = events_[static_cast<std::size_t>(lines[i].first)] == lines[i].second;
+  });
   auto batch = std::make_shared<LineBatch>();
   batch->lines.reserve(lines.size());
-  for (auto& [index, line] : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto& [index, line] = lines[i];
     const auto row = static_cast<std::size_t>(index);
     const EntryPrefix entry = entries_[row];
     EntryPrefix after = entry;
@@ -732,7 +767,7 @@ void ScriptDocument::setLines(std::vector<std::pair<int, std::string>> lines,
     // keeps its own text is rebuilt from it.
     if (after.verbatim) after = prefixOf(rebuildEntry(*after.verbatim, line), line);
     if (!(after == entry)) batch->entries.push_back({index, entry, std::move(after)});
-    if (events_[row] != line) batch->lines.push_back({index, std::move(line)});
+    if (!same[i]) batch->lines.push_back({index, std::move(line)});
   }
   if (batch->lines.empty() && batch->entries.empty()) return;
   const int first = batch->first();
@@ -778,12 +813,8 @@ void ScriptDocument::apply(const Edit& edit, bool forwards) {
       return;
     case Edit::Kind::Lines: {
       LineBatch& batch = *edit.batch;
-      for (LineBatch::Line& line : batch.lines) {
-        const auto at = static_cast<std::size_t>(line.index);
-        std::string taken(events_[at]);
-        events_.set(at, std::move(line.other));
-        line.other = std::move(taken);
-      }
+      for (LineBatch::Line& line : batch.lines)
+        events_.exchange(static_cast<std::size_t>(line.index), line.other);
       for (const LineBatch::Entry& entry : batch.entries)
         entries_.set(static_cast<std::size_t>(entry.index), forwards ? entry.after : entry.before);
       gather(Change::Lines, batch.first());

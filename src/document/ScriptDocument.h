@@ -175,9 +175,22 @@ class ScriptDocument : public QObject {
   const std::string& carriedTypeTag() const { return carriedTypeTag_; }
 
   // --- whole script (no undo step; the history starts afresh) --------------
+  // The entries of a script file's events (the lines from the first event
+  // on), numbered by position from the type tag carried into the first:
+  // made on the thread that reads a large file, since a million events take
+  // the window's thread tens of milliseconds.
+  struct NumberedEntries {
+    std::string carriedFrom;  // the tag carried into the first line
+    PackedEntries entries;
+    std::string carriedOn;  // the tag of the last line tested
+  };
+  static NumberedEntries numberEntries(const EventLines& lines, std::size_t firstEvent,
+                                       std::string carriedFrom);
   // Takes over the lines of a script file: the first 17 are the header block,
-  // the rest the events; entries numbered by position.
+  // the rest the events; entries numbered by position (the ones given when
+  // they were made for these lines from this document's carried tag).
   void load(EventLines lines);
+  void load(EventLines lines, NumberedEntries numbered);
   // Takes over a script whose entries are given as they stand.
   void adopt(Lines header, Lines events, const std::vector<std::string>& entries);
   // After Apply: the entries numbered by position again. The renumbering

@@ -1,15 +1,18 @@
 #include "Checks.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 #include "EventLine.h"
 #include "EventTimes.h"
 #include "Frames.h"
+#include "Stretches.h"
 #include "TimeCode.h"
 
 namespace corvilen {
@@ -265,6 +268,18 @@ std::vector<Finding> checkScript(const Lines& header, LineList events, const Che
 
 namespace {
 
+// How many kinds: a table, since the build's target has no popcount
+// instruction and every event's kinds are counted after a whole check.
+int countOf(CheckKinds kinds) {
+  static constexpr auto kCounts = [] {
+    std::array<std::uint8_t, 1u << kCheckKindCount> counts{};
+    for (std::size_t k = 0; k < counts.size(); ++k)
+      counts[k] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(k)));
+    return counts;
+  }();
+  return kCounts[kinds & ((1u << kCheckKindCount) - 1)];
+}
+
 constexpr CheckKinds kRelationalKinds = bitOf(CheckKind::Overlap) | bitOf(CheckKind::Gap);
 constexpr CheckKinds kOwnKinds = static_cast<CheckKinds>(~kRelationalKinds);
 
@@ -316,25 +331,37 @@ void ScriptChecker::spellOutOrder() {
   inEventOrder_ = false;
 }
 
-ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32_t* endRead) {
+ScriptChecker::Row ScriptChecker::rowOfLine(std::string_view line, std::int32_t* endRead) const {
   static_assert(kLastCentisecond < static_cast<int>(kNoStart), "a start fits below the kinds");
-  const std::string_view line = events[event];
   const std::optional<int> start = eventStart(line);
   const std::optional<int> end = eventEnd(line);
   const CheckKinds own = ownKinds(start, end, visibleCounts(textFieldOf(line)),
                                   assEventWarns(line, context_.exportContext), context_.profile) |
                          cutKinds(start, end, context_);
-  ++lastChecked_;
   if (endRead) *endRead = end.value_or(kNoTime);
   return rowOf(start && end ? static_cast<Row>(*start) : kNoStart, own);
+}
+
+ScriptChecker::Row ScriptChecker::readRow(LineList events, int event, std::int32_t* endRead) {
+  ++lastChecked_;
+  return rowOfLine(events[event], endRead);
+}
+
+void ScriptChecker::readRows(LineList events, int first, int last,
+                             std::vector<std::int32_t>& ends) {
+  const auto count = static_cast<std::size_t>(std::max(last - first, 0));
+  lastChecked_ += static_cast<int>(count);
+  inStretches(count, stretchCount(count), [&](int, std::size_t from, std::size_t to) {
+    for (auto event = static_cast<int>(from) + first; event < static_cast<int>(to) + first; ++event)
+      rows_[event] = rowOfLine(events[event], &ends[event]);
+  });
 }
 
 void ScriptChecker::setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents) {
   Row& row = rows_[event];
   const CheckKinds was = kindsIn(row);
   if (was == kinds) return;
-  findingCount_ +=
-      std::popcount(static_cast<unsigned>(kinds)) - std::popcount(static_cast<unsigned>(was));
+  findingCount_ += countOf(kinds) - countOf(was);
   const CheckKinds error = bitOf(CheckKind::EndsBeforeStart);
   errorCount_ += ((kinds & error) != 0) - ((was & error) != 0);
   row = rowOf(startIn(row), kinds);
@@ -401,7 +428,7 @@ void ScriptChecker::reset(const Lines& header, LineList events, const CheckConte
   // The ends are kept while the events are put in time order, which then
   // needs no second look at the lines.
   std::vector<std::int32_t> ends(static_cast<std::size_t>(count));
-  for (int event = 0; event < count; ++event) rows_[event] = readRow(events, event, &ends[event]);
+  readRows(events, 0, count, ends);
   relateAll(ends, false);
 }
 
@@ -425,18 +452,7 @@ void ScriptChecker::relateAll(const std::vector<std::int32_t>& ends, bool keepOr
     order_.reserve(timedCount);
     for (int event = 0; event < eventCount(); ++event)
       if (timed(event)) order_.push_back(event);
-    if (!std::is_sorted(order_.begin(), order_.end(), inOrder)) {
-      // Sorted as start and index in one number, which is quicker than
-      // comparing through the rows.
-      std::vector<std::uint64_t> keys;
-      keys.reserve(order_.size());
-      for (const std::int32_t event : order_)
-        keys.push_back(static_cast<std::uint64_t>(startAt(event)) << 32 |
-                       static_cast<std::uint32_t>(event));
-      std::sort(keys.begin(), keys.end());
-      for (std::size_t place = 0; place < keys.size(); ++place)
-        order_[place] = static_cast<std::int32_t>(keys[place]);
-    }
+    if (!std::is_sorted(order_.begin(), order_.end(), inOrder)) sortOrder();
   }
   for (Row& row : rows_) row = rowOf(startIn(row), kindsIn(row) & kOwnKinds);
   const int count = placeCount();
@@ -460,9 +476,39 @@ void ScriptChecker::relateAll(const std::vector<std::int32_t>& ends, bool keepOr
   }
   findingCount_ = errorCount_ = 0;
   for (const Row row : rows_) {
-    findingCount_ += std::popcount(static_cast<unsigned>(kindsIn(row)));
+    findingCount_ += countOf(kindsIn(row));
     errorCount_ += (kindsIn(row) & bitOf(CheckKind::EndsBeforeStart)) != 0;
   }
+}
+
+void ScriptChecker::sortOrder() {
+  // order_ holds the timed events by index, so sorting it stably by start
+  // gives the order by start, then index. Starts have kStartBits bits: two
+  // passes of a radix sort on eleven bits each, over the start and event in
+  // one number so that the rows are read once.
+  static_assert(kStartBits <= 22, "two passes of eleven bits");
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  std::vector<std::uint64_t> keys;
+  keys.reserve(order_.size());
+  for (const std::int32_t event : order_)
+    keys.push_back(static_cast<std::uint64_t>(startAt(event)) << 32 |
+                   static_cast<std::uint32_t>(event));
+  std::vector<std::uint64_t> sorted(keys.size());
+  std::vector<std::size_t> next(kDigits);
+  for (const int shift : {32, 32 + kDigitBits}) {
+    const auto digitOf = [shift](std::uint64_t key) {
+      return static_cast<std::size_t>(key >> shift) & (kDigits - 1);
+    };
+    std::fill(next.begin(), next.end(), 0);
+    for (const std::uint64_t key : keys) ++next[digitOf(key)];
+    std::size_t place = 0;
+    for (std::size_t& count : next) place += std::exchange(count, place);
+    for (const std::uint64_t key : keys) sorted[next[digitOf(key)]++] = key;
+    keys.swap(sorted);
+  }
+  for (std::size_t place = 0; place < keys.size(); ++place)
+    order_[place] = static_cast<std::int32_t>(keys[place]);
 }
 
 void ScriptChecker::changedOne(LineList events, int event, std::vector<int>& changedEvents) {
@@ -541,22 +587,18 @@ std::vector<int> ScriptChecker::changed(LineList events, int first, int last) {
   // order in time and the relations are made afresh, which is cheaper than
   // following each line.
   if (last - first + 1 > std::max(64, eventCount() / 8)) {
-    std::vector<CheckKinds> before(rows_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) before[i] = kindsIn(rows_[i]);
-    bool sameEvents = true;
+    const std::vector<Row> before = rows_;
     std::vector<std::int32_t> ends(rows_.size());
-    for (int event = 0; event < eventCount(); ++event) {
-      if (event < first || event > last) {
+    for (int event = 0; event < eventCount(); ++event)
+      if (event < first || event > last)
         ends[event] = timed(event) ? endAt(events, event) : kNoTime;
-        continue;
-      }
-      const bool wasTimed = timed(event);
-      rows_[event] = readRow(events, event, &ends[event]);
-      sameEvents = sameEvents && wasTimed == timed(event);
-    }
+    readRows(events, first, last + 1, ends);
+    bool sameEvents = true;
+    for (int event = first; event <= last && sameEvents; ++event)
+      sameEvents = (startIn(before[event]) != kNoStart) == timed(event);
     relateAll(ends, sameEvents);
     for (std::size_t i = 0; i < rows_.size(); ++i)
-      if (before[i] != kindsIn(rows_[i])) changedEvents.push_back(static_cast<int>(i));
+      if (kindsIn(before[i]) != kindsIn(rows_[i])) changedEvents.push_back(static_cast<int>(i));
     return changedEvents;
   }
   for (int event = first; event <= last; ++event) changedOne(events, event, changedEvents);

@@ -180,11 +180,16 @@ class ScriptChecker {
   // The event read from its line: its start and own kinds (and its end, or
   // kNoTime, in endRead when given).
   Row readRow(LineList events, int event, std::int32_t* endRead = nullptr);
+  Row rowOfLine(std::string_view line, std::int32_t* endRead) const;
+  // readRow for the events [first, last), into rows_ and ends.
+  void readRows(LineList events, int first, int last, std::vector<std::int32_t>& ends);
   // The order in time, the latest ends and every event's relational kinds
   // from the starts and own kinds as kept and the ends (by event) as read;
   // keepOrder when the same events have times as before, so that an order
   // still sorted is kept.
   void relateAll(const std::vector<std::int32_t>& ends, bool keepOrder);
+  // Sorts order_, which holds the timed events by index, by start, then index.
+  void sortOrder();
   // Records the event in changedEvents (when given) if its kinds change.
   void setKinds(int event, CheckKinds kinds, std::vector<int>* changedEvents);
   // Sets the kinds of the event at each place from first to last, from its

@@ -16,12 +16,6 @@ constexpr std::size_t kMostHourDigits = 3;
 
 }  // namespace
 
-std::string_view trimmedField(std::string_view field) {
-  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
-  while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
-  return field;
-}
-
 DialogueFields readDialogueFields(std::string_view line) {
   DialogueFields result;
   if (!line.starts_with(kDialoguePrefix)) return result;
@@ -61,6 +55,13 @@ std::optional<long long> dialogueTime(std::string_view field) {
   const std::optional<TimeCodeReading> time = readTimeCode(trimmedField(field));
   if (!time || time->hours.size() > kMostHourDigits) return std::nullopt;
   return time->milliseconds();
+}
+
+bool isDialogueTime(std::string_view field) {
+  // A whole time code of one hour digit is what readTimeCode takes with
+  // the fewest hour digits.
+  field = trimmedField(field);
+  return (field.size() == 10 && centisecondsOf(field)) || dialogueTime(field).has_value();
 }
 
 std::optional<DialogueTimes> dialogueTimes(std::string_view line) {

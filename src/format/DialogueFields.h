@@ -29,13 +29,20 @@ struct DialogueFields {
 
 DialogueFields readDialogueFields(std::string_view line);
 
-// Blanks and tabs around a field removed.
-std::string_view trimmedField(std::string_view field);
+// Blanks and tabs around a field removed. Inline: every field of every
+// event is trimmed when the checks read a script.
+inline std::string_view trimmedField(std::string_view field) {
+  while (!field.empty() && (field.front() == ' ' || field.front() == '\t')) field.remove_prefix(1);
+  while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.remove_suffix(1);
+  return field;
+}
 
 // A start or end field in milliseconds: H:MM:SS.cc with one to three hour
 // digits, minutes and seconds below 60, blanks around it ignored; nullopt for
 // anything else.
 std::optional<long long> dialogueTime(std::string_view field);
+// dialogueTime(field).has_value(), sooner for the editor's own layout.
+bool isDialogueTime(std::string_view field);
 
 // Both times of a Dialogue line, as the export writes them; nullopt when the
 // export leaves the line out for its fields or times.

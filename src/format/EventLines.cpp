@@ -171,6 +171,20 @@ void EventLines::set(std::size_t index, std::string line) {
   slot = own(std::move(line));
 }
 
+void EventLines::exchange(std::size_t index, std::string& line) {
+  Slot& slot = slots_.at(index);
+  if (line.size() >= kOwned) throw std::length_error("a line is too long");
+  if (slot.size & kOwned) {
+    std::string& owned = writableLine(slot.where);
+    owned.swap(line);
+    slot.size = static_cast<std::uint32_t>(owned.size()) | kOwned;
+    return;
+  }
+  std::string taken(bytes_->data() + slot.where, slot.size);
+  slot = own(std::move(line));
+  line = std::move(taken);
+}
+
 void EventLines::insert(std::size_t index, std::string line) {
   if (index > size()) throw std::out_of_range("no such line");
   const Slot slot = own(std::move(line));

@@ -133,6 +133,9 @@ class EventLines {
   const_iterator end() const { return {this, size()}; }
 
   void set(std::size_t index, std::string line);
+  // Puts line in place of the line at index and gives back the line that
+  // was there, without a copy when that line is held as one of its own.
+  void exchange(std::size_t index, std::string& line);
   void insert(std::size_t index, std::string line);
   void erase(std::size_t index);
   // Takes the first count lines off the front.

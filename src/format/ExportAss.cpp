@@ -152,7 +152,7 @@ void assEventWarnings(std::string_view eventLine, const ExportContext& context,
                       ExportWarnings& warnings) {
   const std::optional<ParsedEvent> event = parseEvent(eventLine, 0, &warnings);
   if (!event) return;
-  translateEffect(event->effect, context, 0, &warnings);
+  readEffect(event->effect, context, 0, &warnings);
   if (event->hasBlock) {
     // Most events of a script begin with the same block; the checks ask for
     // every event, so the last block found quiet is not read again.

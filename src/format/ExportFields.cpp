@@ -17,14 +17,13 @@
 namespace corvilen {
 namespace exporting {
 
-std::string_view trimmed(std::string_view text) { return trimmedField(text); }
-
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
     const auto a = static_cast<unsigned char>(text[i]);
     const auto b = static_cast<unsigned char>(prefix[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
+    // Most effects are written as the prefix is: no lookup in the locale.
+    if (a != b && std::tolower(a) != std::tolower(b)) return false;
   }
   return true;
 }
@@ -212,7 +211,7 @@ std::optional<ParsedEvent> parseEvent(std::string_view line, long long number,
   ParsedEvent event;
   event.start = trimmed(fields[1]);
   event.end = trimmed(fields[2]);
-  if (!dialogueTime(event.start) || !dialogueTime(event.end)) {
+  if (!isDialogueTime(event.start) || !isDialogueTime(event.end)) {
     warn(warnings, number, "its times are not H:MM:SS.cc; left out");
     return std::nullopt;
   }
@@ -264,16 +263,27 @@ int speedOf(std::string_view text, long long number, ExportWarnings* warnings) {
   return static_cast<int>(*speed);
 }
 
-EffectTranslation translateEffect(std::string_view effect, const ExportContext& context,
-                                  long long number, ExportWarnings* warnings) {
+EffectReading readEffect(std::string_view effect, const ExportContext& context, long long number,
+                         ExportWarnings* warnings) {
   using Kind = EffectTranslation::Kind;
   if (effect.empty() || effect == "!Effect") return {};
   if (startsWithNoCase(effect, "Scroll Up;")) {
-    const std::vector<std::string_view> values = splitAt(effect.substr(10), ';', 4);
+    // Speed, Y1 and Y2, split as splitAt(..., ';', 4) splits them, without a
+    // list of its own: every event of a script is read for the checks.
+    std::array<std::string_view, 4> values;
+    std::size_t count = 0;
+    std::string_view rest = effect.substr(10);
+    for (; count + 1 < values.size(); ++count) {
+      const std::size_t at = rest.find(';');
+      if (at == std::string_view::npos) break;
+      values[count] = rest.substr(0, at);
+      rest.remove_prefix(at + 1);
+    }
+    values[count++] = rest;
     const int speed = speedOf(values[0], number, warnings);
     auto y = [&](std::size_t i, int fallback, const char* what) {
       std::optional<long long> value =
-          i < values.size() ? wholeNumber(values[i]) : std::optional<long long>();
+          i < count ? wholeNumber(values[i]) : std::optional<long long>();
       if (!value) {
         warn(warnings, number,
              std::string(what) + " of the scroll box is missing or not a number; " +
@@ -292,16 +302,34 @@ EffectTranslation translateEffect(std::string_view effect, const ExportContext& 
            "scroll box " + std::to_string(givenY1) + "-" + std::to_string(givenY2) +
                " lies outside the play area 0-" + std::to_string(context.playResY) +
                "; exported as " + std::to_string(y1) + "-" + std::to_string(y2));
-    return {"Scroll up;" + std::to_string(y1) + ";" + std::to_string(y2) + ";" +
-                std::to_string(effectDelayOfSpeed(speed)),
-            Kind::Scroll};
+    return {Kind::Scroll, effectDelayOfSpeed(speed), y1, y2};
   }
   if (startsWithNoCase(effect, "Banner;")) {
-    const int speed = speedOf(splitAt(effect.substr(7), ';', 2)[0], number, warnings);
-    return {"Banner;" + std::to_string(effectDelayOfSpeed(speed)), Kind::Banner};
+    const std::string_view rest = effect.substr(7);
+    const int speed = speedOf(rest.substr(0, rest.find(';')), number, warnings);
+    return {Kind::Banner, effectDelayOfSpeed(speed), 0, 0};
   }
   warn(warnings, number, "effect \"" + utf8FromBytes(effect) + "\" is unknown; kept as written");
-  return {std::string(effect), Kind::Other};
+  return {Kind::Other, 0, 0, 0};
+}
+
+EffectTranslation translateEffect(std::string_view effect, const ExportContext& context,
+                                  long long number, ExportWarnings* warnings) {
+  using Kind = EffectTranslation::Kind;
+  const EffectReading read = readEffect(effect, context, number, warnings);
+  switch (read.kind) {
+    case Kind::Scroll:
+      return {"Scroll up;" + std::to_string(read.y1) + ";" + std::to_string(read.y2) + ";" +
+                  std::to_string(read.delay),
+              Kind::Scroll};
+    case Kind::Banner:
+      return {"Banner;" + std::to_string(read.delay), Kind::Banner};
+    case Kind::Other:
+      return {std::string(effect), Kind::Other};
+    case Kind::None:
+      break;
+  }
+  return {};
 }
 
 // NUL, CR and LF cannot stand inside a line of the exported file.
@@ -324,7 +352,7 @@ void warnEffectShownStill(const ParsedEvent& event, const ExportContext& context
                           std::string_view format, CodePage page, ExportWarnings* warnings) {
   if (event.effect.empty() || event.effect == "!Effect") return;
   const std::string name(format);
-  switch (translateEffect(event.effect, context, number, nullptr).kind) {
+  switch (readEffect(event.effect, context, number, nullptr).kind) {
     case EffectTranslation::Kind::Scroll:
       warn(warnings, number, name + " cannot scroll; shown as a still text");
       break;

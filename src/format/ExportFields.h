@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "DialogueFields.h"
 #include "Export.h"
 
 namespace corvilen::exporting {
 
-std::string_view trimmed(std::string_view text);
+inline std::string_view trimmed(std::string_view text) { return trimmedField(text); }
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
 std::optional<long long> wholeNumber(std::string_view text);
 std::vector<std::string_view> splitAt(std::string_view text, char separator, std::size_t maxParts);
@@ -82,6 +83,15 @@ struct EffectTranslation {
 };
 EffectTranslation translateEffect(std::string_view effect, const ExportContext& context,
                                   long long number, ExportWarnings* warnings);
+// What translateEffect reads of the effect, with the same warnings, before
+// the translation is written out.
+struct EffectReading {
+  EffectTranslation::Kind kind = EffectTranslation::Kind::None;
+  int delay = 0;             // a scroll's or a banner's
+  long long y1 = 0, y2 = 0;  // a scroll's box, inside the play area
+};
+EffectReading readEffect(std::string_view effect, const ExportContext& context, long long number,
+                         ExportWarnings* warnings);
 
 // NUL, CR and LF cannot stand inside a line of the exported file.
 std::string lineSafe(std::string text, long long number, ExportWarnings* warnings);

@@ -5,6 +5,7 @@
 
 #include "EventLine.h"
 #include "EventTimes.h"
+#include "Stretches.h"
 #include "TimeCode.h"
 #include "TypedTime.h"
 
@@ -46,27 +47,44 @@ std::optional<TimeMap> changeFrameRate(double from, double to) {
 
 Retimed retime(LineList events, const std::vector<int>& chosen, const TimeMap& map,
                TimesToMove which) {
-  Retimed result;
   const bool moveStart = which != TimesToMove::EndOnly;
   const bool moveEnd = which != TimesToMove::StartOnly;
-  for (int event : chosen) {
-    const std::string_view line = events[event];
-    const std::optional<int> start = eventStart(line);
-    const std::optional<int> end = eventEnd(line);
-    if (!start || !end) continue;
-    const long long newStart = moveStart ? map(*start) : *start;
-    const long long newEnd = moveEnd ? map(*end) : *end;
-    if (!inRange(newStart) || !inRange(newEnd)) {
-      result.outOfRange.push_back(event);
-      continue;
+  // Each event is retimed alone, so many are done in stretches side by side
+  // and the stretches' results joined in order.
+  const int parts = stretchCount(chosen.size());
+  std::vector<Retimed> results(static_cast<std::size_t>(parts));
+  inStretches(chosen.size(), parts, [&](int part, std::size_t from, std::size_t to) {
+    Retimed& result = results[static_cast<std::size_t>(part)];
+    for (std::size_t i = from; i < to; ++i) {
+      const int event = chosen[i];
+      const std::string_view line = events[event];
+      const std::optional<int> start = eventStart(line);
+      const std::optional<int> end = eventEnd(line);
+      if (!start || !end) continue;
+      const long long newStart = moveStart ? map(*start) : *start;
+      const long long newEnd = moveEnd ? map(*end) : *end;
+      if (!inRange(newStart) || !inRange(newEnd)) {
+        result.outOfRange.push_back(event);
+        continue;
+      }
+      if (!result.outOfRange.empty() || (newStart == *start && newEnd == *end)) continue;
+      // Both columns hold a whole time code, so the new ones are written over them.
+      static_assert(columns::kStartTime.width == 10 && columns::kEndTime.width == 10);
+      std::string changed(line);
+      writeTimeCode(static_cast<int>(newStart),
+                    changed.data() + columns::kStartTime.firstColumn - 1);
+      writeTimeCode(static_cast<int>(newEnd), changed.data() + columns::kEndTime.firstColumn - 1);
+      result.lines.emplace_back(event, std::move(changed));
     }
-    if (!result.outOfRange.empty() || (newStart == *start && newEnd == *end)) continue;
-    std::string changed(line);
-    changed.replace(columns::kStartTime.firstColumn - 1, columns::kStartTime.width,
-                    timeCodeOf(static_cast<int>(newStart)));
-    changed.replace(columns::kEndTime.firstColumn - 1, columns::kEndTime.width,
-                    timeCodeOf(static_cast<int>(newEnd)));
-    result.lines.emplace_back(event, std::move(changed));
+  });
+  Retimed result = std::move(results.front());
+  for (std::size_t part = 1; part < results.size(); ++part) {
+    Retimed& next = results[part];
+    result.outOfRange.insert(result.outOfRange.end(), next.outOfRange.begin(),
+                             next.outOfRange.end());
+    if (!result.outOfRange.empty()) continue;
+    result.lines.insert(result.lines.end(), std::make_move_iterator(next.lines.begin()),
+                        std::make_move_iterator(next.lines.end()));
   }
   if (!result.outOfRange.empty()) result.lines.clear();
   return result;

@@ -68,6 +68,14 @@ std::optional<int> centisecondsOf(std::string_view code) {
 
 std::string timeCodeOf(int centiseconds) {
   std::string code = "0:00:00.00";
+  writeTimeCode(centiseconds, code.data());
+  return code;
+}
+
+void writeTimeCode(int centiseconds, char* code) {
+  code[1] = ':';
+  code[4] = ':';
+  code[7] = '.';
   auto put = [&](std::size_t i, int value) { code[i] = static_cast<char>('0' + value); };
   put(9, centiseconds % 10);
   put(8, centiseconds / 10 % 10);
@@ -78,7 +86,6 @@ std::string timeCodeOf(int centiseconds) {
   put(3, minutes % 10);
   put(2, minutes / 10 % 6);
   put(0, minutes / 60 % 10);
-  return code;
 }
 
 CarryResult carryPass(TimeDigits digits) {

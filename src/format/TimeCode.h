@@ -50,6 +50,8 @@ inline constexpr int kLastCentisecond = 3599999;
 std::optional<int> centisecondsOf(std::string_view code);
 // The time code of 0 to kLastCentisecond centiseconds.
 std::string timeCodeOf(int centiseconds);
+// The same ten characters written at at (a batch writes every event's two).
+void writeTimeCode(int centiseconds, char* at);
 
 // One carry pass: second ones, second tens, minute ones, minute tens, in this
 // order. Tenths and hundredths take no part.

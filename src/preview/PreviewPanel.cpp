@@ -92,6 +92,12 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   timeLabel_ = new QLabel(timeText(0), this);
   timeLabel_->setObjectName("PreviewTime");
   fitTimeLabel();
+  // The time, the slider and the frame change with every new position: each
+  // fills its own background, so that the panel and the dock behind them
+  // are not drawn again with them.
+  timeLabel_->setAutoFillBackground(true);
+  slider_->setAutoFillBackground(true);
+  notes_->setAutoFillBackground(true);
   mute_ = new QToolButton(this);
   mute_->setObjectName("VolumeMute");
   mute_->setCheckable(true);
@@ -118,7 +124,7 @@ PreviewPanel::PreviewPanel(QWidget* parent) : QWidget(parent) {
   auto* top = new QHBoxLayout;
   top->setContentsMargins(0, 0, 0, 0);
   top->addWidget(frame_, 1);
-  top->addWidget(notes_);
+  top->addWidget(notes_, 0, Qt::AlignTop);
   auto* position = new QVBoxLayout;
   position->setContentsMargins(0, 0, 0, 0);
   position->setSpacing(0);
@@ -195,6 +201,11 @@ void PreviewPanel::scriptRead() {
   scriptEdited();
 }
 
+void PreviewPanel::timesRead() {
+  updateRange();
+  refreshPicture();
+}
+
 void PreviewPanel::scriptEdited() {
   if (!player_.isOpen()) updateRange();
   if (followCurrentEvent()) return;  // the move asked for the new picture
@@ -213,8 +224,10 @@ void PreviewPanel::refreshPicture() {
 
 void PreviewPanel::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  player_.setPicturesWanted(true);
+  // The times first: a picture asked for before would read every line.
   scene_.setTimesKept(true);
+  player_.setPicturesWanted(true);
+  if (scene_.reading()) emit timesWanted();
   if (rangeOutdated_) updateRange();
   if (pictureOutdated_) refreshPicture();
 }
@@ -249,16 +262,20 @@ void PreviewPanel::updateRange() {
   long long end = player_.duration();
   if (!player_.isOpen()) {
     // Without a file the slider reaches past the last event's end. A hidden
-    // panel keeps no times and finds it when it shows.
-    if (!scene_.timesKept()) {
+    // panel keeps no times and finds it when it shows and has read them.
+    if (!scene_.timesKept() || scene_.reading()) {
       rangeOutdated_ = true;
       return;
     }
     end = std::max<long long>(kEmptyLengthMs, scene_.latestEnd() + kMarginMs);
   }
   rangeOutdated_ = false;
+  const int maximum = static_cast<int>(std::min<long long>(end, INT_MAX));
+  // Most edits leave the range as it was: the slider and the key frames
+  // under it are not drawn again for them.
+  if (slider_->minimum() == 0 && slider_->maximum() == maximum) return;
   settingSlider_ = true;
-  slider_->setRange(0, static_cast<int>(std::min<long long>(end, INT_MAX)));
+  slider_->setRange(0, maximum);
   slider_->setValue(static_cast<int>(time()));
   settingSlider_ = false;
   keyFrames_->update();
@@ -336,7 +353,15 @@ void PreviewPanel::showNotes() {
       for (const std::string& note : event.event->notes)
         lines << QString::fromUtf8(note.data(), static_cast<qsizetype>(note.size()));
   }
-  notes_->setText(lines.join('\n'));
+  const QString text = lines.join('\n');
+  if (text != notes_->text()) {
+    notes_->setText(text);
+    // Of a fixed height for its text (at most the frame's), so that a new
+    // count in the same lines draws the label alone instead of laying out
+    // the panel and the window again.
+    const int wanted = notes_->heightForWidth(notes_->width());
+    notes_->setFixedHeight(std::max(1, std::min(wanted, std::max(frame_->height(), 100))));
+  }
   notes_->setVisible(!lines.isEmpty());
 }
 

@@ -68,6 +68,9 @@ class PreviewPanel : public QWidget {
   void scriptReplaced();
   // The same once the scene has read the new script itself (in slices).
   void scriptRead();
+  // The same script's times read again (the panel shown again): the
+  // slider's range and the picture, the position kept.
+  void timesRead();
   // Some edit happened: follow the current event and draw again.
   void scriptEdited();
 
@@ -101,6 +104,9 @@ class PreviewPanel : public QWidget {
   // An openVideoInBackground ended: errorText is empty when the file is
   // open now, else the sentence saying why not.
   void videoOpened(const QString& path, const QString& errorText);
+  // Shown again, the scene reads every event's times: the owner gives it
+  // slices of time (PreviewScene::readMoreTimes) until it has them all.
+  void timesWanted();
 
  protected:
   void showEvent(QShowEvent* event) override;

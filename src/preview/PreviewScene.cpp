@@ -37,12 +37,15 @@ void PreviewScene::startReading() {
   timesRead_ = 0;
   header_.reset();
   forgetMoment();
-  latestEndKnown_ = false;
   count_ = source_ ? source_->eventCount() : 0;
   if (!source_) return;
   // The play area is known at once, before any picture is drawn.
   header();
-  if (kept_) times_.resize(static_cast<std::size_t>(count_));
+  // Nothing to sort in an empty script.
+  indexed_ = !kept_ || count_ == 0;
+  indexing_ = false;
+  // Room for the times is made by the first slice of reading.
+  times_.clear();
 }
 
 bool PreviewScene::readMoreTimes(std::chrono::microseconds budget) {
@@ -53,14 +56,34 @@ bool PreviewScene::readMoreTimes(std::chrono::microseconds budget) {
   // The clock is read once per few thousand events (a fraction of a
   // millisecond of reading).
   constexpr int kBetweenLooks = 4096;
+  if (timesRead_ == 0 && times_.size() != count_) times_.reset(count_);
+  // Each call does some work, however little time it is given.
+  bool worked = timesRead_ < count_;
   while (timesRead_ < count_) {
     const int last = std::min(count_, timesRead_ + kBetweenLooks);
-    for (; timesRead_ < last; ++timesRead_) times_[timesRead_] = lineTimes(timesRead_);
+    for (; timesRead_ < last; ++timesRead_) times_.fill(timesRead_, lineTimes(timesRead_));
     if (timesRead_ < count_ && Clock::now() >= until) return false;
   }
+  // Sorting the times (some 20 ms at a million events) takes the times in
+  // and sorts them in steps of a few milliseconds; a step starts only in the
+  // first half of the time given, so that a turn never holds much more than
+  // it (a small script is read and sorted in one turn).
+  const Clock::time_point halfway =
+      budget == std::chrono::microseconds::max() ? Clock::time_point::max() : until - budget / 2;
+  if (!indexing_) {
+    if (worked && Clock::now() >= halfway) return false;
+    indexing_ = true;
+    times_.beginIndex();
+    worked = true;
+  }
+  do {
+    if (worked && Clock::now() >= halfway) return false;
+    worked = true;
+  } while (!times_.indexStep());
+  indexing_ = false;
+  indexed_ = true;
   // What was asked while reading saw only part of the times.
   forgetMoment();
-  latestEndKnown_ = false;
   return true;
 }
 
@@ -69,13 +92,15 @@ void PreviewScene::clear() {
   timesRead_ = 0;
   header_.reset();
   forgetMoment();
-  latestEndKnown_ = false;
   count_ = 0;
+  indexed_ = true;
+  indexing_ = false;
 }
 
 void PreviewScene::forgetMoment() {
   shownAt_ = kNoMoment;
   shown_.clear();
+  onScreen_ = 0;
   exported_.clear();
 }
 
@@ -83,27 +108,15 @@ void PreviewScene::setTimesKept(bool kept) {
   if (kept == kept_) return;
   kept_ = kept;
   forgetMoment();
-  latestEndKnown_ = false;
-  if (kept_) {
-    readAllTimes();
-  } else {
-    times_.clear();
-    timesRead_ = 0;
-    times_.shrink_to_fit();
-    shown_.shrink_to_fit();
-  }
-}
-
-void PreviewScene::readAllTimes() {
-  times_.clear();
   timesRead_ = 0;
-  if (!source_) return;
-  times_.resize(count_);
-  for (int index = 0; index < count_; ++index) readTimes(index);
-  timesRead_ = count_;
+  indexed_ = !kept_ || !source_ || count_ == 0;
+  indexing_ = false;
+  // Kept again, the times are read in slices from the start; the first
+  // makes room for them.
+  times_.clear();
 }
 
-PreviewScene::KeptTimes PreviewScene::lineTimes(int index) const {
+KeptTimes PreviewScene::lineTimes(int index) const {
   long long start = -1;
   long long end = -1;
   const bool readable = eventTimes(source_->eventLine(index), start, end) && start >= 0 &&
@@ -112,25 +125,11 @@ PreviewScene::KeptTimes PreviewScene::lineTimes(int index) const {
                   : KeptTimes{};
 }
 
-void PreviewScene::readTimes(int index) {
-  const KeptTimes before = times_[index];
-  const KeptTimes now = lineTimes(index);
-  times_[index] = now;
-  if (!latestEndKnown_) return;
-  if (now.end > latestEnd_)
-    latestEnd_ = now.end;
-  else if (before.end == latestEnd_ && now.end < before.end)
-    latestEndKnown_ = false;  // found again when asked
-}
+void PreviewScene::readTimes(int index) { times_.set(index, lineTimes(index)); }
 
 long long PreviewScene::latestEnd() {
   if (!kept_ || reading()) return -1;
-  if (!latestEndKnown_) {
-    latestEnd_ = -1;
-    for (const KeptTimes& times : times_) latestEnd_ = std::max<long long>(latestEnd_, times.end);
-    latestEndKnown_ = true;
-  }
-  return latestEnd_;
+  return times_.latestEnd();
 }
 
 void PreviewScene::eventsChanged(int first, int last) {
@@ -141,24 +140,50 @@ void PreviewScene::eventsChanged(int first, int last) {
   // Events not read yet are read with their new lines.
   if (reading()) {
     for (int index = first; index <= std::min(last, timesRead_ - 1); ++index)
-      times_[index] = lineTimes(index);
+      times_.fill(index, lineTimes(index));
+    // The sorting under way took the times before: it begins again on the
+    // next turn.
+    if (first < timesRead_) indexing_ = false;
     return;
   }
-  const bool oneByOne = last - first < kRowsPlacedOneByOne;
-  if (!oneByOne) forgetMoment();
+  if (last - first >= kRowsPlacedOneByOne) {
+    // A batch of changes (a shift of every event) sorts the times afresh
+    // rather than placing each.
+    forgetMoment();
+    for (int index = first; index <= last; ++index) times_.fill(index, lineTimes(index));
+    times_.indexAll();
+    return;
+  }
   for (int index = first; index <= last; ++index) {
     readTimes(index);
-    if (!oneByOne) continue;
     exported_.erase(index);
-    if (shownAt_ == kNoMoment) continue;
-    const auto place = std::lower_bound(shown_.begin(), shown_.end(), index);
-    const bool was = place != shown_.end() && *place == index;
-    const bool is = onScreen(times_[index], shownAt_);
-    if (is && !was)
-      shown_.insert(place, index);
-    else if (was && !is)
-      shown_.erase(place);
+    placeInMoment(index);
   }
+  completeMoment();
+}
+
+void PreviewScene::placeInMoment(int index) {
+  if (shownAt_ == kNoMoment) return;
+  const auto place = std::lower_bound(shown_.begin(), shown_.end(), index);
+  const bool was = place != shown_.end() && *place == index;
+  const bool is = onScreen(times_[index], shownAt_);
+  if (is && !was) {
+    // Past the last one drawn of a full list, it is one of those not drawn.
+    if (shown_.size() < static_cast<std::size_t>(kMostDrawn) || index < shown_.back()) {
+      shown_.insert(place, index);
+      if (shown_.size() > static_cast<std::size_t>(kMostDrawn)) shown_.pop_back();
+    }
+  } else if (was && !is) {
+    shown_.erase(place);
+  }
+}
+
+void PreviewScene::completeMoment() {
+  if (shownAt_ == kNoMoment) return;
+  onScreen_ = times_.countAt(shownAt_);
+  const auto want = static_cast<std::size_t>(std::min(onScreen_, kMostDrawn));
+  if (shown_.size() < want)
+    times_.collect(shown_.empty() ? 0 : shown_.back() + 1, shownAt_, want, shown_);
 }
 
 void PreviewScene::shiftMoment(int first, int delta) {
@@ -171,36 +196,68 @@ void PreviewScene::shiftMoment(int first, int delta) {
 
 void PreviewScene::eventsInserted(int first, int count) {
   if (!source_ || first < 0 || first > eventCount() || count <= 0) return reset();
-  if (reading()) return startReading();
+  if (reading()) return insertWhileReading(first, count);
   count_ += count;
   if (!kept_) return;
   timesRead_ = count_;
-  times_.insert(times_.begin() + first, count, KeptTimes{});
+  times_.insert(first, count);
+  if (count >= kRowsPlacedOneByOne) {
+    forgetMoment();
+    for (int index = first; index < first + count; ++index) times_.fill(index, lineTimes(index));
+    times_.indexAll();
+    return;
+  }
   for (int index = first; index < first + count; ++index) readTimes(index);
-  if (count >= kRowsPlacedOneByOne) return forgetMoment();
   shiftMoment(first, count);
-  if (shownAt_ == kNoMoment) return;
-  auto place = std::lower_bound(shown_.begin(), shown_.end(), first);
-  for (int index = first; index < first + count; ++index)
-    if (onScreen(times_[index], shownAt_)) place = shown_.insert(place, index) + 1;
+  for (int index = first; index < first + count; ++index) placeInMoment(index);
+  completeMoment();
+}
+
+// Rows inserted or removed during a reading move the times read: the reading
+// goes on (a script edited as fast as it is read is still read to its end),
+// and a sorting under way begins again on the next turn.
+void PreviewScene::insertWhileReading(int first, int count) {
+  count_ += count;
+  // No room made yet: the first slice makes it for the new count.
+  if (times_.size() == 0) return;
+  times_.insert(first, count);
+  if (first < timesRead_) {
+    for (int index = first; index < first + count; ++index) times_.fill(index, lineTimes(index));
+    timesRead_ += count;
+    indexing_ = false;
+  }
+}
+
+void PreviewScene::removeWhileReading(int first, int count) {
+  count_ -= count;
+  if (times_.size() == 0) return;
+  times_.erase(first, count);
+  if (first < timesRead_) {
+    timesRead_ -= std::min(count, timesRead_ - first);
+    indexing_ = false;
+  }
 }
 
 void PreviewScene::eventsRemoved(int first, int count) {
   if (!source_ || first < 0 || count <= 0 || first + count > eventCount()) return reset();
-  if (reading()) return startReading();
+  if (reading()) return removeWhileReading(first, count);
   count_ -= count;
   if (!kept_) return;
   timesRead_ = count_;
-  for (int index = first; index < first + count && latestEndKnown_; ++index)
-    if (times_[index].end == latestEnd_) latestEndKnown_ = false;
-  times_.erase(times_.begin() + first, times_.begin() + first + count);
-  if (count >= kRowsPlacedOneByOne) return forgetMoment();
+  if (count >= kRowsPlacedOneByOne) {
+    forgetMoment();
+    times_.erase(first, count);
+    times_.indexAll();
+    return;
+  }
+  times_.erase(first, count);
   const auto from = std::lower_bound(shown_.begin(), shown_.end(), first);
   shown_.erase(from, std::lower_bound(from, shown_.end(), first + count));
   std::erase_if(exported_, [&](const auto& entry) {
     return entry.first >= first && entry.first < first + count;
   });
   shiftMoment(first + count, -count);
+  completeMoment();
 }
 
 EventTimes PreviewScene::times(int index) const {
@@ -211,23 +268,32 @@ EventTimes PreviewScene::times(int index) const {
 
 const std::vector<int>& PreviewScene::eventsAt(long long milliseconds) {
   if (kept_ && milliseconds == shownAt_) return shown_;
+  shown_.clear();
+  onScreen_ = 0;
+  shownAt_ = kNoMoment;
   // Nothing is drawn until every time is read.
-  if (reading()) {
-    shown_.clear();
-    shownAt_ = kNoMoment;
+  if (reading()) return shown_;
+  if (!kept_) {
+    // Nothing kept to look in: a pass over the lines.
+    const int count = eventCount();
+    for (int index = 0; index < count; ++index) {
+      if (!onScreen(lineTimes(index), milliseconds)) continue;
+      if (onScreen_++ < kMostDrawn) shown_.push_back(index);
+    }
     return shown_;
   }
-  // A plain pass over two numbers per event: at 100,000 events it costs a
-  // fraction of a millisecond, and it cannot go stale the way a sorted
-  // index would after each time edit. While the times are kept the result
-  // stays for this moment and follows the changes, so an edit asks for no
-  // pass.
-  shown_.clear();
-  const int count = eventCount();
-  for (int index = 0; index < count; ++index)
-    if (onScreen(kept_ ? times_[index] : lineTimes(index), milliseconds)) shown_.push_back(index);
-  shownAt_ = kept_ && milliseconds >= 0 ? milliseconds : kNoMoment;
+  // The count from the sorted times, the events drawn from the first block
+  // that can hold one: no pass over every event, and the result stays for
+  // this moment and follows the changes, so an edit asks for no look.
+  if (milliseconds < 0) return shown_;
+  shownAt_ = milliseconds;
+  completeMoment();
   return shown_;
+}
+
+int PreviewScene::onScreenAt(long long milliseconds) {
+  eventsAt(milliseconds);
+  return onScreen_;
 }
 
 long long PreviewScene::showingMoment(int index) const {
@@ -283,17 +349,16 @@ std::shared_ptr<const Subtitles> PreviewScene::subtitlesAt(long long millisecond
   if (!source_) return subtitles;
   subtitles->header = header();
   const std::vector<int>& shown = eventsAt(milliseconds);
-  subtitles->onScreen = static_cast<int>(shown.size());
-  std::vector<int> drawn;
+  subtitles->onScreen = onScreen_;
+  std::vector<int> drawn = shown;
   // Stacked first on a crowded moment, so that the event being edited is
   // in view rather than pushed off the screen by the others.
   int first = -1;
-  if (shown.size() <= static_cast<std::size_t>(kMostDrawn)) {
-    drawn = shown;
-  } else {
-    drawn.assign(shown.begin(), shown.begin() + kMostDrawn);
+  if (onScreen_ > static_cast<int>(shown.size()) && !drawn.empty()) {
     const int current = source_->currentEvent();
-    if (std::binary_search(shown.begin(), shown.end(), current)) {
+    const EventTimes times = this->times(current);
+    if (current >= 0 && times.start >= 0 && times.start <= milliseconds &&
+        milliseconds < times.end) {
       first = current;
       if (current > drawn.back()) drawn.back() = current;
     }

@@ -1,10 +1,11 @@
 // A moment of the open script as what libass is to draw: the events on
 // screen at that time as ASS lines, for the picture thread to draw over a
 // checkerboard, black or a frame of the video. While it draws, it keeps the
-// start and end of every event (8 bytes each) and nothing else per event:
-// the events on screen at the moment last drawn and the ASS form of those
-// drawn are kept for that moment only, and follow the changes the owner
-// reports (as the list's rows do), so that a keystroke costs the events it
+// start and end of every event and what finds those on screen at a moment
+// (ScreenTimes, 16 bytes an event) and nothing else per event: the events
+// drawn at the moment last drawn and their ASS form are kept for that moment
+// only, and follow the changes the owner reports (as the list's rows do), so
+// that a keystroke, an undo or a look at another moment costs the events it
 // touches, not the script.
 #pragma once
 
@@ -20,6 +21,7 @@
 
 #include "AssRenderer.h"
 #include "FrameWorker.h"
+#include "ScreenTimes.h"
 #include "ScriptSource.h"
 
 namespace corvilen::preview {
@@ -46,10 +48,10 @@ class PreviewScene {
   // window's thread for long: startReading() takes the script and draws
   // nothing yet; each readMoreTimes reads on for about the time given and
   // says whether every event's times are read (the scene is then as after
-  // reset()). An insertion or removal meanwhile starts the reading again.
+  // reset()). Changes, insertions and removals meanwhile are followed.
   void startReading();
   bool readMoreTimes(std::chrono::microseconds budget);
-  bool reading() const { return kept_ && timesRead_ < count_; }
+  bool reading() const { return kept_ && (timesRead_ < count_ || !indexed_); }
   void eventsChanged(int first, int last);
   void eventsInserted(int first, int count);
   void eventsRemoved(int first, int count);
@@ -57,17 +59,20 @@ class PreviewScene {
   EventTimes times(int index) const;
   int eventCount() const { return count_; }
   // The latest end among the events (milliseconds, -1 for none); only while
-  // the times are kept.
+  // the times are kept and read.
   long long latestEnd();
   // Whether the start and end of every event are kept (the default). A
   // scene that draws nothing keeps none: it reads an event's times from its
   // line when asked, and a script that opens costs it no pass over every
-  // event.
+  // event. Kept again, they are read in slices (readMoreTimes), as a new
+  // script's are.
   void setTimesKept(bool kept);
   bool timesKept() const { return kept_; }
-  // Indexes of the events on screen at that time, in script order (valid
-  // until the next call or change).
+  // Indexes of the first kMostDrawn events on screen at that time, in script
+  // order (valid until the next call or change), and how many are on screen
+  // in all.
   const std::vector<int>& eventsAt(long long milliseconds);
+  int onScreenAt(long long milliseconds);
 
   // At most this many events are drawn at one moment: the first in the
   // script, and the current event among them when it is on screen. A
@@ -94,37 +99,38 @@ class PreviewScene {
   bool hasVideo() const { return !videoStorage_.isEmpty(); }
 
  private:
-  // An event's times as kept, in half the room of EventTimes: a time code
-  // reaches 9:59:59.99, some 36 million milliseconds.
-  struct KeptTimes {
-    std::int32_t start = -1;
-    std::int32_t end = -1;
-  };
-
   static bool onScreen(KeptTimes times, long long milliseconds) {
-    return times.start >= 0 && times.start <= milliseconds && milliseconds < times.end;
+    return ScreenTimes::onScreen(times, milliseconds);
   }
   void readTimes(int index);
   KeptTimes lineTimes(int index) const;
-  void readAllTimes();
   void forgetMoment();
   // Moves the kept indexes at or after first by delta.
   void shiftMoment(int first, int delta);
+  void insertWhileReading(int first, int count);
+  void removeWhileReading(int first, int count);
+  // Puts a changed event in or out of the events drawn at the moment kept.
+  void placeInMoment(int index);
+  // After changes: the count at the moment kept, and the events drawn
+  // topped up to kMostDrawn from after the last one.
+  void completeMoment();
   const std::shared_ptr<const std::string>& header();
   std::shared_ptr<const AssEvent> exported(int index);
 
   const ScriptSource* source_ = nullptr;
   int count_ = 0;  // the source's events as last reported
   bool kept_ = true;
-  std::vector<KeptTimes> times_;  // one per event while kept_, else empty
-  int timesRead_ = 0;             // times_ holds the times of the events before
-  long long latestEnd_ = -1;
-  bool latestEndKnown_ = false;
-  // The events on screen at shownAt_ (in script order; only while kept_),
-  // and the ASS form of the events drawn then, by index.
+  ScreenTimes times_;      // one per event while kept_, else empty
+  int timesRead_ = 0;      // times_ holds the times of the events before
+  bool indexed_ = true;    // and the look over them is made
+  bool indexing_ = false;  // being made, in steps
+  // The first kMostDrawn events on screen at shownAt_ (in script order; only
+  // while kept_), how many are on screen then, and the ASS form of the
+  // events drawn then, by index.
   static constexpr long long kNoMoment = -1;
   long long shownAt_ = kNoMoment;
   std::vector<int> shown_;
+  int onScreen_ = 0;
   std::unordered_map<int, std::shared_ptr<const AssEvent>> exported_;
   // Reads the header's play area only; the picture thread draws.
   AssRenderer renderer_;

@@ -47,6 +47,8 @@ PreviewLink::PreviewLink(Host host)
             said = sentence;
           });
   connect(panel_, &preview::PreviewPanel::videoOpened, this, &PreviewLink::videoOpened);
+  // Shown again, the panel reads every event's times in slices too.
+  connect(panel_, &preview::PreviewPanel::timesWanted, this, &PreviewLink::scheduleReading);
   // The preview keeps its share of the window's width as the window grows
   // or is maximized, rather than leaving all the room to the editor.
   form.installEventFilter(this);
@@ -124,10 +126,7 @@ void PreviewLink::windowHandled() {
     // event's times) from the next turn on, in slices, as the checks' whole
     // check waits, so opening a script waits for no picture.
     resetPending_ = true;
-    if (!replaceScheduled_) {
-      replaceScheduled_ = true;
-      QTimer::singleShot(0, this, &PreviewLink::replaceScript);
-    }
+    scheduleReading();
   } else {
     if (changedFirst_ >= 0) scene.eventsChanged(changedFirst_, changedLast_);
     // An edit that changes no visible row (a colour, a position) still
@@ -141,11 +140,18 @@ void PreviewLink::windowHandled() {
   if (path != scriptPath_) scriptSwitched(path);
 }
 
-void PreviewLink::replaceScript() {
-  replaceScheduled_ = false;
-  if (!resetPending_) return;
+void PreviewLink::scheduleReading() {
+  if (readingScheduled_) return;
+  readingScheduled_ = true;
+  QTimer::singleShot(0, this, &PreviewLink::readOn);
+}
+
+void PreviewLink::readOn() {
+  readingScheduled_ = false;
   preview::PreviewScene& scene = panel_->scene();
-  if (!reading_) {
+  // A new script, or the times of the one shown kept again.
+  if (!resetPending_ && !scene.reading()) return;
+  if (resetPending_ && !reading_) {
     reading_ = true;
     scene.startReading();
   }
@@ -153,8 +159,12 @@ void PreviewLink::replaceScript() {
   // slices of a huge script (a million events take a few dozen turns).
   constexpr std::chrono::milliseconds kReadingSlice{10};
   if (!scene.readMoreTimes(kReadingSlice)) {
-    replaceScheduled_ = true;
-    QTimer::singleShot(0, this, &PreviewLink::replaceScript);
+    scheduleReading();
+    return;
+  }
+  if (!resetPending_) {
+    // The same script: the slider's range and the picture, the position kept.
+    panel_->timesRead();
     return;
   }
   reading_ = false;

@@ -75,8 +75,11 @@ class PreviewLink : public QObject, public preview::ScriptSource {
 
  private:
   void markChanged(int first, int last);
-  // Takes the new script (or header) the notices announced.
-  void replaceScript();
+  // Reads a slice of the times of the new script (or header) the notices
+  // announced, or of the script shown when the panel shows again, and
+  // schedules the next until all are read.
+  void scheduleReading();
+  void readOn();
   void scriptSwitched(const QString& path);
   void videoOpened(const QString& path, const QString& errorText);
   void remember(const QString& video);
@@ -87,7 +90,7 @@ class PreviewLink : public QObject, public preview::ScriptSource {
   QDockWidget* dock_ = nullptr;
   preview::PreviewPanel* panel_ = nullptr;
   bool resetPending_ = true;
-  bool replaceScheduled_ = false;
+  bool readingScheduled_ = false;
   // The scene is reading the new script's times, a slice per turn.
   bool reading_ = false;
   int changedFirst_ = -1;

@@ -42,10 +42,14 @@ void TForm1::openFile(const QString& path) {
   };
   EventLines lines;
   FileFingerprint opened;
+  ScriptDocument::NumberedEntries entries;
+  const std::string carriedTag = document_.carriedTypeTag();
   try {
     inBackground("Opening script", static_cast<std::uint64_t>(QFileInfo(path).size()),
                  [&](ByteProgress& progress) {
                    lines = readScriptLines(filePath(path), &progress, &opened);
+                   // The list's entries too, while the window answers.
+                   entries = ScriptDocument::numberEntries(lines, kHeaderLineCount, carriedTag);
                  });
   } catch (const NotAScriptError& error) {
     refuse(QString::fromLocal8Bit(error.what()));
@@ -71,13 +75,14 @@ void TForm1::openFile(const QString& path) {
                .arg(kHeaderLineCount));
     return;
   }
-  showOpenedScript(path, std::move(lines), opened);
+  showOpenedScript(path, std::move(lines), opened, std::move(entries));
 }
 
 void TForm1::showOpenedScript(const QString& path, EventLines lines,
-                              const FileFingerprint& fingerprint) {
+                              const FileFingerprint& fingerprint,
+                              ScriptDocument::NumberedEntries entries) {
   document_.setPath(QFileInfo(path).absoluteFilePath());
-  document_.load(std::move(lines));
+  document_.load(std::move(lines), std::move(entries));
   document_.setFileOnDisk(fingerprint);
   scriptOpened();
   showInCodePage(rememberedCodePage(path));

@@ -209,8 +209,10 @@ class TForm1 : public corvilen::MainWindow,
   void fillCodePageMenu();
   void openFile(const QString& path);  // Open's steps after the dialog
   // Open's and import's last step: checked lines become the open script.
+  // The entries, when given, were numbered on the reading thread.
   void showOpenedScript(const QString& path, corvilen::EventLines lines,
-                        const corvilen::FileFingerprint& fingerprint);
+                        const corvilen::FileFingerprint& fingerprint,
+                        corvilen::ScriptDocument::NumberedEntries entries = {});
   void scriptOpened();  // after Open or New script: recent, focus
   void offerRecoveryCopy();
   void showScriptTitle();

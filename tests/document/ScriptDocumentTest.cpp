@@ -501,6 +501,30 @@ TEST(DisplayEntries, FollowTheLineAndCarryTheTypeTagAcrossScripts) {
   EXPECT_EQ(document.displayEntry(0), displayEntry(untyped, 1, kBannerTag));
 }
 
+// An open numbers the entries on its reading thread: given to load, they are
+// the ones load would make, and ones made from another carried tag (the
+// script before changed it meanwhile) are made again.
+TEST(DisplayEntries, NumberedBeforehandAsLoadNumbersThem) {
+  Lines lines = headerTemplate();
+  lines.push_back(replaceField(eventLine("odd"), columns::kEffect, std::string(21, 'x')));
+  lines.push_back(eventLine("scroll", EventType::Scroll));
+  lines.push_back(replaceField(eventLine("odd"), columns::kEffect, std::string(21, 'x')));
+  ScriptDocument plain;
+  ScriptDocument given;
+  ScriptDocument stale;
+  for (int round = 0; round < 2; ++round) {
+    plain.load(lines);
+    given.load(lines, ScriptDocument::numberEntries(EventLines(lines), kHeaderLineCount,
+                                                    given.carriedTypeTag()));
+    stale.load(lines, ScriptDocument::numberEntries(EventLines(lines), kHeaderLineCount,
+                                                    std::string(kBannerTag)));
+    EXPECT_EQ(given.displayEntries(), plain.displayEntries()) << "round " << round;
+    EXPECT_EQ(stale.displayEntries(), plain.displayEntries()) << "round " << round;
+    EXPECT_EQ(given.carriedTypeTag(), plain.carriedTypeTag());
+    EXPECT_EQ(stale.carriedTypeTag(), plain.carriedTypeTag());
+  }
+}
+
 TEST(DisplayEntries, AnEntryThatNoLongerFollowsItsLineIsKeptWhole) {
   ScriptDocument document;
   Lines lines = headerTemplate();
@@ -641,6 +665,45 @@ TEST(LineBatch, ATagIsTheSameAsRetaggingEachEntryInTurn) {
   for (const int index : {1, 3, 5}) EXPECT_EQ(batched.displayEntry(index).substr(0, 3), "[B]");
   batched.undo();
   EXPECT_EQ(snapshotOf(batched), before);
+}
+
+// A batch large enough to be compared in stretches side by side: lines it
+// gives unchanged, at either end and among the others, are left out of the
+// step and of the notice, and undo and redo give both scripts back exactly.
+TEST(LineBatch, ALargeBatchRecordsOnlyTheLinesItChanges) {
+  Lines lines = headerTemplate();
+  for (int i = 0; i < 40000; ++i) lines.push_back(eventLine("line " + std::to_string(i)));
+  ScriptDocument document;
+  document.load(lines);
+  std::vector<std::pair<int, std::string>> unchanged;
+  for (int i = 0; i < document.eventCount(); ++i) unchanged.emplace_back(i, document.line(i));
+  {
+    const auto step = document.step(StepName::ShiftTimes);
+    document.setLines(unchanged);
+  }
+  EXPECT_FALSE(document.undoStack().canUndo());
+
+  std::vector<std::pair<int, std::string>> changes = unchanged;
+  for (int i = 5; i < 39990; ++i)
+    if (i % 3 != 0)
+      changes[i].second = replaceText(changes[i].second, "moved " + std::to_string(i));
+  std::vector<std::tuple<Change, int, int>> notices;
+  QObject::connect(&document, &ScriptDocument::changed, [&](Change kind, int first, int last) {
+    notices.emplace_back(kind, first, last);
+  });
+  const Snapshot before = snapshotOf(document);
+  {
+    const auto step = document.step(StepName::ShiftTimes);
+    document.setLines(changes);
+  }
+  EXPECT_EQ(notices, (std::vector<std::tuple<Change, int, int>>{{Change::Lines, 5, 39989}}));
+  for (int i = 0; i < document.eventCount(); ++i)
+    ASSERT_EQ(document.line(i), changes[i].second) << i;
+  const Snapshot after = snapshotOf(document);
+  document.undo();
+  EXPECT_EQ(snapshotOf(document), before);
+  document.redo();
+  EXPECT_EQ(snapshotOf(document), after);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -9,6 +11,8 @@
 #include "CaseName.h"
 #include "Checks.h"
 #include "EventLine.h"
+#include "EventTimes.h"
+#include "Retiming.h"
 #include "Script.h"
 #include "TimeCode.h"
 
@@ -272,6 +276,106 @@ TEST(ScriptChecker, FollowsRandomEditsAsAFullCheckWould) {
     ASSERT_EQ(checker.findingCount(), full.findingCount());
     ASSERT_EQ(checker.errorCount(), full.errorCount());
   }
+}
+
+// The kinds of every event as the rules say them, event by event: its own
+// kinds from its line alone, overlap and gap from the events in time order
+// (start, then place in the script).
+std::vector<CheckKinds> kindsByTheRules(const Lines& events, const CheckContext& context) {
+  struct Timed {
+    int event, start, end;
+  };
+  std::vector<CheckKinds> kinds;
+  std::vector<Timed> timed;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    kinds.push_back(ownKindsOf(events[i], context));
+    const std::optional<int> start = eventStart(events[i]);
+    const std::optional<int> end = eventEnd(events[i]);
+    if (start && end) timed.push_back({static_cast<int>(i), *start, *end});
+  }
+  std::stable_sort(timed.begin(), timed.end(),
+                   [](const Timed& a, const Timed& b) { return a.start < b.start; });
+  const double gap = gapLimit(context.profile, context.framesPerSecond);
+  int latest = -1;
+  for (std::size_t place = 0; place < timed.size(); ++place) {
+    const Timed& at = timed[place];
+    if (latest > at.start) kinds[at.event] |= bitOf(CheckKind::Overlap);
+    latest = std::max(latest, at.end);
+    if (place + 1 == timed.size()) continue;
+    const Timed& next = timed[place + 1];
+    if (at.end > at.start && next.end > next.start && next.start - at.end >= 0 &&
+        next.start - at.end < gap)
+      kinds[at.event] |= bitOf(CheckKind::Gap);
+  }
+  return kinds;
+}
+
+// A script large enough to be read in stretches side by side, with every
+// kind of line and a tenth of the events out of time order: each event has
+// the kinds the rules give it, after a whole check and after a batch change
+// of every line (a shift, then a sync that moves events past each other).
+TEST(ScriptChecker, ALargeMixedScriptHasTheKindsTheRulesGiveEachEvent) {
+  std::mt19937 random(29);
+  const auto roll = [&](int below) {
+    return std::uniform_int_distribution<int>(0, below - 1)(random);
+  };
+  Lines events;
+  for (int i = 0; i < 36000; ++i) {
+    int start = i * 40 + roll(30);
+    if (roll(10) == 0) start = roll(kLastCentisecond / 2);
+    const int end = std::clamp(start + roll(1000) - 100, 0, kLastCentisecond / 2);
+    std::string line = event(timeCodeOf(start), timeCodeOf(end),
+                             std::string(static_cast<std::size_t>(roll(120)), 'a'));
+    switch (roll(40)) {
+      case 0:
+        line = scrollEvent(roll(2) ? "000" : "100", "999");
+        break;
+      case 1:
+        line = badColour(line);
+        break;
+      case 2:
+        line = "; a comment";
+        break;
+      case 3:
+        line = replaceField(line, columns::kEndTime, "0:0x:00.00");
+        break;
+      case 4:
+        line = replaceText(line, "{\\i1}long{\\i0} words\\Nand\\hmore " + std::string(50, 'b'));
+        break;
+      default:
+        break;
+    }
+    events.push_back(std::move(line));
+  }
+  const CheckContext context{
+      builtInProfiles()[1], 23.976, exportContextOf(headerTemplate()), {100, 5000, 77777, 400000}};
+  ScriptChecker checker;
+  const auto expectTheRules = [&](const char* when) {
+    const std::vector<CheckKinds> expected = kindsByTheRules(events, context);
+    int findings = 0;
+    for (int i = 0; i < checker.eventCount(); ++i) {
+      ASSERT_EQ(checker.kindsOf(i), expected[i]) << "event " << i << " " << when;
+      findings += std::popcount(static_cast<unsigned>(expected[i]));
+    }
+    EXPECT_EQ(checker.findingCount(), findings) << when;
+  };
+  checker.reset(headerTemplate(), events, context);
+  ASSERT_EQ(checker.eventCount(), static_cast<int>(events.size()));
+  expectTheRules("after the whole check");
+
+  std::vector<int> all(events.size());
+  std::iota(all.begin(), all.end(), 0);
+  for (const TimeMap map : {shiftBy(1234), *syncThrough(0, 500, 100000, 90000)}) {
+    const Retimed retimed = retime(events, all, map);
+    ASSERT_TRUE(retimed.outOfRange.empty());
+    for (const auto& [index, line] : retimed.lines) events[index] = line;
+    checker.changed(events, 0, static_cast<int>(events.size()) - 1);
+    expectTheRules("after a batch change");
+  }
+  // The sentences name the events an overlap or a gap is with.
+  ScriptChecker fresh;
+  fresh.reset(headerTemplate(), events, context);
+  EXPECT_EQ(linesOf(checker.allFindings(events)), linesOf(fresh.allFindings(events)));
 }
 
 TEST(ScriptChecker, ReportsTheEventsWhoseFindingsChangedAndChecksOnlyThose) {

@@ -35,6 +35,10 @@ class DialogueTimesTable : public testing::TestWithParam<TimesRow> {};
 // is shown exactly when it is exported.
 TEST_P(DialogueTimesTable, ReadsBothTimesOrLeavesTheLineOut) {
   const std::optional<DialogueTimes> times = dialogueTimes(GetParam().line);
+  // The quick test of a time the export's warnings use says the same.
+  const DialogueFields fields = readDialogueFields(GetParam().line);
+  for (const std::string_view field : {fields.start(), fields.end()})
+    EXPECT_EQ(isDialogueTime(field), dialogueTime(field).has_value()) << field;
   ASSERT_EQ(times.has_value(), GetParam().start.has_value());
   if (!times) return;
   EXPECT_EQ(times->start, *GetParam().start);
@@ -50,6 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
         TimesRow{"ThreeHourDigitsAndBlanks", "Dialogue: 0, 123:00:00.00 ,0:00:01.00,a,b,0,0,0,,t",
                  442800000, 1000},
         TimesRow{"FourHourDigits", "Dialogue: 0,1234:00:00.00,0:00:01.00,a,b,0,0,0,,t",
+                 std::nullopt},
+        TimesRow{"TenCharactersNotATimeCode", native("0:00:01:00", "0.00:05.00"), std::nullopt},
+        TimesRow{"TwoHourDigitsInTenCharacters", "Dialogue: 0,\t10:00:01.0,0:00:01.00,a,b,0,0,0,,t",
                  std::nullopt},
         TimesRow{"LetterInTheTime", "Dialogue: 0,0:0a:00.00,0:00:01.00,a,b,0,0,0,,t", std::nullopt},
         TimesRow{"TooFewFields", "Dialogue: 0,0:00:00.00,0:00:01.00,a,b", std::nullopt},

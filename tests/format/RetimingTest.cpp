@@ -151,6 +151,35 @@ TEST(Retiming, FrameRateRoundTripDriftsAtMostOneCentisecond) {
   }
 }
 
+// Many events are retimed in stretches side by side: the lines come out in
+// order, each as retiming it alone gives, and an event out of range in any
+// stretch refuses the whole change, naming every such event in order.
+TEST(Retiming, ManyEventsComeOutAsEachAloneGives) {
+  Lines events;
+  std::vector<int> chosen;
+  for (int i = 0; i < 40000; ++i) {
+    // Every seventh has no times to move; the others, some unmoved by the map.
+    events.push_back(i % 7 == 3 ? "; a comment" : event(i * 10 + 100, i * 10 + 300));
+    if (i % 5 != 4) chosen.push_back(i);
+  }
+  const TimeMap map = shiftBy(-100);
+  const Retimed retimed = retime(events, chosen, map);
+  ASSERT_TRUE(retimed.outOfRange.empty());
+  std::vector<std::pair<int, std::string>> alone;
+  for (const int event : chosen) {
+    Retimed one = retime(events, {event}, map);
+    for (auto& line : one.lines) alone.push_back(std::move(line));
+  }
+  EXPECT_EQ(retimed.lines, alone);
+
+  // Moved out of range near the start, in the middle and at the end.
+  for (const int late : {1, 20001, 39998})
+    events[late] = event(kLastCentisecond - 50, kLastCentisecond);
+  const Retimed refused = retime(events, chosen, shiftBy(100));
+  EXPECT_TRUE(refused.lines.empty());
+  EXPECT_EQ(refused.outOfRange, (std::vector<int>{1, 20001, 39998}));
+}
+
 TEST(Retiming, RefusesWhatCannotMap) {
   EXPECT_EQ(syncThrough(500, 600, 500, 900), std::nullopt);
   EXPECT_EQ(changeFrameRate(0, 25), std::nullopt);

@@ -96,6 +96,9 @@ class PreviewTest : public QObject {
     // The preview takes a new script on the event loop's next turn.
     QTest::qWait(0);
     if (!Preview1(window->form)->isChecked()) QTest::keyClick(&window->form, Qt::Key_F5);
+    // Shown, it reads the times in slices from the next turn on.
+    if (!QTest::qWaitFor([&] { return !window->form.preview().panel()->scene().reading(); }))
+      qWarning("the preview did not read the script");
     return window;
   }
 
@@ -470,8 +473,9 @@ class PreviewTest : public QObject {
   }
 
   // A closed preview keeps no event times: it reads one from its line when
-  // asked. Opened again, it has them all, an edit made meanwhile included,
-  // and its slider reaches past the last end.
+  // asked. Opened again, it reads them all on the turns after the command,
+  // an edit made meanwhile included, and its slider reaches past the last
+  // end.
   void aHiddenPreviewKeepsNoTimesAndCatchesUpWhenItShows() {
     auto window = openDemo();
     corvilen::MainWindow& form = window->form;
@@ -503,10 +507,14 @@ class PreviewTest : public QObject {
     QVERIFY(lastEnd >= 3600 * 1000);
     Preview1(form)->trigger();
     QVERIFY(scene.timesKept());
+    // The command reads none: the times come in slices on the turns after.
+    QVERIFY(scene.reading());
     QCOMPARE(differsFromTheLines(lastEnd), -1);
     auto* slider = form.findChild<QSlider*>("PreviewSlider");
     QVERIFY(slider);
-    QCOMPARE(static_cast<long long>(slider->maximum()), lastEnd + PreviewPanel::kMarginMs);
+    // Read in slices from the next turn on.
+    QTRY_COMPARE(static_cast<long long>(slider->maximum()), lastEnd + PreviewPanel::kMarginMs);
+    QCOMPARE(differsFromTheLines(lastEnd), -1);
   }
 
   void videoAppearsUnderTheSubtitleAndIsRememberedPerScript() {
