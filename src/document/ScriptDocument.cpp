@@ -141,6 +141,10 @@ QString stepText(StepName name) {
       return "Time a transcript";
     case StepName::SnapToCut:
       return "Snap to cut";
+    case StepName::CopyReferenceText:
+      return "Copy reference text";
+    case StepName::CopyReferenceTimes:
+      return "Copy reference times";
   }
   return {};
 }

@@ -54,6 +54,9 @@ enum class StepName {
   PostProcessTiming,
   TimeTranscript,
   SnapToCut,
+  // Translating against a reference.
+  CopyReferenceText,
+  CopyReferenceTimes,
 };
 QString stepText(StepName name);
 

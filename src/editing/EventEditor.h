@@ -175,6 +175,16 @@ class EventEditor {
   // The example appended to the editor text and transferred, as one "Tag" step.
   Outcome insertTag(TagExample example, std::string_view editorText);
 
+  // --- a reference (ReferenceEdits.cpp) --------------------------------------
+  // The current event's text becomes text (UTF-8, '\n' between lines) as one
+  // "Copy reference text" step; refused, changing nothing, when the code page
+  // cannot store one of its characters.
+  Outcome copyReferenceText(std::string_view utf8Text);
+  // The current event's start and end become these (milliseconds, to the
+  // nearest centisecond as import rounds them) as one "Copy reference times"
+  // step; refused when a time is past 9:59:59.99 or the line holds no times.
+  Outcome copyReferenceTimes(long long startMs, long long endMs);
+
   // --- event list -----------------------------------------------------------
   // Each sets both selections on the event it made or kept current.
   Outcome newEvent();

@@ -20,4 +20,12 @@ std::string editorTextOf(std::string_view textField);
 // has no trailing empty line, so it adds no "\N".
 std::string joinEditorText(std::string_view editorText);
 
+// What a reader sees of an SSA text: override blocks left out, "\N" and
+// "\n" as line breaks ('\n'), "\h" as a space, blanks at either end
+// dropped. The bytes are left as they are, so it serves UTF-8 and a code
+// page alike.
+std::string visibleText(std::string_view ssaText);
+// The same appended to out (many texts into one buffer).
+void appendVisibleText(std::string& out, std::string_view ssaText);
+
 }  // namespace corvilen

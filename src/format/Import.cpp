@@ -653,6 +653,27 @@ struct TextFacts {
 
 using Feed = std::function<void(SubtitleReader&)>;
 
+// The reader of a text's format, handing each cue to sink.
+std::unique_ptr<SubtitleReader> readerFor(const TextFacts& facts, const ImportOptions& options,
+                                          CueSink sink) {
+  switch (facts.format) {
+    case SubtitleFormat::Srt:
+      return srtReader(std::move(sink));
+    case SubtitleFormat::Ass:
+      return assReader(std::move(sink));
+    case SubtitleFormat::WebVtt:
+      return webVttReader(std::move(sink));
+    case SubtitleFormat::Ttml:
+      return ttmlReader(std::move(sink));
+    case SubtitleFormat::MicroDvd:
+      return microDvdReader(std::move(sink), options.framesPerSecond.value_or(
+                                                 facts.declaredRate.value_or(kDefaultFrameRate)));
+    case SubtitleFormat::EbuStl:
+      return std::make_unique<EbuStlReader>(std::move(sink), options.framesPerSecond);
+  }
+  throw std::logic_error("no reader for the format");
+}
+
 // What a pass over the cues found, the event lines aside.
 struct Reading {
   std::vector<std::string> warnings;  // the reader's lines, then the mapping's
@@ -699,28 +720,7 @@ Reading readCues(const TextFacts& facts, const ImportOptions& options, const Fee
     ++cues;
     writer.add(cue);
   };
-  std::unique_ptr<SubtitleReader> reader;
-  switch (facts.format) {
-    case SubtitleFormat::Srt:
-      reader = srtReader(std::move(sink));
-      break;
-    case SubtitleFormat::Ass:
-      reader = assReader(std::move(sink));
-      break;
-    case SubtitleFormat::WebVtt:
-      reader = webVttReader(std::move(sink));
-      break;
-    case SubtitleFormat::Ttml:
-      reader = ttmlReader(std::move(sink));
-      break;
-    case SubtitleFormat::MicroDvd:
-      reader = microDvdReader(std::move(sink), options.framesPerSecond.value_or(
-                                                   facts.declaredRate.value_or(kDefaultFrameRate)));
-      break;
-    case SubtitleFormat::EbuStl:
-      reader = std::make_unique<EbuStlReader>(std::move(sink), options.framesPerSecond);
-      break;
-  }
+  std::unique_ptr<SubtitleReader> reader = readerFor(facts, options, std::move(sink));
   feed(*reader);
   if (facts.replaced > 0)
     reader->report().say(std::to_string(facts.replaced) + " bytes that are not " + facts.encoding +
@@ -809,12 +809,35 @@ class PageSoFar {
 
 // Where an import's event lines go: into the result (Memory), into a new
 // script file as they come (File), or nowhere, for what the import would
-// give before the user says where to save it (Nowhere).
+// give before the user says where to save it (Nowhere). Cues makes no event
+// line: each cue goes to the caller's sink as the reader gives it.
 struct Target {
-  enum class Kind { Memory, File, Nowhere } kind = Kind::Memory;
+  enum class Kind { Memory, File, Nowhere, Cues } kind = Kind::Memory;
   NewScriptWriter* file = nullptr;
   ByteProgress* progress = nullptr;
+  const CueSink* cues = nullptr;
 };
+
+// The cues alone, each to sink: the reader's notes, no mapping, no page.
+ImportResult cuesOnly(const TextFacts& facts, const ImportOptions& options, const Feed& feed,
+                      const CueSink& sink) {
+  std::size_t cues = 0;
+  std::unique_ptr<SubtitleReader> reader = readerFor(facts, options, [&](const Cue& cue) {
+    ++cues;
+    sink(cue);
+  });
+  feed(*reader);
+  if (facts.replaced > 0)
+    reader->report().say(std::to_string(facts.replaced) + " bytes that are not " + facts.encoding +
+                         " were read as U+FFFD");
+  if (cues == 0) throw ImportError("no subtitle was found in it");
+  ImportResult result;
+  result.format = facts.format;
+  result.encoding = facts.encoding;
+  result.warnings = reader->report().lines();
+  result.eventCount = cues;
+  return result;
+}
 
 // A line of a huge cue is moved rather than copied, so that it is held once;
 // the writer's buffer is reused for the usual lines.
@@ -832,6 +855,7 @@ constexpr std::size_t kLargeLine = 1 << 20;
 // again, now that both are known.
 ImportResult importCues(const TextFacts& facts, const ImportOptions& options, const Feed& feed,
                         const Target& target = {}) {
+  if (target.kind == Target::Kind::Cues) return cuesOnly(facts, options, feed, *target.cues);
   if (target.kind == Target::Kind::Memory) {
     Lines events;
     std::vector<std::size_t> beyond;
@@ -1304,18 +1328,23 @@ SubtitleProbe SubtitleFile::probe(std::string_view encoding) {
 }
 
 ImportResult SubtitleFile::run(const ImportOptions& options, ByteProgress* progress,
-                               NewScriptWriter* output, bool keepEvents) {
+                               NewScriptWriter* output, bool keepEvents, const CueSink* cues,
+                               const std::function<void()>* startOver) {
   Opened& file = *opened_;
   Target target;
-  target.kind = output       ? Target::Kind::File
+  target.kind = cues         ? Target::Kind::Cues
+                : output     ? Target::Kind::File
                 : keepEvents ? Target::Kind::Memory
                              : Target::Kind::Nowhere;
   target.file = output;
   target.progress = progress;
+  target.cues = cues;
   if (file.utf8 && options.encoding.empty()) {
     if (std::optional<ImportResult> result =
             importUtf8Pieces(file.pieces, *file.utf8, options, target))
       return file.unchanged(std::move(*result));
+    // Read whole now: what went to a caller's sink counts for nothing.
+    if (startOver && *startOver) (*startOver)();
   }
   std::string bytes;
   if (file.bytes) {
@@ -1335,6 +1364,13 @@ ImportResult SubtitleFile::import(const ImportOptions& options, ByteProgress* pr
 
 ImportResult SubtitleFile::assess(const ImportOptions& options, ByteProgress* progress) {
   return run(options, progress, nullptr, false);
+}
+
+CueReading SubtitleFile::forEachCue(const ImportOptions& options, const CueSink& sink,
+                                    const std::function<void()>& startOver,
+                                    ByteProgress* progress) {
+  ImportResult read = run(options, progress, nullptr, false, &sink, &startOver);
+  return {read.format, std::move(read.encoding), std::move(read.warnings)};
 }
 
 ImportResult SubtitleFile::importTo(const std::filesystem::path& output,

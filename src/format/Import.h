@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -40,6 +41,7 @@
 
 #include "CodePage.h"
 #include "Script.h"
+#include "SubtitleReaders.h"
 
 namespace corvilen {
 
@@ -90,6 +92,13 @@ struct ImportResult {
 // The format the text is in; nullopt when it is none import reads.
 std::optional<SubtitleFormat> detectSubtitleFormat(std::string_view utf8);
 std::string_view formatName(SubtitleFormat format);  // "SRT", "ASS/SSA", ...
+
+// What reading a file's cues alone found (SubtitleFile::forEachCue).
+struct CueReading {
+  SubtitleFormat format = SubtitleFormat::Srt;
+  std::string encoding;               // the one the file was read in
+  std::vector<std::string> warnings;  // the readers' notes, UTF-8, one sentence each
+};
 
 // What the window asks before importing: the format, and for MicroDVD the
 // frame rate the file declares (for EBU STL its time code's, 25 or 30). Throws ImportError like
@@ -145,10 +154,20 @@ class SubtitleFile {
   // the warnings, the code page, the characters it cannot hold, or the
   // refusal, known before the user is asked where to save the script.
   ImportResult assess(const ImportOptions& options, ByteProgress* progress = nullptr);
+  // The cues as import reads them (the same readers, encodings, checks and
+  // refusals, "no subtitle was found in it" among them), each handed to sink
+  // as it is read; no event line is made, so no code page is chosen and no
+  // limit of a script applies. A file read in pieces that turns out not to
+  // be what its first piece promised is read again whole: startOver is
+  // called first, and the cues handed on before count for nothing. Throws
+  // ImportError, ImportCancelled and FileError.
+  CueReading forEachCue(const ImportOptions& options, const CueSink& sink,
+                        const std::function<void()>& startOver, ByteProgress* progress = nullptr);
 
  private:
   ImportResult run(const ImportOptions& options, ByteProgress* progress, NewScriptWriter* output,
-                   bool keepEvents);
+                   bool keepEvents, const CueSink* cues = nullptr,
+                   const std::function<void()>* startOver = nullptr);
 
   struct Opened;
   std::unique_ptr<Opened> opened_;

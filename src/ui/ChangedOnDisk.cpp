@@ -1,6 +1,7 @@
 // A script that another program changed since it was opened or applied:
 // Apply asks before writing over that change, and the window says once, when
-// it is activated again, that the file changed.
+// it is activated again, that the file changed. A reference another program
+// changed is read again then.
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <QStatusBar>
 #include <filesystem>
 
+#include "ReferenceLink.h"
 #include "Unit1.h"
 
 using namespace corvilen;
@@ -59,6 +61,9 @@ void TForm1::noticeScriptChangedOnDisk() {
 }
 
 void TForm1::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::ActivationChange && isActiveWindow()) noticeScriptChangedOnDisk();
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    noticeScriptChangedOnDisk();
+    if (referenceLink_) referenceLink_->windowActivated();
+  }
   QMainWindow::changeEvent(event);
 }

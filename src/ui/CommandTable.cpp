@@ -48,6 +48,14 @@ std::vector<CommandRow> buildTable() {
       {.objectName = "Import1", .caption = "Import subtitles...", .menu = "File1", .handler = &F::Import1Click,
        .keys = {.fallback = "Ctrl+I"}, .action = &M::Import1},
       {.kind = K::Submenu, .objectName = "CodePage1", .caption = "Code page", .menu = "File1", .menuMember = &M::CodePage1},
+      // Translating: another file's subtitles beside the script, read-only.
+      {.kind = K::Separator, .objectName = "ReferenceSeparator", .menu = "File1"},
+      {.objectName = "OpenReference1", .caption = "Open reference...", .menu = "File1", .handler = &F::OpenReference1Click,
+       .keys = {.fallback = "Ctrl+Shift+O"}},
+      {.objectName = "CloseReference1", .caption = "Close reference", .menu = "File1", .handler = &F::CloseReference1Click,
+       .keys = {.fallback = "Ctrl+Shift+W"}},
+      {.objectName = "NewTranslation1", .caption = "New translation from reference...", .menu = "File1",
+       .handler = &F::NewTranslation1Click, .keys = {.fallback = "Ctrl+Shift+N"}},
       {.objectName = "Exit1", .caption = "Exit", .menu = "File1", .handler = &F::Exit1Click,
        .keys = {.standard = QKeySequence::Quit, .fallback = "Ctrl+Q"}, .action = &M::Exit1},
 
@@ -89,6 +97,14 @@ std::vector<CommandRow> buildTable() {
       {.kind = K::Submenu, .objectName = "SpellLanguage1", .caption = "Spelling language", .menu = "Edit5", .menuMember = &M::SpellLanguage1},
       {.objectName = "CheckSpelling1", .caption = "Check spelling", .menu = "Edit5", .handler = [](F& f) { f.spelling().CheckSpelling1Click(); },
        .keys = {.fallback = "F7"}, .locked = true, .action = &M::CheckSpelling1},
+      // Translating against the reference the File menu opens.
+      {.kind = K::Separator, .objectName = "TranslationSeparator", .menu = "Edit5"},
+      {.objectName = "CopyReferenceText1", .caption = "Copy reference text", .menu = "Edit5",
+       .handler = &F::CopyReferenceText1Click, .keys = {.fallback = "Ctrl+R"}, .locked = true},
+      {.objectName = "CopyReferenceTimes1", .caption = "Copy reference times", .menu = "Edit5",
+       .handler = &F::CopyReferenceTimes1Click, .keys = {.fallback = "Ctrl+Shift+R"}, .locked = true},
+      {.objectName = "NextUntranslated1", .caption = "Next untranslated event", .menu = "Edit5",
+       .handler = &F::NextUntranslated1Click, .keys = {.fallback = "Ctrl+J"}, .locked = true},
 
       {.kind = K::TopMenu, .objectName = "Insert1", .caption = "Insert", .mnemonic = 'I', .menuMember = &M::Insert1},
       {.kind = K::Submenu, .objectName = "Fondcolor2", .caption = "Fond color", .menu = "Insert1", .menuMember = &M::Fondcolor2},

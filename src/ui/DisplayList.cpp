@@ -1,5 +1,6 @@
 #include "DisplayList.h"
 
+#include <QColor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -65,8 +66,20 @@ int DisplayListModel::count() const { return document_.eventCount(); }
 
 QVariant DisplayListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= count()) return {};
-  if ((role == Qt::DecorationRole || role == Qt::ToolTipRole) && notes_)
-    return notes_(index.row(), role);
+  if (role == Qt::BackgroundRole || role == UntranslatedRole) {
+    const bool untranslated = untranslated_ && untranslated_(index.row());
+    if (role == UntranslatedRole) return untranslated;
+    // A pale amber, as a highlighter marks what is still to do.
+    return untranslated ? QVariant(QColor(255, 236, 179)) : QVariant();
+  }
+  if (role == Qt::ToolTipRole) {
+    QString tip = notes_ ? notes_(index.row(), role).toString() : QString();
+    if (untranslated_ && untranslated_(index.row()))
+      tip +=
+          QString(tip.isEmpty() ? "" : "\n") + "untranslated: its text is empty or the reference's";
+    return tip.isEmpty() ? QVariant() : QVariant(tip);
+  }
+  if (role == Qt::DecorationRole && notes_) return notes_(index.row(), role);
   // Entries are made only for the rows the view paints.
   if (role != Qt::DisplayRole) return {};
   // A row shows a few hundred characters at most; an event of megabytes

@@ -30,6 +30,12 @@ class DisplayListModel : public QAbstractListModel {
   // until set.
   using RowNotes = std::function<QVariant(int row, int role)>;
   void setRowNotes(RowNotes notes) { notes_ = std::move(notes); }
+  // Whether a row's event waits for its translation: such a row has a
+  // background of its own, says so in its tooltip and answers
+  // UntranslatedRole with true. Asked only for the rows painted.
+  using RowMark = std::function<bool(int row)>;
+  void setUntranslated(RowMark untranslated) { untranslated_ = std::move(untranslated); }
+  static constexpr int UntranslatedRole = Qt::UserRole + 1;
 
   // Read-outs of the entries as they stand, for tests and checks.
   std::vector<std::string> entries() const;
@@ -40,6 +46,7 @@ class DisplayListModel : public QAbstractListModel {
  private:
   const ScriptDocument& document_;
   RowNotes notes_;
+  RowMark untranslated_;
 };
 
 // The list view with a VCL-like selected index. Setting the index from code

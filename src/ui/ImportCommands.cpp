@@ -13,6 +13,7 @@
 #include "FileFingerprint.h"
 #include "FilePath.h"
 #include "Import.h"
+#include "ImportQuestions.h"
 #include "NewScript.h"
 #include "ScriptCodePages.h"
 #include "TextDecoding.h"
@@ -20,12 +21,14 @@
 
 using namespace corvilen;
 
-namespace {
+namespace corvilen {
 
-const QString kImportFilter =
+const QString kSubtitleFileFilter =
     "Subtitles (*.srt *.ass *.ssa *.vtt *.sub *.ttml *.dfxp *.xml *.stl);;SRT (*.srt);;"
     "ASS (*.ass);;SSA (*.ssa);;WebVTT (*.vtt);;MicroDVD (*.sub);;TTML (*.ttml *.dfxp *.xml);;"
     "EBU STL (*.stl);;All (*.*)";
+
+namespace {
 
 // The encoding of a file whose encoding was guessed: the guess first, then
 // the common ones; the user may type any other name iconv knows.
@@ -56,9 +59,49 @@ QString suggestedScriptName(const QString& source) {
 
 }  // namespace
 
+std::optional<ImportOptions> askImportQuestions(Dialogs& dialogs, QWidget* parent,
+                                                SubtitleFile& file) {
+  ImportOptions options;
+  SubtitleProbe probe = file.probe();
+  // Without a byte-order mark and beyond UTF-8 the encoding is a guess:
+  // the user confirms it or names another.
+  if (probe.encodingGuessed) {
+    const std::optional<std::string> encoding = askEncoding(dialogs, parent, probe.encoding);
+    if (!encoding) return std::nullopt;
+    options.encoding = *encoding;
+    if (options.encoding != probe.encoding) probe = file.probe(options.encoding);
+  }
+  if (probe.format == SubtitleFormat::MicroDvd) {
+    const std::optional<double> rate =
+        dialogs.askNumber(parent, "MicroDVD frame rate",
+                          "This file counts video frames. Frames per second of its video:",
+                          probe.declaredFrameRate.value_or(kDefaultFrameRate), 1, 1000, 3);
+    if (!rate) return std::nullopt;
+    options.framesPerSecond = *rate;
+  }
+  // 30-frame time codes are often a 29.97 video's: the user says which.
+  if (probe.format == SubtitleFormat::EbuStl && probe.declaredFrameRate == 30.0) {
+    const std::optional<QString> rate = dialogs.askChoice(
+        parent, "EBU STL frame rate",
+        "This file's time codes count 30 frames a second. Frames per second of its video:",
+        {"30", "29.97"}, 0);
+    if (!rate) return std::nullopt;
+    if (*rate != "30" && *rate != "29.97") {
+      dialogs.warning(parent,
+                      QString("\"%1\" is neither 30 nor 29.97; nothing was imported.").arg(*rate),
+                      "Error!");
+      return std::nullopt;
+    }
+    options.framesPerSecond = rate->toDouble();
+  }
+  return options;
+}
+
+}  // namespace corvilen
+
 void TForm1::Import1Click() {
   if (!confirmUnappliedChanges()) return;
-  const QString path = dialogs().openFileName(this, kImportFilter, scriptFolder());
+  const QString path = dialogs().openFileName(this, kSubtitleFileFilter, scriptFolder());
   if (path.isEmpty()) return;
   importSubtitlesFrom(path);
 }
@@ -79,38 +122,9 @@ void TForm1::importSubtitlesFrom(const QString& path) {
     // The file is opened once: what it holds, the questions about it and
     // the import all read from it.
     SubtitleFile file(filePath(path));
-    SubtitleProbe probe = file.probe();
-    // Without a byte-order mark and beyond UTF-8 the encoding is a guess:
-    // the user confirms it or names another.
-    if (probe.encodingGuessed) {
-      const std::optional<std::string> encoding = askEncoding(dialogs(), this, probe.encoding);
-      if (!encoding) return;
-      options.encoding = *encoding;
-      if (options.encoding != probe.encoding) probe = file.probe(options.encoding);
-    }
-    if (probe.format == SubtitleFormat::MicroDvd) {
-      const std::optional<double> rate =
-          dialogs().askNumber(this, "MicroDVD frame rate",
-                              "This file counts video frames. Frames per second of its video:",
-                              probe.declaredFrameRate.value_or(kDefaultFrameRate), 1, 1000, 3);
-      if (!rate) return;
-      options.framesPerSecond = *rate;
-    }
-    // 30-frame time codes are often a 29.97 video's: the user says which.
-    if (probe.format == SubtitleFormat::EbuStl && probe.declaredFrameRate == 30.0) {
-      const std::optional<QString> rate = dialogs().askChoice(
-          this, "EBU STL frame rate",
-          "This file's time codes count 30 frames a second. Frames per second of its video:",
-          {"30", "29.97"}, 0);
-      if (!rate) return;
-      if (*rate != "30" && *rate != "29.97") {
-        dialogs().warning(
-            this, QString("\"%1\" is neither 30 nor 29.97; nothing was imported.").arg(*rate),
-            "Error!");
-        return;
-      }
-      options.framesPerSecond = rate->toDouble();
-    }
+    std::optional<ImportOptions> asked = askImportQuestions(dialogs(), this, file);
+    if (!asked) return;
+    options = std::move(*asked);
     // A large file is read on a worker thread, the status bar showing how
     // far it has come, and the window goes on painting. This first reading
     // keeps no event: it tells the refusal, the warnings and the characters

@@ -29,6 +29,7 @@ class RecoveryKeeper;
 class PreviewLink;
 class ChecksLink;
 class AudioLink;
+class ReferenceLink;
 class FindReplaceDialog;
 class SpellChecker;
 
@@ -47,6 +48,7 @@ class MainWindow : public QMainWindow {
   PreviewLink& preview() { return *previewLink_; }
   ChecksLink& checks() { return *checksLink_; }
   AudioLink& audio() { return *audioLink_; }
+  ReferenceLink& reference() { return *referenceLink_; }
   QString openScriptPath() const { return document_.path(); }
 
   static const QString OpenDialog1Filter;
@@ -114,6 +116,7 @@ class MainWindow : public QMainWindow {
   PreviewLink* previewLink_ = nullptr;
   ChecksLink* checksLink_ = nullptr;
   AudioLink* audioLink_ = nullptr;
+  ReferenceLink* referenceLink_ = nullptr;
 };
 
 // A new main window with the real dialogs, not yet shown.

@@ -15,7 +15,8 @@
 //   SpeedAndBox.cpp: the attributes; TextEditor.cpp, TagCommands.cpp: the text;
 //   EventList.cpp; UndoCommands.cpp; PreviewCommands.cpp, AudioCommands.cpp,
 //   ShotChangeCommands.cpp: the media; TimingCommands.cpp: checks, batch timing;
-//   TimingToolCommands.cpp: timing to the picture and the speech.
+//   TimingToolCommands.cpp: timing to the picture and the speech;
+//   ReferenceCommands.cpp: translating against a reference.
 #pragma once
 
 #include <memory>
@@ -165,6 +166,15 @@ class TForm1 : public corvilen::MainWindow,
   void RemoveShotChange1Click();
   void ShotSensitivity1Click();
   void SnapToSpeech1Click();
+  // Translating against a reference (ReferenceCommands.cpp): the original's
+  // file beside the script, its text and times taken into the current event,
+  // the next event still to translate, a new script of the original's times.
+  void OpenReference1Click();
+  void CloseReference1Click();
+  void NewTranslation1Click();
+  void CopyReferenceText1Click();
+  void CopyReferenceTimes1Click();
+  void NextUntranslated1Click();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -186,6 +196,8 @@ class TForm1 : public corvilen::MainWindow,
   void createPreviewCommands();
   void createCheckCommands();
   void createAudioCommands();
+  void createReferenceCommands();
+  void referenceChanged();  // the reference commands' states follow it
   // Shows an operation's messages; an error ends the handler as an error it
   // let pass would. True when the operation was done.
   bool report(const corvilen::Outcome& outcome);

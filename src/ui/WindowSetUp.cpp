@@ -65,6 +65,7 @@ TForm1::TForm1(QWidget* parent) : MainWindow(parent) {
       .selectDisplayRow = [this](int event) { selectDisplayRow(event); },
       .report = [this](const Outcome& outcome) { return report(outcome); }});
   createAudioCommands();
+  createReferenceCommands();
   setUpDesktop();
   setUpRecovery();
   updateUndoActions();

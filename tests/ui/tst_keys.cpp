@@ -178,25 +178,25 @@ class KeysTest : public QObject {
         QCOMPARE(page.edit->text(), QString("Ctrl+K"));
         QCOMPARE(keysShownFor(page, "Checks1"), QString("Ctrl+K"));
         // Both menus' "New event" follow the one command.
-        press(page, "Newevente1", Qt::Key_J, Qt::ControlModifier);
+        press(page, "Newevente1", Qt::Key_J, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(page.note->text().isEmpty());
       });
       QVERIFY(window.dialogs->questions.isEmpty());
       QCOMPARE(Checks1(window.form)->property("keyHint").toString(), QString("Ctrl+K"));
-      QCOMPARE(NewEvent1(window.form)->property("keyHint").toString(), QString("Ctrl+J"));
+      QCOMPARE(NewEvent1(window.form)->property("keyHint").toString(), QString("Ctrl+Shift+J"));
       QVERIFY(!Checks1(window.form)->isChecked());
       QTest::keyClick(&window.form, Qt::Key_K, Qt::ControlModifier);
       QVERIFY(Checks1(window.form)->isChecked());
     }
     TestWindow restarted;
     QCOMPARE(Checks1(restarted.form)->property("keyHint").toString(), QString("Ctrl+K"));
-    QCOMPARE(Newevente1(restarted.form)->property("keyHint").toString(), QString("Ctrl+J"));
+    QCOMPARE(Newevente1(restarted.form)->property("keyHint").toString(), QString("Ctrl+Shift+J"));
     const bool shown = Checks1(restarted.form)->isChecked();  // the panel is remembered too
     QTest::keyClick(&restarted.form, Qt::Key_K, Qt::ControlModifier);
     QCOMPARE(Checks1(restarted.form)->isChecked(), !shown);
     // The old keys of New event are gone with the new one.
     QCOMPARE(restarted.form.findChild<QAction*>("Newevente1Key")->shortcuts(),
-             QList<QKeySequence>{key("Ctrl+J")});
+             QList<QKeySequence>{key("Ctrl+Shift+J")});
   }
 
   void aTakenKeyIsNamedBeforeItMoves() {

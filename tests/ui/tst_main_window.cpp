@@ -104,6 +104,10 @@ class MainWindowTest : public QObject {
                                          "Open video...",
                                          "Import subtitles...",
                                          "Code page",
+                                         "-",
+                                         "Open reference...",
+                                         "Close reference",
+                                         "New translation from reference...",
                                          "Exit"};
     QTest::newRow("Edit") << "Edit5"
                           << QStringList{"Delete event",
@@ -123,7 +127,11 @@ class MainWindowTest : public QObject {
                                          "Find next",
                                          "Find previous",
                                          "Spelling language",
-                                         "Check spelling"};
+                                         "Check spelling",
+                                         "-",
+                                         "Copy reference text",
+                                         "Copy reference times",
+                                         "Next untranslated event"};
     QTest::newRow("Insert") << "Insert1"
                             << QStringList{"Fond color", "Fond sitze", "Karaoke", "Italics",
                                            "Bold"};
