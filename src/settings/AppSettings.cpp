@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <filesystem>
 
 #include "FilePath.h"
@@ -131,6 +132,10 @@ std::unique_ptr<QSettings> openSettings() {
     return std::make_unique<QSettings>(settingsFilePath(), QSettings::IniFormat);
   static QTemporaryDir scratch;
   return std::make_unique<QSettings>(scratch.filePath("Corvilen.ini"), QSettings::IniFormat);
+}
+
+QString scriptSettingsKey(const QString& scriptPath) {
+  return QString::fromLatin1(QUrl::toPercentEncoding(scriptPath));
 }
 
 }  // namespace corvilen

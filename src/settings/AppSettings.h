@@ -39,6 +39,10 @@ QString takeDamagedSettingsNotice();
 // there as it is. A damaged file is moved aside first (see settingsProblem).
 std::unique_ptr<QSettings> openSettings();
 
+// A script's path as one settings key: percent-encoded, so that its slashes
+// are not read as groups.
+QString scriptSettingsKey(const QString& scriptPath);
+
 // Why bytes cannot be a settings file QSettings wrote; nullopt when they can.
 std::optional<std::string> settingsTextProblem(std::string_view bytes);
 

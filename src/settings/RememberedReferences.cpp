@@ -1,7 +1,5 @@
 #include "RememberedReferences.h"
 
-#include <QUrl>
-
 #include "AppSettings.h"
 
 namespace corvilen {
@@ -9,19 +7,13 @@ namespace {
 
 const char* const kReferencesGroup = "References";
 
-// A script's path as a settings group: no slashes, which QSettings would
-// read as groups.
-QString referenceKey(const QString& scriptPath) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(scriptPath));
-}
-
 }  // namespace
 
 std::optional<RememberedReference> rememberedReference(const QString& scriptPath) {
   if (scriptPath.isEmpty()) return std::nullopt;
   auto store = openSettings();
   store->beginGroup(kReferencesGroup);
-  store->beginGroup(referenceKey(scriptPath));
+  store->beginGroup(scriptSettingsKey(scriptPath));
   RememberedReference reference;
   reference.file = store->value("file").toString();
   if (reference.file.isEmpty()) return std::nullopt;
@@ -36,8 +28,8 @@ void rememberReference(const QString& scriptPath, const RememberedReference& ref
   if (scriptPath.isEmpty()) return;
   auto store = openSettings();
   store->beginGroup(kReferencesGroup);
-  store->remove(referenceKey(scriptPath));
-  store->beginGroup(referenceKey(scriptPath));
+  store->remove(scriptSettingsKey(scriptPath));
+  store->beginGroup(scriptSettingsKey(scriptPath));
   store->setValue("file", reference.file);
   if (!reference.encoding.isEmpty()) store->setValue("encoding", reference.encoding);
   if (reference.framesPerSecond) store->setValue("framesPerSecond", *reference.framesPerSecond);
@@ -47,7 +39,7 @@ void forgetReference(const QString& scriptPath) {
   if (scriptPath.isEmpty()) return;
   auto store = openSettings();
   store->beginGroup(kReferencesGroup);
-  store->remove(referenceKey(scriptPath));
+  store->remove(scriptSettingsKey(scriptPath));
 }
 
 }  // namespace corvilen

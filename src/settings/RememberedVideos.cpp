@@ -1,7 +1,5 @@
 #include "RememberedVideos.h"
 
-#include <QUrl>
-
 #include "AppSettings.h"
 
 namespace corvilen {
@@ -9,26 +7,20 @@ namespace {
 
 const char* const kVideosGroup = "PreviewVideos";
 
-// A script's path as a settings key: no slashes, which QSettings would read
-// as groups.
-QString videoKey(const QString& scriptPath) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(scriptPath));
-}
-
 }  // namespace
 
 QString rememberedVideo(const QString& scriptPath) {
   if (scriptPath.isEmpty()) return {};
   auto store = openSettings();
   store->beginGroup(kVideosGroup);
-  return store->value(videoKey(scriptPath)).toString();
+  return store->value(scriptSettingsKey(scriptPath)).toString();
 }
 
 void rememberVideo(const QString& scriptPath, const QString& video) {
   if (scriptPath.isEmpty()) return;
   auto store = openSettings();
   store->beginGroup(kVideosGroup);
-  store->setValue(videoKey(scriptPath), video);
+  store->setValue(scriptSettingsKey(scriptPath), video);
 }
 
 }  // namespace corvilen

@@ -1,7 +1,6 @@
 #include "ScriptCodePages.h"
 
 #include <QFileInfo>
-#include <QUrl>
 
 #include "AppSettings.h"
 
@@ -13,8 +12,7 @@ const char* const kGroup = "ScriptCodePages";
 // The script's absolute path as one key: no slashes, which QSettings would
 // read as groups.
 QString keyOf(const QString& scriptPath) {
-  return QString(kGroup) + "/" +
-         QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(scriptPath).absoluteFilePath()));
+  return QString(kGroup) + "/" + scriptSettingsKey(QFileInfo(scriptPath).absoluteFilePath());
 }
 
 }  // namespace

@@ -21,6 +21,18 @@ using namespace corvilen;
 
 namespace {
 
+// The reference's cue that matches the current event; without one, the
+// status bar says why.
+std::optional<ReferenceCue> cueHere(const ReferenceLink& link, QStatusBar& status) {
+  const std::optional<std::size_t> match = link.currentMatch();
+  if (!match) {
+    status.showMessage(link.reference() ? "No reference text at this event's time."
+                                        : "No reference is open.");
+    return std::nullopt;
+  }
+  return link.reference()->cue(*match);
+}
+
 RememberedReference sourceOf(const QString& path, const ImportOptions& options) {
   return {QFileInfo(path).absoluteFilePath(), QString::fromStdString(options.encoding),
           options.framesPerSecond};
@@ -156,14 +168,9 @@ void TForm1::NewTranslation1Click() {
 
 void TForm1::CopyReferenceText1Click() {
   if (!editorHoldsEventText_) return;
-  const std::optional<std::size_t> match = referenceLink_->currentMatch();
-  if (!match) {
-    statusBar()->showMessage(referenceLink_->reference() ? "No reference text at this event's time."
-                                                         : "No reference is open.");
-    return;
-  }
-  const ReferenceCue cue = referenceLink_->reference()->cue(*match);
-  if (!report(editing_.copyReferenceText(cue.text))) return;
+  const std::optional<ReferenceCue> cue = cueHere(*referenceLink_, *statusBar());
+  if (!cue) return;
+  if (!report(editing_.copyReferenceText(cue->text))) return;
   const bool unapplied = hasUnappliedChanges();
   loadEditorText();
   Refresh1Click();
@@ -171,14 +178,9 @@ void TForm1::CopyReferenceText1Click() {
 }
 
 void TForm1::CopyReferenceTimes1Click() {
-  const std::optional<std::size_t> match = referenceLink_->currentMatch();
-  if (!match) {
-    statusBar()->showMessage(referenceLink_->reference() ? "No reference text at this event's time."
-                                                         : "No reference is open.");
-    return;
-  }
-  const ReferenceCue cue = referenceLink_->reference()->cue(*match);
-  if (!report(editing_.copyReferenceTimes(cue.start, cue.end))) return;
+  const std::optional<ReferenceCue> cue = cueHere(*referenceLink_, *statusBar());
+  if (!cue) return;
+  if (!report(editing_.copyReferenceTimes(cue->start, cue->end))) return;
   loadTimeDigits();
 }
 

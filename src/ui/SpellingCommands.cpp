@@ -4,7 +4,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QTextCursor>
-#include <QUrl>
 #include <algorithm>
 
 #include "AppSettings.h"
@@ -19,12 +18,6 @@
 namespace corvilen {
 
 namespace {
-
-// A script's path as a settings key: no slashes, which QSettings would read
-// as groups.
-QString scriptKey(const QString& path) {
-  return QString::fromLatin1(QUrl::toPercentEncoding(path));
-}
 
 const char* const kLanguageGroup = "SpellLanguage";
 const char* const kIgnoredGroup = "SpellIgnored";
@@ -114,7 +107,7 @@ void SpellingCommands::useSpellingLanguage(const QString& language) {
   if (checker_ && !host_.document.path().isEmpty()) {
     checker_->setIgnoredWords(
         openSettings()
-            ->value(QString("%1/%2").arg(kIgnoredGroup, scriptKey(host_.document.path())))
+            ->value(QString("%1/%2").arg(kIgnoredGroup, scriptSettingsKey(host_.document.path())))
             .toStringList());
   }
   highlighter_->setChecker(checker_.get());
@@ -126,8 +119,8 @@ void SpellingCommands::chooseSpellingLanguage(const QString& language) {
   const QString stored = language.isEmpty() ? QString(kNoLanguage) : language;
   const auto settings = openSettings();
   if (!host_.document.path().isEmpty())
-    settings->setValue(QString("%1/%2").arg(kLanguageGroup, scriptKey(host_.document.path())),
-                       stored);
+    settings->setValue(
+        QString("%1/%2").arg(kLanguageGroup, scriptSettingsKey(host_.document.path())), stored);
   settings->setValue(kLastChoice, stored);
 }
 
@@ -136,7 +129,8 @@ QString SpellingCommands::languageForScript() const {
   // language (or another country's dictionary of it).
   const auto settings = openSettings();
   for (const QString& stored :
-       {settings->value(QString("%1/%2").arg(kLanguageGroup, scriptKey(host_.document.path())))
+       {settings
+            ->value(QString("%1/%2").arg(kLanguageGroup, scriptSettingsKey(host_.document.path())))
             .toString(),
         settings->value(kLastChoice).toString()}) {
     if (stored == kNoLanguage) return {};
@@ -154,8 +148,9 @@ void SpellingCommands::scriptOpened() {
 void SpellingCommands::ignoreWordInScript(const QString& word) {
   checker_->ignoreAll(word);
   if (!host_.document.path().isEmpty()) {
-    openSettings()->setValue(QString("%1/%2").arg(kIgnoredGroup, scriptKey(host_.document.path())),
-                             checker_->ignoredWords());
+    openSettings()->setValue(
+        QString("%1/%2").arg(kIgnoredGroup, scriptSettingsKey(host_.document.path())),
+        checker_->ignoredWords());
   }
   highlighter_->rehighlight();
 }

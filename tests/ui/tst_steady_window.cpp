@@ -16,6 +16,7 @@
 #include "FakeDialogs.h"
 #include "FormParts.h"
 #include "ScriptFixture.h"
+#include "WideScreen.h"
 
 using namespace corvilen;
 
@@ -252,14 +253,7 @@ class SteadyWindowTest : public QObject {
 int main(int argc, char** argv) {
   // A 1920 x 1080 screen, as a user's.
   QTemporaryDir folder;
-  const QString config = folder.filePath("screens.json");
-  {
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) return 1;
-    file.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-  }
-  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+  if (!testscreen::useWideOffscreenScreen(folder)) return 1;
   QApplication application(argc, argv);
   SteadyWindowTest test;
   return QTest::qExec(&test, argc, argv);

@@ -8,6 +8,7 @@
 
 #include "AppSettings.h"
 #include "FakeDialogs.h"
+#include "WideScreen.h"
 
 class WindowOnScreenTest : public QObject {
   Q_OBJECT
@@ -38,14 +39,7 @@ class WindowOnScreenTest : public QObject {
 int main(int argc, char** argv) {
   // One 1920 x 1080 screen, drawn at twice the size.
   QTemporaryDir folder;
-  const QString config = folder.filePath("screens.json");
-  {
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly)) return 1;
-    file.write(R"({"screens": [{"name": "wide", "x": 0, "y": 0, "width": 1920, "height": 1080,
-                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-  }
-  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+  if (!testscreen::useWideOffscreenScreen(folder)) return 1;
   qputenv("QT_SCALE_FACTOR", "2");
   QApplication application(argc, argv);
   WindowOnScreenTest test;
